@@ -1,0 +1,107 @@
+// CKeyFrame: reading .KNX files and the playback clock.
+#include "anim/KeyFrame.h"
+
+#include "anim/NodeKey.h"
+#include "io/FileStream.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+const int32_t formatVersion = 100;
+const int64_t minTrackBytes = 5;     // a name length byte and a parent index
+const int64_t keyBytes = 28;
+
+bool ReadWord(CFileStream* stream, void* word) { return stream->Read(word, 4, 1) == 1; }
+
+// Size of the open file, or -1; leaves the position at the start.
+int32_t FileSize(CFileStream* stream) {
+    if (stream->Seek(0, 2) != 0)
+        return -1;
+    int32_t size = stream->Tell();
+    if (stream->Seek(0, 0) != 0)
+        return -1;
+    return size;
+}
+
+} // namespace
+
+CKeyFrame::CKeyFrame()
+    : nodeCount(0), tracks(nullptr), frameCount(0), reserved(0), currentFrame(0.0f),
+      framesPerSecond(30.0f) {
+    className = "CKeyFrame";
+}
+
+CKeyFrame::~CKeyFrame() { CKeyFrame::Release(); }
+
+void CKeyFrame::Release() {
+    if (tracks) {
+        delete[] tracks;
+        tracks = nullptr;
+    }
+    CUnknown::Release();
+}
+
+bool CKeyFrame::CheckHeader(CFileStream* stream) {
+    char    tag[256];
+    int32_t version = 0;
+    stream->ReadString(tag);
+    if (std::strncmp(tag, "RIFF", 4) != 0)
+        return false;
+    return ReadWord(stream, &version) && version == formatVersion;
+}
+
+bool CKeyFrame::Load(const char* fileName) {
+    if (!SetName(fileName))
+        return false;
+    CFileStream stream;
+    if (!stream.Open(fileName, FileModeRead))
+        return false;
+    int32_t size = FileSize(&stream);
+    if (size < 0 || !CheckHeader(&stream))
+        return false;
+    if (!ReadWord(&stream, &nodeCount) || nodeCount < 0)
+        return false;
+
+    // Every count is checked against the bytes still in the file before anything is allocated:
+    // a track takes at least 5 bytes and 28 more per frame.
+    int64_t left = static_cast<int64_t>(size) - stream.Tell() - 8;
+    if (left < 0 || nodeCount * minTrackBytes > left)
+        return false;
+    tracks = new (std::nothrow) CNodeKey[nodeCount];
+    if (!tracks)
+        return false;
+    if (!ReadWord(&stream, &reserved) || !ReadWord(&stream, &frameCount))
+        return false;
+    if (nodeCount > 0 && minTrackBytes + keyBytes * frameCount > left / nodeCount)
+        return false;
+
+    for (int32_t i = 0; i < nodeCount; ++i) {
+        if (!tracks[i].Load(&stream, frameCount))
+            return false;
+        if (tracks[i].parent < -1 || tracks[i].parent >= i)
+            return false;
+    }
+    return true;
+}
+
+void CKeyFrame::Advance(float elapsed) {
+    if (elapsed > 0.1f)
+        elapsed = 0.1f;
+    currentFrame = currentFrame + elapsed * framesPerSecond;
+    if (frameCount > 1) {
+        float n = static_cast<float>(frameCount - 1);
+        float q = std::trunc(currentFrame / n);
+        currentFrame = currentFrame - q * n;
+        // A negative elapsed time runs the clock backwards and still wraps into [0, n); a value
+        // that is not a number starts the clock again.
+        if (currentFrame < 0.0f)
+            currentFrame += n;
+        if (!(currentFrame >= 0.0f && currentFrame < n))
+            currentFrame = 0.0f;
+    } else {
+        currentFrame = 0.0f;
+    }
+}

@@ -1,0 +1,86 @@
+// CFileStream over C stdio.
+#include "io/FileStream.h"
+
+#include <climits>
+
+namespace {
+
+const char* const modeStrings[] = {"wb", "rb", "r+b"};
+
+} // namespace
+
+CFileStream::CFileStream() : file(nullptr) { className = "CFileStream"; }
+
+CFileStream::~CFileStream() { Close(); }
+
+bool CFileStream::Open(const char* fileName, FileMode mode) {
+    if (mode < FileModeWrite || mode > FileModeUpdate || !fileName)
+        return false;
+    file = std::fopen(fileName, modeStrings[mode]);
+    return file != nullptr;
+}
+
+void CFileStream::Close() {
+    if (file) {
+        std::fclose(file);
+        file = nullptr;
+    }
+}
+
+int32_t CFileStream::Read(void* buffer, int32_t size, int32_t count) {
+    if (size <= 0 || count <= 0)
+        return 0;
+    return static_cast<int32_t>(std::fread(buffer, static_cast<size_t>(size), static_cast<size_t>(count), file));
+}
+
+int32_t CFileStream::ReadString(char* buffer) {
+    uint8_t length = 0;
+    if (Read(&length, 1, 1) != 1)
+        length = 0; // nothing was read: an empty text, never a stale length
+    if (length)
+        std::fread(buffer, 1, length, file);
+    buffer[length] = 0;
+    return length;
+}
+
+int32_t CFileStream::Write(const void* buffer, int32_t size, int32_t count) {
+    if (size <= 0 || count <= 0)
+        return 0;
+    return static_cast<int32_t>(std::fwrite(buffer, static_cast<size_t>(size), static_cast<size_t>(count), file));
+}
+
+int32_t CFileStream::WriteString(const char* text) {
+    size_t  full = 0;
+    if (text)
+        while (text[full])
+            ++full;
+    uint8_t length = static_cast<uint8_t>(full);
+    Write(&length, 1, 1);
+    if (length)
+        Write(text, 1, length);
+    return length;
+}
+
+int32_t CFileStream::ReadByte() {
+    int c = std::fgetc(file);
+    return c == EOF ? -1 : c;
+}
+
+int32_t CFileStream::WriteByte(int32_t value) {
+    int c = std::fputc(value & 0xFF, file);
+    return c == EOF ? -1 : c;
+}
+
+int32_t CFileStream::Seek(int32_t offset, int32_t origin) {
+    static const int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (origin < 0 || origin > 2)
+        return -1;
+    return std::fseek(file, offset, whence[origin]) == 0 ? 0 : -1;
+}
+
+int32_t CFileStream::Tell() {
+    long position = std::ftell(file);
+    if (position < 0 || position > INT32_MAX)
+        return -1;
+    return static_cast<int32_t>(position);
+}

@@ -1,0 +1,8 @@
+// The subcommands of vorn-tool. Each takes the arguments after its own name and returns the
+// process exit code: 0 done, 1 a file was refused or could not be written, 2 a usage error.
+#pragma once
+
+int RunInfo(int argc, char** argv);
+
+// Prints "vorn-tool: " and the message on stderr.
+void ToolError(const char* format, ...);

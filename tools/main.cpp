@@ -1,0 +1,56 @@
+// vorn-tool: the content tool. Dispatches to one subcommand per content task.
+#include "tools/Commands.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct Subcommand {
+    const char* name;
+    int (*run)(int argc, char** argv);
+    const char* summary;
+};
+
+const Subcommand subcommands[] = {
+    {"info", RunInfo, "print what a .KNX file holds"},
+};
+
+void PrintUsage(FILE* out) {
+    std::fprintf(out, "usage: vorn-tool COMMAND [ARGS...]\n"
+                      "       vorn-tool COMMAND --help\n\n"
+                      "commands:\n");
+    for (const Subcommand& command : subcommands)
+        std::fprintf(out, "  %-12s %s\n", command.name, command.summary);
+}
+
+} // namespace
+
+void ToolError(const char* format, ...) {
+    std::fputs("vorn-tool: ", stderr);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        PrintUsage(stderr);
+        return 2;
+    }
+    if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") ||
+        !std::strcmp(argv[1], "help")) {
+        PrintUsage(stdout);
+        return 0;
+    }
+    for (const Subcommand& command : subcommands) {
+        if (!std::strcmp(argv[1], command.name))
+            return command.run(argc - 2, argv + 2);
+    }
+    ToolError("unknown command '%s'", argv[1]);
+    PrintUsage(stderr);
+    return 2;
+}

@@ -1,0 +1,235 @@
+// CTGAImage: the TGA reader, split by path: header, colour map, uncompressed pixels and
+// run-length packets. Pixels come through the stream one byte at a time, except grey levels and
+// colour indices, which are read as one block.
+#include "io/TGAImage.h"
+
+#include "io/FileStream.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+const int32_t headerSize = 18;
+const int32_t paletteMinEntries = 256;
+const int32_t packetMaxPixels = 128;
+const int32_t descriptorRightToLeft = 16;
+const int32_t descriptorTopToBottom = 32;
+
+struct Header {
+    uint8_t  idLength;
+    uint8_t  colorMapType;
+    uint8_t  imageType;
+    uint16_t colorMapLength;
+    uint8_t  colorMapEntrySize;
+    uint16_t width;
+    uint16_t height;
+    uint8_t  depth;
+    uint8_t  descriptor;
+};
+
+Header ParseHeader(const uint8_t* b) {
+    Header h;
+    h.idLength = b[0];
+    h.colorMapType = b[1];
+    h.imageType = b[2];
+    h.colorMapLength = static_cast<uint16_t>(b[5] | b[6] << 8); // bytes 3-4: first entry, unused
+    h.colorMapEntrySize = b[7];
+    h.width = static_cast<uint16_t>(b[12] | b[13] << 8); // bytes 8-11: origin, unused
+    h.height = static_cast<uint16_t>(b[14] | b[15] << 8);
+    h.depth = b[16];
+    h.descriptor = b[17];
+    return h;
+}
+
+bool IsRunLength(const Header& h) {
+    return h.imageType >= 9;
+}
+
+// The image format for the header's type and depth; false for a kind this reader refuses.
+bool ChooseFormat(const Header& h, ImageFormat* format) {
+    if (h.colorMapType > 1)
+        return false;
+    switch (h.imageType) {
+    case 1:
+    case 9: // colour-mapped: 8-bit indices into a map that must be present
+        *format = ImageFormatIndexed;
+        return h.depth == 8 && h.colorMapType == 1;
+    case 2:
+    case 10:
+        *format = h.depth == 32 ? ImageFormatRGBA : ImageFormatRGB;
+        return h.depth == 16 || h.depth == 24 || h.depth == 32;
+    case 3:
+    case 11:
+        *format = ImageFormatLuminance;
+        return h.depth == 8;
+    default:
+        return false;
+    }
+}
+
+// Reads the colour map into a block of at least 256 entries, black past the file's entries,
+// turning the file's blue, green, red into red, green, blue.
+bool ReadPalette(CFileStream& stream, const Header& h, uint8_t** palette) {
+    if (h.colorMapEntrySize != 24 || h.colorMapLength == 0)
+        return false;
+    int32_t entries = h.colorMapLength > paletteMinEntries ? h.colorMapLength : paletteMinEntries;
+    *palette = new (std::nothrow) uint8_t[static_cast<size_t>(entries) * 3]();
+    if (!*palette)
+        return false;
+    if (stream.Read(*palette, 3, h.colorMapLength) != h.colorMapLength)
+        return false;
+    for (uint8_t* entry = *palette; entry != *palette + h.colorMapLength * 3; entry += 3) {
+        uint8_t blue = entry[0];
+        entry[0] = entry[2];
+        entry[2] = blue;
+    }
+    return true;
+}
+
+// Bytes left in the file after the current position, or -1.
+int64_t BytesLeft(CFileStream& stream) {
+    int32_t here = stream.Tell();
+    if (here < 0 || stream.Seek(0, 2) != 0)
+        return -1;
+    int32_t end = stream.Tell();
+    if (end < 0 || stream.Seek(here, 0) != 0)
+        return -1;
+    return int64_t{end} - here;
+}
+
+// True when the rest of the file is long enough to hold the pixel data: every pixel for an
+// uncompressed image, one full packet of 128 pixels per byte group for a run-length one. This
+// keeps a short or hostile file from making the reader allocate a block it can never fill.
+bool PixelDataFits(CFileStream& stream, const Header& h) {
+    int64_t left = BytesLeft(stream);
+    int64_t pixelCount = int64_t{h.width} * h.height;
+    int64_t fileBytes = h.depth / 8;
+    if (IsRunLength(h)) {
+        int64_t packets = (pixelCount + packetMaxPixels - 1) / packetMaxPixels;
+        return left >= packets * (1 + fileBytes);
+    }
+    return left >= pixelCount * fileBytes;
+}
+
+// One pixel in the file's order and depth, stored as red, green, blue (alpha). False at the end
+// of the file. ReadByte gives -1 there, so an OR of the bytes read is negative exactly then.
+template <int Depth> bool ReadPixel(CFileStream& stream, uint8_t* out) {
+    if (Depth == 8) {
+        int32_t v = stream.ReadByte();
+        out[0] = static_cast<uint8_t>(v);
+        return v >= 0;
+    }
+    if (Depth == 16) {
+        int32_t low = stream.ReadByte(), high = stream.ReadByte();
+        int32_t v = high << 8 | low;
+        out[0] = static_cast<uint8_t>((v >> 10 & 31) << 3);
+        out[1] = static_cast<uint8_t>((v >> 5 & 31) << 3);
+        out[2] = static_cast<uint8_t>((v & 31) << 3);
+        return (low | high) >= 0;
+    }
+    int32_t blue = stream.ReadByte(), green = stream.ReadByte(), red = stream.ReadByte();
+    out[0] = static_cast<uint8_t>(red);
+    out[1] = static_cast<uint8_t>(green);
+    out[2] = static_cast<uint8_t>(blue);
+    if (Depth == 24)
+        return (blue | green | red) >= 0;
+    int32_t alpha = stream.ReadByte();
+    out[3] = static_cast<uint8_t>(alpha);
+    return (blue | green | red | alpha) >= 0;
+}
+
+// Uncompressed true colour: every pixel in file order.
+template <int Depth, int Size>
+bool ReadRawPixels(CFileStream& stream, uint8_t* pixels, int64_t dataSize) {
+    for (uint8_t *out = pixels, *end = pixels + dataSize; out != end; out += Size) {
+        if (!ReadPixel<Depth>(stream, out))
+            return false;
+    }
+    return true;
+}
+
+// Run-length packets until every pixel is stored: a byte h, then (h & 127) + 1 pixels, either
+// one value repeated (bit 7 set) or as many values. A packet running past the last pixel is cut.
+template <int Depth, int Size>
+bool ReadPackets(CFileStream& stream, uint8_t* pixels, int64_t dataSize) {
+    uint8_t* out = pixels;
+    uint8_t* end = pixels + dataSize;
+    while (out != end) {
+        int32_t packet = stream.ReadByte();
+        if (packet < 0)
+            return false;
+        int64_t  count = (packet & 127) + 1;
+        uint8_t* stop = end - out > count * Size ? out + count * Size : end;
+        if (packet & 128) {
+            uint8_t value[4];
+            if (!ReadPixel<Depth>(stream, value))
+                return false;
+            for (; out != stop; out += Size)
+                std::memcpy(out, value, Size);
+        } else {
+            for (; out != stop; out += Size) {
+                if (!ReadPixel<Depth>(stream, out))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+template <int Depth, int Size>
+bool DecodeTrueColour(CFileStream& stream, const Header& h, uint8_t* pixels, int64_t dataSize) {
+    return IsRunLength(h) ? ReadPackets<Depth, Size>(stream, pixels, dataSize)
+                          : ReadRawPixels<Depth, Size>(stream, pixels, dataSize);
+}
+
+bool DecodePixels(CFileStream& stream, const Header& h, uint8_t* pixels, int32_t dataSize) {
+    if (h.depth == 8) { // grey levels or colour indices, one byte each
+        if (IsRunLength(h))
+            return ReadPackets<8, 1>(stream, pixels, dataSize);
+        return dataSize == 0 || stream.Read(pixels, 1, dataSize) == dataSize;
+    }
+    if (h.depth == 16)
+        return DecodeTrueColour<16, 3>(stream, h, pixels, dataSize);
+    if (h.depth == 24)
+        return DecodeTrueColour<24, 3>(stream, h, pixels, dataSize);
+    return DecodeTrueColour<32, 4>(stream, h, pixels, dataSize);
+}
+
+} // namespace
+
+CTGAImage::CTGAImage() {
+    className = "CTGAImage";
+}
+
+CTGAImage::~CTGAImage() {
+    CTGAImage::Release();
+}
+
+bool CTGAImage::Load(const char* fileName) {
+    CFileStream stream;
+    if (!stream.Open(fileName, FileModeRead))
+        return false;
+    uint8_t bytes[headerSize];
+    if (stream.Read(bytes, headerSize, 1) != 1)
+        return false;
+    Header      h = ParseHeader(bytes);
+    ImageFormat chosen;
+    if (!ChooseFormat(h, &chosen))
+        return false;
+    if (h.idLength != 0 && stream.Seek(h.idLength, 1) != 0)
+        return false;
+    delete[] palette; // a new image has none; a second Load must not leak the first map
+    palette = nullptr;
+    if (h.colorMapType == 1 && !ReadPalette(stream, h, &palette))
+        return false;
+    if (!PixelDataFits(stream, h) || !CImage::Create(h.width, h.height, chosen))
+        return false;
+    if (!DecodePixels(stream, h, pixels, dataSize))
+        return false;
+    if (h.descriptor & descriptorRightToLeft)
+        FlipHorizontal();
+    if (!(h.descriptor & descriptorTopToBottom))
+        FlipVertical();
+    return true;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 int RunInfo(int argc, char** argv);
+int RunDecodeTga(int argc, char** argv);
 
 // Prints "vorn-tool: " and the message on stderr.
 void ToolError(const char* format, ...);

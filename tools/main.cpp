@@ -14,7 +14,8 @@ struct Subcommand {
 };
 
 const Subcommand subcommands[] = {
-    {"info", RunInfo, "print what a .KNX file holds"},
+    {"info", RunInfo, "print what a .KNX or .TGA file holds"},
+    {"decode-tga", RunDecodeTga, "decode a .TGA image into a binary PAM"},
 };
 
 void PrintUsage(FILE* out) {

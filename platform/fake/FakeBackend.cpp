@@ -1,0 +1,194 @@
+// The fake backend's hooks and its GDI32 pixel-format and swap functions, clocks and call log.
+// No native window, library or display is ever touched.
+#include "platform/common/Core.h"
+#include "platform/fake/FakePlatform.h"
+
+#include <set>
+
+namespace vorn_platform {
+namespace {
+
+std::vector<std::string>           calls;
+std::set<std::string>              refused;
+std::vector<PIXELFORMATDESCRIPTOR> formats;
+bool                               formatsSet = false;
+int                                swaps = 0;
+int64_t                            frequency = 1000000;
+int64_t                            counter = 0;
+DWORD                              milliseconds = 0;
+
+PIXELFORMATDESCRIPTOR DefaultFormat() {
+    PIXELFORMATDESCRIPTOR format{};
+    format.nSize = sizeof format;
+    format.nVersion = 1;
+    format.dwFlags =
+        PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER | PFD_GENERIC_FORMAT;
+    format.iPixelType = PFD_TYPE_RGBA;
+    format.cColorBits = 24;
+    format.cRedBits = format.cGreenBits = format.cBlueBits = 8;
+    format.cRedShift = 16;
+    format.cGreenShift = 8;
+    format.cDepthBits = 24;
+    return format;
+}
+
+const std::vector<PIXELFORMATDESCRIPTOR>& Formats() {
+    if (!formatsSet) {
+        formats = {DefaultFormat()};
+        formatsSet = true;
+    }
+    return formats;
+}
+
+std::string HandleText(const void* handle) {
+    return std::to_string(reinterpret_cast<uintptr_t>(handle));
+}
+
+BOOL WINAPI FakeSwapBuffers(HDC deviceContext) {
+    BackendTrace("SwapBuffers(" + HandleText(deviceContext) + ")");
+    if (BackendRefuses("SwapBuffers") || !WindowOfDeviceContext(deviceContext))
+        return FALSE;
+    ++swaps;
+    return TRUE;
+}
+
+int WINAPI FakeChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR* request) {
+    BackendTrace("ChoosePixelFormat(" + HandleText(deviceContext) + ")");
+    if (BackendRefuses("ChoosePixelFormat") || !FindDeviceContext(deviceContext) || !request)
+        return 0;
+    return Formats().empty() ? 0 : 1;
+}
+
+int WINAPI FakeDescribePixelFormat(HDC deviceContext, int index, UINT size,
+                                   PIXELFORMATDESCRIPTOR* format) {
+    BackendTrace("DescribePixelFormat(" + HandleText(deviceContext) + ", " + std::to_string(index) +
+                 ", " + std::to_string(size) + ")");
+    int count = static_cast<int>(Formats().size());
+    if (BackendRefuses("DescribePixelFormat") || !FindDeviceContext(deviceContext))
+        return 0;
+    if (!format)
+        return count;
+    if (index < 1 || index > count || size < sizeof *format)
+        return 0;
+    *format = Formats()[index - 1];
+    return count;
+}
+
+BOOL WINAPI FakeSetPixelFormat(HDC deviceContext, int index, const PIXELFORMATDESCRIPTOR* format) {
+    BackendTrace("SetPixelFormat(" + HandleText(deviceContext) + ", " + std::to_string(index) +
+                 ")");
+    WindowRecord* window = WindowOfDeviceContext(deviceContext);
+    if (BackendRefuses("SetPixelFormat") || !window)
+        return FALSE;
+    if (index < 1 || index > static_cast<int>(Formats().size()))
+        return FALSE;
+    if (window->pixelFormat && window->pixelFormat != index)
+        return FALSE; // set once per window
+    window->pixelFormat = index;
+    return TRUE;
+}
+
+} // namespace
+
+bool BackendOpenLibrary(const std::string&, const char*, void**, std::vector<PlatformExport>*) {
+    return false;
+}
+FARPROC BackendLibrarySymbol(void*, const char*) {
+    return nullptr;
+}
+void BackendCloseLibrary(void*) {}
+
+void BackendRegisterResidentModules() {
+    PlatformRegisterModule("GDI32.DLL",
+                           {{"SwapBuffers", PlatformProc(&FakeSwapBuffers)},
+                            {"ChoosePixelFormat", PlatformProc(&FakeChoosePixelFormat)},
+                            {"DescribePixelFormat", PlatformProc(&FakeDescribePixelFormat)},
+                            {"SetPixelFormat", PlatformProc(&FakeSetPixelFormat)}},
+                           true);
+}
+
+bool BackendCreateWindow(WindowRecord&) {
+    return true;
+}
+void BackendDestroyWindow(WindowRecord&) {}
+void BackendShowWindow(WindowRecord&, bool) {}
+void BackendPumpEvents() {}
+bool BackendWaitEvent() {
+    return false;
+}
+
+int BackendShowMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
+    RecordMessageBox(owner, text, caption, type);
+    return IDOK;
+}
+
+bool BackendRefuses(const char* function) {
+    return refused.count(function) != 0;
+}
+void BackendTrace(const std::string& text) {
+    calls.push_back(text);
+}
+
+} // namespace vorn_platform
+
+using namespace vorn_platform;
+
+BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* result) {
+    result->QuadPart = frequency;
+    return frequency != 0 ? TRUE : FALSE;
+}
+
+BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* result) {
+    result->QuadPart = counter;
+    return TRUE;
+}
+
+DWORD WINAPI timeGetTime(void) {
+    return milliseconds;
+}
+
+const std::vector<std::string>& FakePlatformCalls() {
+    return calls;
+}
+void FakePlatformClearCalls() {
+    calls.clear();
+}
+
+void FakePlatformFail(const char* function, bool fail) {
+    if (fail)
+        refused.insert(function);
+    else
+        refused.erase(function);
+}
+
+void FakePlatformReset() {
+    refused.clear();
+    calls.clear();
+    formatsSet = false;
+    swaps = 0;
+    frequency = 1000000;
+    counter = 0;
+    milliseconds = 0;
+    PlatformResetModules();
+    PlatformClearMessageBoxes();
+    ResetWindows();
+}
+
+void FakeSetPixelFormats(const std::vector<PIXELFORMATDESCRIPTOR>& list) {
+    formats = list;
+    formatsSet = true;
+}
+
+int FakeSwapCount() {
+    return swaps;
+}
+
+void FakeSetPerformanceFrequency(int64_t value) {
+    frequency = value;
+}
+void FakeSetPerformanceCounter(int64_t value) {
+    counter = value;
+}
+void FakeSetTime(DWORD value) {
+    milliseconds = value;
+}

@@ -1,0 +1,217 @@
+// The SDL2 backend's hooks: libraries through dlopen (with the DLL-name table below), native
+// windows and events through SDL, message boxes through SDL or stderr, clocks through POSIX.
+// It does not translate keyboard and mouse events yet.
+#include "platform/sdl2/Sdl2Internal.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dlfcn.h>
+#include <map>
+
+namespace vorn_platform {
+namespace {
+
+// DLL names that stand for a system library here, with the file names tried in order. Any other
+// name loads only if a library of exactly that file name is found.
+struct LibraryMapping {
+    const char* dllName;
+    const char* files[3];
+    bool        wgl; // answers the WGL and pixel-format names itself
+};
+
+const LibraryMapping libraryMappings[] = {
+    {"OPENGL32.DLL", {"libGL.so.1", "libGL.so", nullptr}, true},
+};
+
+std::map<Uint32, HWND> windowsById; // SDL window id to window handle
+
+Uint32 WindowFlags(const WindowRecord& window, bool forOpenGL) {
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (forOpenGL)
+        flags |= SDL_WINDOW_OPENGL;
+    if ((window.style & WS_CAPTION) != WS_CAPTION)
+        flags |= SDL_WINDOW_BORDERLESS;
+    return flags;
+}
+
+void PostFromEvent(const SDL_Event& event) {
+    if (event.type != SDL_WINDOWEVENT)
+        return;
+    auto it = windowsById.find(event.window.windowID);
+    if (it == windowsById.end())
+        return;
+    switch (event.window.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+        QueueMessage(it->second, WM_CLOSE, 0, 0);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        QueueMessage(it->second, WM_ACTIVATEAPP, 1, 0);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        QueueMessage(it->second, WM_ACTIVATEAPP, 0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+bool DisplayPresent() {
+    if (!EnsureVideo())
+        return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
+
+} // namespace
+
+bool EnsureVideo() {
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        return true;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+SDL_Window* NativeWindow(const WindowRecord& window) {
+    return static_cast<SDL_Window*>(window.native);
+}
+
+bool RecreateNativeWindow(WindowRecord& window, bool forOpenGL) {
+    if (!EnsureVideo())
+        return false;
+    SDL_Window* created = SDL_CreateWindow(window.text.c_str(), window.x, window.y, window.width,
+                                           window.height, WindowFlags(window, forOpenGL));
+    if (!created)
+        return false;
+    if (SDL_Window* old = NativeWindow(window)) {
+        windowsById.erase(SDL_GetWindowID(old));
+        SDL_DestroyWindow(old);
+    }
+    window.native = created;
+    windowsById[SDL_GetWindowID(created)] = window.handle;
+    if (window.visible)
+        SDL_ShowWindow(created);
+    return true;
+}
+
+bool BackendOpenLibrary(const std::string& normalName, const char* fileName, void** native,
+                        std::vector<PlatformExport>* exports) {
+    for (const LibraryMapping& mapping : libraryMappings) {
+        if (normalName != mapping.dllName)
+            continue;
+        for (const char* file : mapping.files) {
+            if (!file)
+                break;
+            if ((*native = dlopen(file, RTLD_NOW | RTLD_LOCAL)) != nullptr) {
+                if (mapping.wgl)
+                    *exports = WglExports();
+                return true;
+            }
+        }
+        return false;
+    }
+    *native = dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
+    return *native != nullptr;
+}
+
+FARPROC BackendLibrarySymbol(void* native, const char* name) {
+    return reinterpret_cast<FARPROC>(dlsym(native, name));
+}
+
+void BackendCloseLibrary(void* native) {
+    dlclose(native);
+}
+
+void BackendRegisterResidentModules() {
+    PlatformRegisterModule("GDI32.DLL",
+                           {{"SwapBuffers", PlatformProc(&Sdl2SwapBuffers)},
+                            {"ChoosePixelFormat", PlatformProc(&Sdl2ChoosePixelFormat)},
+                            {"DescribePixelFormat", PlatformProc(&Sdl2DescribePixelFormat)},
+                            {"SetPixelFormat", PlatformProc(&Sdl2SetPixelFormat)}},
+                           true);
+}
+
+bool BackendCreateWindow(WindowRecord& window) {
+    return RecreateNativeWindow(window, false);
+}
+
+void BackendDestroyWindow(WindowRecord& window) {
+    if (SDL_Window* native = NativeWindow(window)) {
+        windowsById.erase(SDL_GetWindowID(native));
+        SDL_DestroyWindow(native);
+    }
+    window.native = nullptr;
+}
+
+void BackendShowWindow(WindowRecord& window, bool visible) {
+    if (SDL_Window* native = NativeWindow(window)) {
+        if (visible)
+            SDL_ShowWindow(native);
+        else
+            SDL_HideWindow(native);
+    }
+}
+
+void BackendPumpEvents() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        PostFromEvent(event);
+}
+
+bool BackendWaitEvent() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return false;
+    SDL_Event event;
+    if (!SDL_WaitEvent(&event))
+        return false;
+    PostFromEvent(event);
+    return true;
+}
+
+// Shows the box when a display is present; otherwise (or when SDL cannot show it) writes the
+// caption and text to stderr, so that a run without a display never waits for a click.
+int BackendShowMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
+    Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
+    if ((type & MB_ICONMASK) == MB_ICONERROR)
+        flags = SDL_MESSAGEBOX_ERROR;
+    if ((type & MB_ICONMASK) == MB_ICONWARNING)
+        flags = SDL_MESSAGEBOX_WARNING;
+    if (DisplayPresent() && SDL_ShowSimpleMessageBox(flags, caption, text, nullptr) == 0)
+        return IDOK;
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+    return IDOK;
+}
+
+bool BackendRefuses(const char*) {
+    return false;
+}
+void BackendTrace(const std::string&) {}
+
+} // namespace vorn_platform
+
+namespace {
+
+int64_t MonotonicNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+} // namespace
+
+BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+    frequency->QuadPart = 1000000000;
+    return TRUE;
+}
+
+BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
+    count->QuadPart = MonotonicNanoseconds();
+    return TRUE;
+}
+
+// Milliseconds of the monotonic clock, wrapping after 2^32 ms as the Windows count does.
+DWORD WINAPI timeGetTime(void) {
+    return static_cast<DWORD>(MonotonicNanoseconds() / 1000000);
+}

@@ -98,9 +98,9 @@ int64_t BytesLeft(CFileStream& stream) {
     return int64_t{end} - here;
 }
 
-// True when the rest of the file is long enough to hold the pixel data: every pixel for an
-// uncompressed image, one full packet of 128 pixels per byte group for a run-length one. This
-// keeps a short or hostile file from making the reader allocate a block it can never fill.
+// True when the rest of the file can hold the pixel data: every pixel of an uncompressed image;
+// for a run-length one, at least one packet (a byte and one value) per 128 pixels. This keeps a
+// short or hostile file from making the reader allocate a block it could never fill.
 bool PixelDataFits(CFileStream& stream, const Header& h) {
     int64_t left = BytesLeft(stream);
     int64_t pixelCount = int64_t{h.width} * h.height;
@@ -122,7 +122,7 @@ template <int Depth> bool ReadPixel(CFileStream& stream, uint8_t* out) {
     }
     if (Depth == 16) {
         int32_t low = stream.ReadByte(), high = stream.ReadByte();
-        int32_t v = high << 8 | low;
+        int32_t v = (high & 255) << 8 | (low & 255); // masked: -1 at the end is never shifted
         out[0] = static_cast<uint8_t>((v >> 10 & 31) << 3);
         out[1] = static_cast<uint8_t>((v >> 5 & 31) << 3);
         out[2] = static_cast<uint8_t>((v & 31) << 3);

@@ -7,6 +7,14 @@ namespace {
 
 const char* const modeStrings[] = {"wb", "rb", "r+b"};
 
+// The engine is single-threaded, so byte reads skip stdio's per-call locking; a TGA decoder reads
+// every pixel byte through here.
+#if defined(_WIN32)
+inline int GetByte(FILE* file) { return _getc_nolock(file); }
+#else
+inline int GetByte(FILE* file) { return getc_unlocked(file); }
+#endif
+
 } // namespace
 
 CFileStream::CFileStream() : file(nullptr) { className = "CFileStream"; }
@@ -62,7 +70,7 @@ int32_t CFileStream::WriteString(const char* text) {
 }
 
 int32_t CFileStream::ReadByte() {
-    int c = std::fgetc(file);
+    int c = GetByte(file);
     return c == EOF ? -1 : c;
 }
 

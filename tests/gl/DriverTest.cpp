@@ -24,6 +24,25 @@ protected:
     void TearDown() override { FreeGLDriver(); }
 };
 
+TEST(EntryPointTable, SlotsAreInBindingOrder) {
+    EXPECT_EQ(vorn::GLSlotWglFirst, 336);
+    EXPECT_STREQ(vorn::glSlotNames[0], "glAccum");
+    EXPECT_STREQ(vorn::glSlotNames[335], "glViewport");
+    for (int slot = 1; slot < vorn::GLSlotWglFirst;
+         ++slot) // byte order: glIndexMask before glIndexd
+        EXPECT_LT(std::strcmp(vorn::glSlotNames[slot - 1], vorn::glSlotNames[slot]), 0)
+            << vorn::glSlotNames[slot];
+    const char* const rest[9] = {
+        "wglCopyContext",       "wglCreateContext",       "wglDeleteContext",
+        "wglGetProcAddress",    "wglMakeCurrent",         "wglSwapBuffers",
+        "wglChoosePixelFormat", "wglDescribePixelFormat", "wglSetPixelFormat"};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_STREQ(vorn::glSlotNames[vorn::GLSlotWglFirst + i], rest[i]);
+    EXPECT_EQ(vorn::GLSlotCount - vorn::GLSlotExtensionFirst, 191);
+    EXPECT_EQ(vorn::FindGLSlot("glColorTableEXT"), vorn::GLSlot_glColorTableEXT);
+    EXPECT_EQ(vorn::FindGLSlot("glNoSuchFunction"), -1);
+}
+
 TEST_F(DriverTest, DriverZeroBindsTheLibraryAndGdiPixelFormatFunctions) {
     ASSERT_EQ(fakegl::LoadFakeDriver(), 1);
     EXPECT_TRUE(PlatformMessageBoxes().empty());

@@ -1,0 +1,6 @@
+// CMaterial: construction.
+#include "resource/Material.h"
+
+CMaterial::CMaterial() : texture(nullptr) {
+    className = "CMaterial";
+}

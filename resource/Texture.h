@@ -1,0 +1,35 @@
+// CTexture: one OpenGL texture object for two-dimensional texturing, named after its texture,
+// with a single level (no mipmaps), bilinear filtering and clamped coordinates. It keeps no image
+// and checks no OpenGL error; every call needs the rendering context to be current.
+#pragma once
+
+#include "core/Unknown.h"
+
+#include <cstdint>
+
+class CImage;
+
+class CTexture : public CUnknown {
+public:
+    CTexture(); // textureId 0
+    ~CTexture() override;
+
+    // Deletes the texture object if there is one, then frees the name and chain. A second call
+    // makes no OpenGL call.
+    void Release() override;
+    // Stores the name, then creates the texture object, binds it, sets an unpack alignment of 1
+    // (global pixel-store state, kept for every later upload) and clamp and linear filtering.
+    // False, with no texture object, when the name cannot be stored.
+    bool SetName(const char* text) override;
+
+    // Makes this the current 2D texture and sets the texture environment to modulate (state of
+    // the texture unit, so it is set on every bind).
+    virtual void Bind();
+    // Defines level 0 from the image's pixels; keeps no reference to the image. An indexed image
+    // goes through the shared palette where the driver has paletted textures and is otherwise
+    // expanded to RGB; a compressed image without the compressed-texture entry point, or an
+    // unknown format, uploads nothing.
+    virtual void Upload(const CImage* image);
+
+    uint32_t textureId; // the OpenGL texture object name; 0 when there is none
+};

@@ -1,6 +1,7 @@
 // The math routines: vector arithmetic, Euler-angle conversions, quaternion interpolation and
 // conversion, and affine 3x4 matrices, as free functions on the types of math/Types.h.
-// Inputs come first and the output last; nothing allocates, fails or checks its pointers.
+// Inputs come first and the output last; nothing allocates, fails or checks its pointers. Only
+// MatrixMultiplyGL touches OpenGL (through the entry-point table).
 //
 // Two conventions live side by side. QuaternionToMatrix, QuaternionFromEuler and MatrixFromEuler
 // use column vectors (a point p maps to R p + t; a positive angle turns counter-clockwise looking
@@ -53,3 +54,6 @@ void MatrixRotationY(float angle, Matrix34* out);
 void MatrixRotationZ(float angle, Matrix34* out);
 // out = a b: the transform that applies b first, then a. out must be distinct from a and b.
 void MatrixMultiply(const Matrix34* a, const Matrix34* b, Matrix34* out);
+// Multiplies the current OpenGL matrix by m (expanded to 4x4, column-major) through
+// glMultMatrixf; needs a current rendering context.
+void MatrixMultiplyGL(const Matrix34* m);

@@ -67,8 +67,6 @@ void UploadExpanded(const CImage* image) {
 }
 
 void UploadIndexed(const CImage* image) {
-    if (!image->GetPalette())
-        return;
     if (has_GL_EXT_paletted_texture && glColorTableEXT) {
         glColorTableEXT(GL_SHARED_TEXTURE_PALETTE_EXT, GL_RGB, paletteEntries, GL_RGB,
                         GL_UNSIGNED_BYTE, image->GetPalette());
@@ -76,6 +74,17 @@ void UploadIndexed(const CImage* image) {
     } else {
         UploadExpanded(image);
     }
+}
+
+// Whether the driver can take the image and can read it without running past its blocks: the
+// pixel block covers every pixel, an indexed image has its palette, and a compressed one needs
+// the compressed-texture entry point.
+bool CanUpload(const CImage* image, const UploadFormat& upload) {
+    if (upload.bytesPerPixel == 0)
+        return glCompressedTexImage2DARB && image->GetPixels() && image->GetDataSize() >= 0;
+    if (upload.glFormat == GL_COLOR_INDEX && !image->GetPalette())
+        return false;
+    return PixelsCover(image, upload.bytesPerPixel);
 }
 
 } // namespace
@@ -122,18 +131,12 @@ void CTexture::Upload(const CImage* image) {
     if (format < ImageFormatRGB || format > ImageFormatDXT5)
         return;
     const UploadFormat& upload = uploadFormats[format];
-    bool                compressed = upload.bytesPerPixel == 0;
-    // Refused before anything is bound: a block too small for its size, or a compressed image
-    // on a driver without the compressed-texture entry point.
-    if (!compressed && !PixelsCover(image, upload.bytesPerPixel))
-        return;
-    if (compressed &&
-        (!glCompressedTexImage2DARB || !image->GetPixels() || image->GetDataSize() < 0))
+    if (!CanUpload(image, upload))
         return;
     glBindTexture(GL_TEXTURE_2D, textureId);
     if (format == ImageFormatIndexed)
         UploadIndexed(image);
-    else if (compressed)
+    else if (upload.bytesPerPixel == 0)
         glCompressedTexImage2DARB(GL_TEXTURE_2D, 0, upload.glFormat, image->GetWidth(),
                                   image->GetHeight(), 0, image->GetDataSize(), image->GetPixels());
     else

@@ -1,0 +1,161 @@
+// CApplication: device set-up and teardown, mouse to camera, frame rate, overlay.
+#include "app/Application.h"
+
+#include "core/AppTimer.h"
+#include "gl/Driver.h"
+#include "gl/EntryPoints.h"
+#include "render/Camera.h"
+#include "render/Font.h"
+#include "render/Rasterizer.h"
+
+#include <new>
+
+uint32_t CApplication::framesCounted = 0;
+float    CApplication::lastRateTime = 0.0f;
+
+namespace {
+
+const char* const overlayFace = "Comic Sans MS";
+const int32_t     overlayHeight = 16;
+const float       startDistance = 10.0f;
+
+bool Held(int key) {
+    return GetAsyncKeyState(key) != 0;
+}
+
+// field - (previous - current) / divisor, as the camera stores it.
+float Moved(float field, int32_t previous, int32_t current, double divisor) {
+    return static_cast<float>(field - static_cast<double>(previous - current) / divisor);
+}
+
+} // namespace
+
+CApplication::CApplication()
+    : camera(nullptr), font(nullptr), rasterizer(nullptr), selectedDriver(0), frameRate(0.0f),
+      lastCursorX(0), lastCursorY(0), viewWidth(0), viewHeight(0), capturePixels(nullptr),
+      failure(nullptr) {}
+
+CApplication::~CApplication() {
+    CApplication::Release();
+}
+
+void CApplication::Release() {
+    ReleaseResources();
+    AppTimer(TimerStop);
+    if (camera) {
+        delete camera;
+        camera = nullptr;
+    }
+    if (font) {
+        delete font;
+        font = nullptr;
+    }
+    if (rasterizer) {
+        rasterizer->RestoreDisplayMode();
+        delete rasterizer;
+        rasterizer = nullptr;
+    }
+    FreeGLDriver();
+}
+
+bool CApplication::Create(HDC deviceContext, int32_t width, int32_t height, uint16_t bitsPerPixel) {
+    failure = nullptr;
+    if (!LoadGLDriver(selectedDriver)) {
+        failure = "the OpenGL driver library could not be loaded";
+        return false;
+    }
+    rasterizer = new (std::nothrow) CRasterizer();
+    if (!rasterizer || !rasterizer->Create(deviceContext)) {
+        failure = "no OpenGL rendering context could be made on the window";
+        return false;
+    }
+    rasterizer->SetDefaultState();
+    rasterizer->SetViewport(0, 0, width, height);
+
+    font = new (std::nothrow) CFont();
+    if (!font || !font->Create(overlayFace, overlayHeight)) {
+        failure = "the overlay font \"Comic Sans MS\" could not be made";
+        return false;
+    }
+    viewWidth = width;
+    viewHeight = height;
+    camera = new (std::nothrow) CCamera();
+    if (!camera) {
+        failure = "out of memory for the camera";
+        return false;
+    }
+    camera->distance = startDistance;
+    AppTimer(TimerStart);
+    return true;
+}
+
+// The left button turns (about z with the left Shift key, otherwise about x by vertical and y by
+// horizontal movement); the right button, checked after it, zooms with the left Shift key
+// (vertical slowly, horizontal ten times faster) or pans otherwise. Without a button only the
+// remembered position moves, so a drag starts where the button went down.
+void CApplication::Update() {
+    POINT cursor;
+    cursor.x = lastCursorX;
+    cursor.y = lastCursorY;
+    GetCursorPos(&cursor);
+    bool shift = Held(VK_LSHIFT);
+    if (Held(VK_LBUTTON)) {
+        if (shift) {
+            camera->rotationZ = Moved(camera->rotationZ, lastCursorX, cursor.x, 1.0);
+        } else {
+            camera->rotationX = Moved(camera->rotationX, lastCursorY, cursor.y, 1.0);
+            camera->rotationY = Moved(camera->rotationY, lastCursorX, cursor.x, 1.0);
+        }
+    }
+    if (Held(VK_RBUTTON)) {
+        if (shift) {
+            camera->distance = Moved(camera->distance, lastCursorY, cursor.y, 50.0);
+            camera->distance = Moved(camera->distance, lastCursorX, cursor.x, 5.0);
+        } else {
+            camera->panX = Moved(camera->panX, lastCursorX, cursor.x, 50.0);
+            camera->panY = Moved(camera->panY, lastCursorY, cursor.y, 50.0);
+        }
+    }
+    lastCursorX = cursor.x;
+    lastCursorY = cursor.y;
+    UpdateFrameRate();
+}
+
+// The frame that closes a window of just over a second is counted in it. The first call finds
+// lastRateTime 0 and refreshes at once, so the first second shows a rate near zero.
+void CApplication::UpdateFrameRate() {
+    float now = AppTimer(TimerAbsoluteTime);
+    ++framesCounted;
+    if (now - lastRateTime > 1.0f) {
+        frameRate = static_cast<float>(framesCounted) / (now - lastRateTime);
+        lastRateTime = now;
+        framesCounted = 0;
+    }
+}
+
+void CApplication::Render() {
+    rasterizer->BeginScene();
+    rasterizer->SetPerspective(viewWidth, viewHeight);
+    camera->Apply();
+}
+
+// The overlay lies at z = 0 of the orthographic range under the depth test of the default state;
+// the font's texels have alpha 0, so (one, one minus source alpha) adds the text onto the image.
+void CApplication::Present() {
+    char buffer[1024]; // wsprintfA writes at most 1024 bytes
+    rasterizer->SetOrthographic(viewWidth, viewHeight);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+
+    wsprintfA(buffer, "%s", GetCurrentGLDriverName());
+    font->SetColor(0x0000FFFF); // shown cyan: red and blue trade places in the upload
+    font->DrawString(0, 0, buffer);
+    wsprintfA(buffer, "FPS: %03d", static_cast<int>(frameRate));
+    font->SetColor(0x00FFFF00); // shown yellow
+    font->DrawString(0, 16, buffer);
+    glDisable(GL_BLEND);
+
+    if (capturePixels)
+        glReadPixels(0, 0, viewWidth, viewHeight, GL_RGBA, GL_UNSIGNED_BYTE, capturePixels);
+    rasterizer->EndScene();
+}

@@ -1,0 +1,60 @@
+// CApplication: the base of every application: it loads the OpenGL driver, owns the rasterizer,
+// the orbit camera and the overlay font, turns mouse drags into camera movement, measures the
+// frame rate and draws the overlay (driver name, "FPS: %03d") on top of every frame. It has no
+// scene of its own and runs no message loop (app/Entry.h does).
+#pragma once
+
+#include "platform/win32_subset.h"
+#include "resource/Kernel.h"
+
+#include <cstdint>
+
+class CCamera;
+class CFont;
+class CRasterizer;
+
+class CApplication : public CKernel {
+public:
+    CApplication(); // className stays "CKernel"
+    ~CApplication() override;
+
+    // Empties the resource registry (while the rendering context exists), stops the timer,
+    // deletes camera and font, restores the display mode, deletes the rasterizer and its
+    // context, and unloads the driver last. Any number of calls; no OpenGL call follows the unload.
+    void Release() override;
+
+    // Driver, rasterizer with default state and viewport, font, camera at distance 10, timer
+    // start. False at the first step that fails, with failure naming it; what was made stays for
+    // Release. bitsPerPixel is not used: the context set-up chooses the pixel format.
+    virtual bool Create(HDC deviceContext, int32_t width, int32_t height, uint16_t bitsPerPixel);
+    // Mouse drags to camera movement (one degree per pixel; pans and zooms by 1/50 and 1/5 of a
+    // pixel), then the frame rate.
+    virtual void Update();
+    virtual void Render();  // begins the frame, perspective projection, camera
+    virtual void Present(); // the overlay, then the end of the frame and the swap
+
+    // Counts the frame; once more than a second has passed since the last refresh, frameRate
+    // becomes the frames counted over that time.
+    void UpdateFrameRate();
+
+    CCamera*     camera;         // owned
+    CFont*       font;           // owned
+    CRasterizer* rasterizer;     // owned
+    int32_t      selectedDriver; // driver index for LoadGLDriver; always 0
+    float        frameRate;      // frames per second at the last refresh
+    int32_t      lastCursorX;    // screen pixels, at the previous Update
+    int32_t      lastCursorY;
+    int32_t      viewWidth; // pixels, as given to Create
+    int32_t      viewHeight;
+
+    // Not owned: when set, Present reads the finished frame back into it before the swap,
+    // viewWidth x viewHeight RGBA pixels with the bottom row first, as OpenGL reads them.
+    uint8_t* capturePixels;
+    // What the last failed Create could not set up, as one line of text; null after success.
+    const char* failure;
+
+    // The frame-rate measurement, process-wide: frames since the last refresh and the raw clock
+    // time of that refresh, both zero at program start.
+    static uint32_t framesCounted;
+    static float    lastRateTime;
+};

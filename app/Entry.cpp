@@ -1,0 +1,149 @@
+// The entry routine: window, application, message loop, teardown, and the demo's options.
+#include "app/Entry.h"
+
+#include "app/Application.h"
+#include "app/FrameWnd.h"
+#include "app/Screenshot.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+const char* const demoUsage =
+    "usage: vorn-demo [--frames N] [--screenshot FILE.png] [--help]\n"
+    "Opens the demo window; Escape closes it. Mouse drags with the left or right button, with or\n"
+    "without the left Shift key, turn, pan and zoom the camera.\n"
+    "  --frames N             close after N frames (N from 1 up)\n"
+    "  --screenshot FILE.png  save the last frame drawn as a PNG image\n"
+    "  --help                 show this text\n";
+
+namespace {
+
+const int32_t  windowWidth = 800;
+const int32_t  windowHeight = 600;
+const uint16_t windowDepth = 16;
+
+// A whole number from 1 to 2147483647, digits only.
+bool ParseFrames(const char* text, int32_t* frames) {
+    if (!text || *text < '0' || *text > '9')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    long  value = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < 1 || value > 2147483647L)
+        return false;
+    *frames = static_cast<int32_t>(value);
+    return true;
+}
+
+int Fail(const char* what) {
+    std::fprintf(stderr, "vorn-demo: %s\n", what);
+    return 1;
+}
+
+// One waiting message per turn, so pending messages go before the next frame; frames only while
+// the program is the active application; otherwise sleep until a message arrives. Returns the
+// quit message's code, or -1 when the queue fails (instead of spinning on it).
+int RunMessageLoop(CApplication& application, const DemoOptions& options, uint8_t* screenshotPixels,
+                   int32_t* framesDrawn) {
+    MSG msg;
+    for (;;) {
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            BOOL result = GetMessageA(&msg, nullptr, 0, 0);
+            if (result == 0)
+                return static_cast<int>(msg.wParam);
+            if (result == -1)
+                return -1;
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        } else if (appActive) {
+            // Without a frame limit every frame may be the last, so each one is read back.
+            bool last = options.frames != 0 && *framesDrawn + 1 == options.frames;
+            application.capturePixels =
+                screenshotPixels && (options.frames == 0 || last) ? screenshotPixels : nullptr;
+            application.Update();
+            application.Render();
+            application.Present();
+            ++*framesDrawn;
+            if (last)
+                PostMessageA(mainWindow, WM_CLOSE, 0, 0);
+        } else if (!WaitMessage()) {
+            return -1;
+        }
+    }
+}
+
+} // namespace
+
+DemoArguments ParseDemoArguments(int argc, char** argv, DemoOptions* options) {
+    options->frames = 0;
+    options->screenshot = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0)
+            return DemoArgumentsHelp;
+        bool hasValue = i + 1 < argc;
+        if (std::strcmp(argument, "--frames") == 0) {
+            if (!hasValue || !ParseFrames(argv[++i], &options->frames))
+                return DemoArgumentsBad;
+        } else if (std::strcmp(argument, "--screenshot") == 0) {
+            if (!hasValue || argv[i + 1][0] == '\0')
+                return DemoArgumentsBad;
+            options->screenshot = argv[++i];
+        } else {
+            return DemoArgumentsBad;
+        }
+    }
+    return DemoArgumentsRun;
+}
+
+int RunDemo(HINSTANCE instance, const DemoOptions& options) {
+    FrameWnd frame;
+    if (!frame.Create("Vorn Test", instance, windowWidth, windowHeight))
+        return Fail("the window could not be created");
+
+    std::vector<uint8_t> pixels;
+    if (options.screenshot)
+        pixels.resize(static_cast<size_t>(windowWidth) * windowHeight * 4);
+
+    CApplication application;
+    if (!application.Create(frame.GetDeviceContext(), windowWidth, windowHeight, windowDepth))
+        return Fail(application.failure ? application.failure : "the application could not start");
+
+    int32_t framesDrawn = 0;
+    int exitCode = RunMessageLoop(application, options, pixels.empty() ? nullptr : pixels.data(),
+                                  &framesDrawn);
+    application.capturePixels = nullptr;
+    application.Release();
+    frame.Release();
+
+    if (exitCode < 0)
+        return Fail("the window's message queue failed");
+    if (options.screenshot) {
+        if (framesDrawn == 0)
+            return Fail("no frame was drawn, so there is no screenshot");
+        if (!WriteScreenshot(options.screenshot, windowWidth, windowHeight, pixels.data())) {
+            std::fprintf(stderr, "vorn-demo: the screenshot could not be written to %s\n",
+                         options.screenshot);
+            return 1;
+        }
+    }
+    return exitCode;
+}
+
+int DemoMain(HINSTANCE instance, int argc, char** argv) {
+    DemoOptions options;
+    switch (ParseDemoArguments(argc, argv, &options)) {
+    case DemoArgumentsHelp:
+        std::fputs(demoUsage, stdout);
+        return 0;
+    case DemoArgumentsBad:
+        std::fputs(demoUsage, stderr);
+        return 2;
+    case DemoArgumentsRun:
+        break;
+    }
+    return RunDemo(instance, options);
+}

@@ -1,0 +1,79 @@
+// FrameWnd: window class, window, device context and the window procedure.
+#include "app/FrameWnd.h"
+
+HWND    mainWindow = nullptr;
+int32_t appActive = 0;
+
+namespace {
+
+const char* const windowClassName = "TORVA";
+const char* const windowText = "OpenGL 1.2 Example";
+
+} // namespace
+
+LRESULT CALLBACK FrameWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case WM_ACTIVATEAPP:
+        appActive = static_cast<int32_t>(wParam);
+        return 0;
+    case WM_SETCURSOR:
+        SetCursor(nullptr);
+        return 1;
+    case WM_KEYDOWN:
+        if (wParam == VK_ESCAPE)
+            PostMessageA(mainWindow, WM_CLOSE, 0, 0);
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+FrameWnd::FrameWnd() : deviceContext(nullptr) {
+    className = "FrameWnd";
+}
+
+FrameWnd::~FrameWnd() {
+    FrameWnd::Release();
+}
+
+void FrameWnd::Release() {
+    if (deviceContext) {
+        ReleaseDC(mainWindow, deviceContext);
+        deviceContext = nullptr;
+    }
+    if (mainWindow) {
+        DestroyWindow(mainWindow);
+        mainWindow = nullptr;
+    }
+}
+
+bool FrameWnd::Create(const char* title, HINSTANCE instance, int32_t width, int32_t height) {
+    WNDCLASSA windowClass;
+    windowClass.style = 0;
+    windowClass.lpfnWndProc = &FrameWndProc;
+    windowClass.cbClsExtra = 0;
+    windowClass.cbWndExtra = 0;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(instance, IDI_APPLICATION);
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    windowClass.lpszMenuName = nullptr;
+    windowClass.lpszClassName = windowClassName;
+    if (!RegisterClassA(&windowClass))
+        return false;
+
+    mainWindow = CreateWindowExA(WS_EX_OVERLAPPEDWINDOW, windowClassName, windowText,
+                                 WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, width, height,
+                                 nullptr, nullptr, instance, nullptr);
+    if (!mainWindow)
+        return false;
+    ShowWindow(mainWindow, SW_SHOWDEFAULT);
+    UpdateWindow(mainWindow);
+    SetFocus(mainWindow);
+
+    deviceContext = GetDC(mainWindow);
+    return deviceContext != nullptr;
+}

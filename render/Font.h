@@ -1,0 +1,44 @@
+// CFont: one line of text over the rendered scene. Each draw lets GDI render the whole string
+// into a memory bitmap one text line high, uploads it as the image of one texture and draws it as
+// a single quad. It keeps no glyph atlas and caches nothing between draws.
+#pragma once
+
+#include "core/Unknown.h"
+#include "gl/GLTypes.h"
+#include "platform/win32_subset.h"
+
+#include <cstdint>
+
+class CFont : public CUnknown {
+public:
+    CFont();
+    ~CFont() override;
+
+    // Deletes the memory DC (first, so that the bitmap is no longer selected), the bitmap, the
+    // bitmap description, the GDI font and the texture (the rendering context must be current),
+    // then the name and chain.
+    void Release() override;
+
+    // Names the font after the face, makes a bitmap maxTextureSize wide and height pixels high, a
+    // memory DC holding it and the font (character cell height in pixels), and the texture
+    // object. False when a step fails, or for a height or texture size that is not positive;
+    // what was made stays for Release.
+    virtual bool Create(const char* faceName, int32_t height);
+    // The text colour of later draws, a GDI COLORREF (0x00BBGGRR). The upload takes the bitmap's
+    // blue, green, red bytes as red, green, blue, so red and blue trade places on screen.
+    virtual void SetColor(COLORREF color);
+    virtual void DrawColoredString(int32_t x, int32_t y, const char* text, COLORREF color);
+    // Draws text with its top-left corner at pixel (x, y) of the current projection, as a quad of
+    // the whole bitmap's size whose texels all have alpha 0; text beyond the bitmap is cut. The
+    // caller sets the projection and the blending. Does nothing before a successful Create.
+    virtual void DrawString(int32_t x, int32_t y, const char* text);
+
+    uint32_t    bitmapWidth;  // pixels, of the bitmap and the texture: maxTextureSize at Create
+    uint32_t    bitmapHeight; // pixels: the font height given to Create
+    uint8_t*    bits;         // the DIB section's pixels: blue, green, red, reserved; top row first
+    BITMAPINFO* bitmapInfo;   // owned description of the bitmap
+    HBITMAP     bitmap;       // the DIB section
+    HFONT       fontHandle;
+    HDC         memoryDC; // holds bitmap and fontHandle
+    GLuint      textureId;
+};

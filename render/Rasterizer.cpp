@@ -1,0 +1,126 @@
+// CRasterizer: render state, projections and the frame bracket through the entry-point table,
+// and the display mode through USER32.
+#include "render/Rasterizer.h"
+
+#include "gl/Context.h"
+#include "gl/EntryPoints.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const float  nearPlane = 1.0f;
+const double farPlane = 5000.0;
+const float  fieldOfView = 45.0f; // degrees, across the shorter side of the window
+const float  singlePi = 3.14159265358979f;
+
+} // namespace
+
+CRasterizer::CRasterizer() : deviceContext(nullptr), renderContext(nullptr) {
+    className = "CRasterizer";
+}
+
+CRasterizer::~CRasterizer() {
+    CRasterizer::Release();
+}
+
+void CRasterizer::Release() {
+    if (renderContext) {
+        DeleteGLContext(renderContext);
+        renderContext = nullptr;
+    }
+}
+
+bool CRasterizer::Create(HDC context) {
+    deviceContext = context;
+    renderContext = CreateGLContext(context);
+    return renderContext != nullptr;
+}
+
+// The value 0x1801 that a disable call between GL_BLEND and GL_DITHER could pass is a buffer
+// name, not a capability: OpenGL would only raise GL_INVALID_ENUM for it, so it is not sent.
+void CRasterizer::SetDefaultState() {
+    glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
+    glClearDepth(1.0);
+    glDisable(GL_BLEND);
+    glDisable(GL_DITHER);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_LIGHT0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_TEXTURE_2D);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
+void CRasterizer::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+    glViewport(x, y, width, height);
+}
+
+void CRasterizer::SetOrthographic(int32_t width, int32_t height) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+// The half angle is formed in single precision and its tangent taken in double precision, so
+// the frustum's top is 0.41421357 exactly as single precision has it; the aspect is the longer
+// side over the shorter one, so a tall window gets the same frustum as a wide one.
+void CRasterizer::SetPerspective(int32_t width, int32_t height) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    float halfAngle = fieldOfView * singlePi / 360.0f;
+    float top = static_cast<float>(std::tan(static_cast<double>(halfAngle)) * nearPlane);
+    float bottom = -top;
+    float aspect = width > height ? static_cast<float>(width) / static_cast<float>(height)
+                                  : static_cast<float>(height) / static_cast<float>(width);
+    float left = bottom * aspect;
+    float right = top * aspect;
+    glFrustum(left, right, bottom, top, nearPlane, farPlane);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void CRasterizer::BeginScene() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glPushMatrix();
+}
+
+// The swap goes through the table's wglSwapBuffers slot: GDI32's SwapBuffers for driver 0, the
+// driver's own function otherwise. Its result is not examined.
+void CRasterizer::EndScene() {
+    glPopMatrix();
+    glFinish();
+    wglSwapBuffers(deviceContext);
+}
+
+bool CRasterizer::SetDisplayMode(int32_t width, int32_t height, uint16_t depth) {
+    HDC screen = GetDC(nullptr);
+    depth = static_cast<uint16_t>(GetDeviceCaps(screen, BITSPIXEL));
+    ReleaseDC(nullptr, screen);
+
+    DEVMODEA mode;
+    std::memset(&mode, 0, sizeof mode);
+    mode.dmSize = sizeof mode;
+    mode.dmDriverExtra = 0;
+    mode.dmBitsPerPel = depth;
+    mode.dmPelsWidth = static_cast<DWORD>(width);
+    mode.dmPelsHeight = static_cast<DWORD>(height);
+    mode.dmDisplayFrequency = 0; // the display's default rate
+    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
+    return ChangeDisplaySettingsA(&mode, 0) == DISP_CHANGE_SUCCESSFUL;
+}
+
+void CRasterizer::RestoreDisplayMode() {
+    ChangeDisplaySettingsA(nullptr, 0);
+}

@@ -1,0 +1,285 @@
+// CApplication on the fake platform and the recording fake driver: set-up and its failures, the
+// mouse mapping, the frame rate, one frame's calls, and a teardown after which no OpenGL call is
+// made.
+#include "AppFixture.h"
+
+#include "render/Camera.h"
+#include "render/Font.h"
+#include "render/Rasterizer.h"
+#include "resource/Texture.h"
+
+#include <algorithm>
+#include <cstring>
+
+void FakeSetCursorPos(LONG x, LONG y);
+void FakeSetKeyState(int key, SHORT state);
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+class ApplicationTest : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        deviceContext = MakeWindow();
+        ASSERT_NE(deviceContext, nullptr);
+    }
+    HDC deviceContext = nullptr;
+};
+
+// Index of the first recorded call with this text, or -1.
+int IndexOf(const Texts& texts, const std::string& text) {
+    auto it = std::find(texts.begin(), texts.end(), text);
+    return it == texts.end() ? -1 : static_cast<int>(it - texts.begin());
+}
+
+TEST_F(ApplicationTest, CreateSetsUpTheWholeDevice) {
+    FakeSetPerformanceCounter(3000000);
+    CApplication application;
+    EXPECT_STREQ(application.className, "CKernel");
+    ASSERT_TRUE(application.Create(deviceContext, 800, 600, 16));
+    EXPECT_EQ(application.failure, nullptr);
+    EXPECT_EQ(PlatformModuleLoadCount("OPENGL32.DLL"), 1);
+    ASSERT_NE(application.rasterizer, nullptr);
+    EXPECT_EQ(application.rasterizer->deviceContext, deviceContext);
+    ASSERT_NE(application.font, nullptr);
+    EXPECT_STREQ(application.font->GetName(), "Comic Sans MS");
+    EXPECT_EQ(application.font->bitmapHeight, 16u);
+    ASSERT_NE(application.camera, nullptr);
+    EXPECT_EQ(application.camera->distance, 10.0f);
+    EXPECT_EQ(application.viewWidth, 800);
+    EXPECT_EQ(application.viewHeight, 600);
+
+    // Default state, then the viewport, then the font's texture.
+    Texts texts = fakegl::Texts();
+    int   lastState = IndexOf(texts, "glEnableClientState(0x8078)");
+    int   viewport = IndexOf(texts, "glViewport(0, 0, 800, 600)");
+    int   fontTexture = IndexOf(texts, "glGenTextures(1, ptr)");
+    EXPECT_GT(lastState, IndexOf(texts, "wglMakeCurrent(ptr, ptr)"));
+    EXPECT_EQ(viewport, lastState + 1);
+    EXPECT_GT(fontTexture, viewport);
+
+    // The timer started at the end: application time counts from Create.
+    FakeSetPerformanceCounter(4500000);
+    EXPECT_FLOAT_EQ(AppTimer(TimerApplicationTime), 1.5f);
+}
+
+TEST_F(ApplicationTest, EachFailedStepIsNamedAndReleaseUnloadsTheDriver) {
+    struct Case {
+        const char* step;
+        const char* failureWords;
+        bool        rasterizer, font;
+    } cases[] = {
+        {"driver", "driver library", false, false},
+        {"context", "rendering context", true, false},
+        {"font", "font", true, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        if (std::strcmp(c.step, "driver") == 0)
+            PlatformUnregisterModule("OPENGL32.DLL");
+        if (std::strcmp(c.step, "context") == 0)
+            FakePlatformFail("SetPixelFormat");
+        if (std::strcmp(c.step, "font") == 0)
+            fakegl::SetInteger(GL_MAX_TEXTURE_SIZE, 0);
+        CApplication application;
+        EXPECT_FALSE(application.Create(deviceContext, 800, 600, 16)) << c.step;
+        ASSERT_NE(application.failure, nullptr) << c.step;
+        EXPECT_NE(std::strstr(application.failure, c.failureWords), nullptr) << application.failure;
+        EXPECT_EQ(application.rasterizer != nullptr, c.rasterizer) << c.step;
+        EXPECT_EQ(application.font != nullptr, c.font) << c.step;
+        EXPECT_EQ(application.camera, nullptr) << c.step;
+        application.Release();
+        EXPECT_EQ(application.rasterizer, nullptr);
+        EXPECT_EQ(application.font, nullptr);
+        EXPECT_EQ(PlatformModuleLoadCount("OPENGL32.DLL"), 0) << c.step;
+        TearDown();
+    }
+}
+
+TEST_F(ApplicationTest, MouseDragsMoveTheCamera) {
+    struct Case {
+        const char* name;
+        bool        left, right, leftShift, rightShift;
+        int         dx, dy;
+        float       rotationX, rotationY, rotationZ, panX, panY, distance;
+    } cases[] = {
+        {"left turns about x and y", true, false, false, false, 10, 5, 5, 10, 0, 0, 0, 10},
+        {"left with left Shift turns about z", true, false, true, false, 10, 5, 0, 0, 10, 0, 0, 10},
+        {"right pans", false, true, false, false, 50, 0, 0, 0, 0, 1, 0, 10},
+        {"right pans vertically", false, true, false, false, 0, -25, 0, 0, 0, 0, -0.5f, 10},
+        {"right with left Shift zooms fast", false, true, true, false, 50, 0, 0, 0, 0, 0, 0, 20},
+        {"right with left Shift zooms slowly", false, true, true, false, 0, 50, 0, 0, 0, 0, 0, 11},
+        {"right Shift does not count", true, true, false, true, 50, 0, 0, 50, 0, 1, 0, 10},
+        {"both buttons, left first", true, true, false, false, 10, 5, 5, 10, 0, 0.2f, 0.1f, 10},
+        {"no button moves nothing", false, false, true, false, 40, 40, 0, 0, 0, 0, 0, 10},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        CApplication application;
+        ASSERT_TRUE(application.Create(deviceContext, 800, 600, 16));
+        FakeSetCursorPos(300, 200);
+        application.Update(); // remembers the position; no button is down yet
+        FakeSetKeyState(VK_LBUTTON, c.left ? static_cast<SHORT>(0x8000) : 0);
+        FakeSetKeyState(VK_RBUTTON, c.right ? static_cast<SHORT>(0x8000) : 0);
+        FakeSetKeyState(VK_LSHIFT, c.leftShift ? static_cast<SHORT>(0x8000) : 0);
+        FakeSetKeyState(VK_RSHIFT, c.rightShift ? static_cast<SHORT>(0x8000) : 0);
+        FakeSetCursorPos(300 + c.dx, 200 + c.dy);
+        application.Update();
+        const CCamera& camera = *application.camera;
+        EXPECT_FLOAT_EQ(camera.rotationX, c.rotationX) << c.name;
+        EXPECT_FLOAT_EQ(camera.rotationY, c.rotationY) << c.name;
+        EXPECT_FLOAT_EQ(camera.rotationZ, c.rotationZ) << c.name;
+        EXPECT_FLOAT_EQ(camera.panX, c.panX) << c.name;
+        EXPECT_FLOAT_EQ(camera.panY, c.panY) << c.name;
+        EXPECT_FLOAT_EQ(camera.distance, c.distance) << c.name;
+        EXPECT_EQ(application.lastCursorX, 300 + c.dx) << c.name;
+        EXPECT_EQ(application.lastCursorY, 200 + c.dy) << c.name;
+        for (int key : {VK_LBUTTON, VK_RBUTTON, VK_LSHIFT, VK_RSHIFT})
+            FakeSetKeyState(key, 0);
+        application.Release();
+        TearDown();
+    }
+}
+
+TEST_F(ApplicationTest, FrameRateRefreshesOncePerSecondWindow) {
+    FakeSetPerformanceFrequency(1000);
+    FakeSetPerformanceCounter(10000);
+    CApplication application;
+    ASSERT_TRUE(application.Create(deviceContext, 800, 600, 16));
+    application.UpdateFrameRate(); // the first call refreshes at once: 1 frame over 10 s
+    EXPECT_FLOAT_EQ(application.frameRate, 0.1f);
+    FakeSetPerformanceCounter(10500);
+    for (int frame = 0; frame < 99; ++frame)
+        application.UpdateFrameRate();
+    EXPECT_FLOAT_EQ(application.frameRate, 0.1f); // not a second yet
+    FakeSetPerformanceCounter(11250);
+    application.UpdateFrameRate(); // the frame that closes the window is counted in it
+    EXPECT_FLOAT_EQ(application.frameRate, 80.0f);
+    EXPECT_EQ(CApplication::framesCounted, 0u);
+    FakeSetPerformanceCounter(12250); // exactly one second later: not more than one second
+    application.UpdateFrameRate();
+    EXPECT_FLOAT_EQ(application.frameRate, 80.0f);
+    EXPECT_EQ(CApplication::framesCounted, 1u);
+}
+
+TEST_F(ApplicationTest, OverlayShowsTheDriverNameAndTheTruncatedRate) {
+    CApplication application;
+    ASSERT_TRUE(application.Create(deviceContext, 800, 600, 16));
+    struct Case {
+        float       rate;
+        const char* text;
+    } cases[] = {
+        {80.0f, "FPS: 080"}, {59.9f, "FPS: 059"}, {1200.0f, "FPS: 1200"}, {0.1f, "FPS: 000"}};
+    for (const Case& c : cases) {
+        application.frameRate = c.rate;
+        FakePlatformClearCalls();
+        application.Present();
+        Texts text = PlatformCalls({"SetTextColor", "TextOutA"});
+        Texts expected = {"SetTextColor(65535)",
+                          std::string("TextOutA(0, 0, ") + GetCurrentGLDriverName() + ")",
+                          "SetTextColor(16776960)", std::string("TextOutA(0, 0, ") + c.text + ")"};
+        EXPECT_EQ(text, expected) << c.rate;
+    }
+}
+
+TEST_F(ApplicationTest, OneFrameInOrder) {
+    CApplication application;
+    ASSERT_TRUE(application.Create(deviceContext, 800, 600, 16));
+    fakegl::ClearCalls();
+    application.Render();
+    Texts render = fakegl::Texts();
+    ASSERT_EQ(render.size(), 12u);
+    EXPECT_EQ(render[0], "glClear(0x4100)");
+    EXPECT_EQ(render[1], "glPushMatrix()");
+    EXPECT_EQ(render[4].compare(0, 10, "glFrustum("), 0);
+    EXPECT_EQ(render[8], "glTranslatef(-0, -0, -10)");
+
+    fakegl::ClearCalls();
+    application.Present();
+    Texts present = fakegl::Texts();
+    Texts head(present.begin(), present.begin() + 7);
+    EXPECT_EQ(head, (Texts{"glMatrixMode(0x1701)", "glLoadIdentity()",
+                           "glOrtho(0, 800, 600, 0, -1, 1)", "glMatrixMode(0x1700)",
+                           "glLoadIdentity()", "glEnable(0xBE2)", "glBlendFunc(0x1, 0x303)"}));
+    Texts vertices = fakegl::Texts("glVertex2f");
+    ASSERT_EQ(vertices.size(), 8u); // two quads: the driver name at (0, 0), the rate at (0, 16)
+    EXPECT_EQ(vertices[0], "glVertex2f(0, 0)");
+    EXPECT_EQ(vertices[4], "glVertex2f(0, 16)");
+    Texts tail(present.end() - 3, present.end());
+    EXPECT_EQ(tail, (Texts{"glDisable(0xBE2)", "glPopMatrix()", "glFinish()"}));
+    EXPECT_EQ(FakeSwapCount(), 1);
+    EXPECT_EQ(fakegl::Count("glReadPixels"), 0);
+
+    std::vector<uint8_t> pixels(800 * 600 * 4);
+    application.capturePixels = pixels.data();
+    fakegl::ClearCalls();
+    application.Present(); // read back after the overlay, before the swap
+    present = fakegl::Texts();
+    ASSERT_GE(present.size(), 3u);
+    EXPECT_EQ(present[present.size() - 3], "glReadPixels(0, 0, 800, 600, 0x1908, 0x1401, ptr)");
+    EXPECT_EQ(present[present.size() - 4], "glDisable(0xBE2)");
+}
+
+// Every slot of the table wrapped by a guard that notes calls made while no driver is loaded.
+std::vector<std::string> lateCalls;
+
+template <int Slot, typename F> struct Guard;
+template <int Slot, typename R, typename... A> struct Guard<Slot, R(APIENTRY*)(A...)> {
+    static inline vorn::GLProc inner = nullptr;
+    static R APIENTRY          Call(A... args) {
+                 if (!driverLoaded)
+            lateCalls.push_back(vorn::glSlotNames[Slot]);
+        return vorn::ProcAs<R(APIENTRY*)(A...)>(inner)(args...);
+    }
+};
+
+void GuardEverySlot() {
+#define GUARD_SLOT(ret, name, params, types)                                                       \
+    if (vorn::GetGLSlot(vorn::GLSlot_##name)) {                                                    \
+        using G = Guard<vorn::GLSlot_##name, vorn::PFN_##name>;                                    \
+        G::inner = vorn::GetGLSlot(vorn::GLSlot_##name);                                           \
+        vorn::SetGLSlot(vorn::GLSlot_##name, vorn::ProcAs<vorn::GLProc>(&G::Call));                \
+    }
+    VORN_GL_ALL_FUNCTIONS(GUARD_SLOT)
+#undef GUARD_SLOT
+}
+
+TEST_F(ApplicationTest, TeardownInOrderWithNoOpenGLCallAfterTheUnload) {
+    CApplication* application = new CApplication();
+    ASSERT_TRUE(application->Create(deviceContext, 800, 600, 16));
+    CTexture* texture = new CTexture(); // one texture in the registry
+    ASSERT_TRUE(texture->SetName("WOOD"));
+    CKernel::textureList = texture;
+    uint32_t registryTexture = texture->textureId;
+    uint32_t fontTexture = application->font->textureId;
+    GuardEverySlot();
+    lateCalls.clear();
+    fakegl::ClearCalls();
+    FakePlatformClearCalls();
+
+    application->Release();
+    Texts gl = fakegl::Texts();
+    Texts expected = {"glDeleteTextures(1, ptr)", "glDeleteTextures(1, ptr)",
+                      "wglMakeCurrent(null, null)", "wglDeleteContext(ptr)"};
+    EXPECT_EQ(gl, expected);
+    EXPECT_EQ(CKernel::textureList, nullptr);
+    EXPECT_NE(registryTexture, fontTexture);
+    Texts platform =
+        PlatformCalls({"DeleteDC", "DeleteObject", "ChangeDisplaySettingsA", "FreeLibrary"});
+    ASSERT_FALSE(platform.empty());
+    EXPECT_EQ(platform.back(), "FreeLibrary"); // the driver goes last
+    EXPECT_EQ(platform[platform.size() - 2].compare(0, 22, "ChangeDisplaySettingsA"), 0);
+    EXPECT_EQ(PlatformModuleLoadCount("OPENGL32.DLL"), 0);
+
+    fakegl::ClearCalls();
+    FakePlatformClearCalls();
+    application->Release(); // the explicit call, then the destructors: nothing is left to free
+    delete application;
+    EXPECT_TRUE(fakegl::Calls().empty());
+    EXPECT_TRUE(PlatformCalls({"FreeLibrary", "Delete"}).empty());
+    EXPECT_TRUE(lateCalls.empty()) << lateCalls.front();
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+// CFont on the fake driver and platform: the set-up calls, one draw's upload and quad, failures
+// at each step, and the release order.
+#include "render/Font.h"
+
+#include "gl/Extensions.h"
+
+#include "RenderFixture.h"
+
+#include <algorithm>
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+class FontTest : public RenderFixture {
+protected:
+    void SetUp() override {
+        RenderFixture::SetUp();
+        MakeContext(); // the fake driver reports a largest texture of 1024
+    }
+};
+
+TEST_F(FontTest, CreateDescribesTheBitmapAndSetsUpTheTexture) {
+    CFont font;
+    EXPECT_STREQ(font.className, "CFont");
+    ASSERT_TRUE(font.Create("Comic Sans MS", 16));
+    EXPECT_STREQ(font.GetName(), "Comic Sans MS");
+    EXPECT_EQ(font.bitmapWidth, 1024u);
+    EXPECT_EQ(font.bitmapHeight, 16u);
+    ASSERT_NE(font.bitmapInfo, nullptr);
+    const BITMAPINFOHEADER& header = font.bitmapInfo->bmiHeader;
+    EXPECT_EQ(header.biSize, 40u);
+    EXPECT_EQ(header.biWidth, 1024);
+    EXPECT_EQ(header.biHeight, -16); // rows from the top down
+    EXPECT_EQ(header.biPlanes, 1);
+    EXPECT_EQ(header.biBitCount, 32);
+    EXPECT_EQ(header.biCompression, static_cast<DWORD>(BI_RGB));
+    EXPECT_NE(font.bits, nullptr);
+    EXPECT_EQ(font.textureId, 1u);
+    Texts expected = {"glGenTextures(1, ptr)",
+                      "glBindTexture(0xDE1, 1)",
+                      "glPixelStorei(0xCF5, 1)",
+                      "glTexParameterf(0xDE1, 0x2802, 10496)",
+                      "glTexParameterf(0xDE1, 0x2803, 10496)",
+                      "glTexParameterf(0xDE1, 0x2801, 9728)",
+                      "glTexParameterf(0xDE1, 0x2800, 9728)"};
+    EXPECT_EQ(fakegl::Texts(), expected);
+}
+
+TEST_F(FontTest, DrawStringUploadsTheWholeBitmapAndDrawsOneQuad) {
+    CFont font;
+    ASSERT_TRUE(font.Create("Comic Sans MS", 16));
+    for (const char* text : {"FPS: 060", ""}) { // an empty text still draws the full quad
+        std::fill(font.bits, font.bits + 1024 * 16 * 4, 0xFF);
+        fakegl::ClearCalls();
+        font.DrawString(10, 20, text);
+        Texts expected = {"glBindTexture(0xDE1, 1)",
+                          "glTexEnvf(0x2300, 0x2200, 7681)",
+                          "glTexImage2D(0xDE1, 0, 6408, 1024, 16, 0, 0x1908, 0x1401, ptr)",
+                          "glBegin(0x7)",
+                          "glTexCoord2f(0, 0)",
+                          "glVertex2f(10, 20)",
+                          "glTexCoord2f(1, 0)",
+                          "glVertex2f(1034, 20)",
+                          "glTexCoord2f(1, 1)",
+                          "glVertex2f(1034, 36)",
+                          "glTexCoord2f(0, 1)",
+                          "glVertex2f(10, 36)",
+                          "glEnd()"};
+        EXPECT_EQ(fakegl::Texts(), expected) << '"' << text << '"';
+        EXPECT_EQ(fakegl::Calls()[2].args[8].pointer, font.bits);
+        bool transparent = true; // the reserved byte, uploaded as alpha, is cleared everywhere
+        for (size_t i = 3; i < 1024 * 16 * 4; i += 4)
+            transparent = transparent && font.bits[i] == 0;
+        EXPECT_TRUE(transparent) << '"' << text << '"';
+    }
+}
+
+TEST_F(FontTest, NothingIsMadeForAHeightOrTextureSizeThatIsNotPositive) {
+    for (int32_t height : {0, -16}) {
+        CFont font;
+        EXPECT_FALSE(font.Create("Comic Sans MS", height)) << height;
+        EXPECT_EQ(font.bitmapInfo, nullptr);
+    }
+    maxTextureSize = 0;
+    CFont font;
+    EXPECT_FALSE(font.Create("Comic Sans MS", 16));
+    font.DrawString(0, 0, "nothing to draw on");
+    EXPECT_TRUE(fakegl::Calls().empty());
+}
+
+TEST_F(FontTest, ReleaseDeletesTheTextureOnceAndLeavesTheFontEmpty) {
+    CFont font;
+    ASSERT_TRUE(font.Create("Comic Sans MS", 16));
+    fakegl::ClearCalls();
+    font.Release();
+    font.Release();
+    EXPECT_EQ(fakegl::Texts(), Texts{"glDeleteTextures(1, ptr)"});
+    EXPECT_EQ(font.memoryDC, nullptr);
+    EXPECT_EQ(font.bitmap, nullptr);
+    EXPECT_EQ(font.bits, nullptr);
+    EXPECT_EQ(font.bitmapInfo, nullptr);
+    EXPECT_EQ(font.fontHandle, nullptr);
+    EXPECT_EQ(font.textureId, 0u);
+    EXPECT_EQ(font.GetName(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,122 @@
+// CRasterizer on the fake driver and platform: the default state, both projections with their
+// exact values, the frame bracket, the display mode and the context's ownership.
+#include "render/Rasterizer.h"
+
+#include "RenderFixture.h"
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+class RasterizerTest : public RenderFixture {};
+
+TEST_F(RasterizerTest, CreateOwnsTheContextAndReleaseDeletesItOnce) {
+    CRasterizer rasterizer;
+    EXPECT_STREQ(rasterizer.className, "CRasterizer");
+    ASSERT_TRUE(rasterizer.Create(deviceContext));
+    EXPECT_EQ(rasterizer.deviceContext, deviceContext);
+    EXPECT_NE(rasterizer.renderContext, nullptr);
+    EXPECT_EQ(fakegl::Count("wglMakeCurrent"), 1);
+    fakegl::ClearCalls();
+    rasterizer.Release();
+    rasterizer.Release();
+    EXPECT_EQ(rasterizer.renderContext, nullptr);
+    EXPECT_EQ(fakegl::Count("wglDeleteContext"), 1);
+}
+
+TEST_F(RasterizerTest, AFailedCreateKeepsTheDeviceContextAndLeavesNothingToRelease) {
+    FakePlatformFail("SetPixelFormat");
+    CRasterizer* rasterizer = new CRasterizer();
+    EXPECT_FALSE(rasterizer->Create(deviceContext));
+    EXPECT_EQ(rasterizer->deviceContext, deviceContext);
+    EXPECT_EQ(rasterizer->renderContext, nullptr);
+    fakegl::ClearCalls();
+    delete rasterizer;
+    EXPECT_TRUE(fakegl::Calls().empty());
+}
+
+TEST_F(RasterizerTest, DefaultStateInOrder) {
+    MakeContext();
+    CRasterizer rasterizer;
+    rasterizer.SetDefaultState();
+    // 0x1801 (a buffer name, not a capability) is not passed to glDisable.
+    Texts expected = {"glClearColor(0.2, 0.2, 0.2, 1)",
+                      "glClearDepth(1)",
+                      "glDisable(0xBE2)",
+                      "glDisable(0xBD0)",
+                      "glDisable(0xB50)",
+                      "glDisable(0x4000)",
+                      "glEnable(0xB71)",
+                      "glDepthFunc(0x203)",
+                      "glEnable(0xB44)",
+                      "glFrontFace(0x900)",
+                      "glCullFace(0x405)",
+                      "glShadeModel(0x1D01)",
+                      "glEnable(0xDE1)",
+                      "glPolygonMode(0x408, 0x1B02)",
+                      "glHint(0xC50, 0x1101)",
+                      "glEnableClientState(0x8074)",
+                      "glEnableClientState(0x8075)",
+                      "glEnableClientState(0x8078)"};
+    EXPECT_EQ(fakegl::Texts(), expected);
+}
+
+TEST_F(RasterizerTest, PerspectiveFrustumIsTheSameForWideAndTallWindows) {
+    MakeContext();
+    struct Case {
+        int32_t width, height;
+        float   halfWidth;
+    } cases[] = {{800, 600, 0.55228478f}, {600, 800, 0.55228478f}, {512, 512, 0.41421357f}};
+    for (const Case& c : cases) {
+        fakegl::ClearCalls();
+        CRasterizer rasterizer;
+        rasterizer.SetPerspective(c.width, c.height);
+        Texts names;
+        for (const fakegl::Call& call : fakegl::Calls())
+            names.push_back(call.Name());
+        Texts expected = {"glMatrixMode", "glLoadIdentity", "glFrustum", "glMatrixMode",
+                          "glLoadIdentity"};
+        ASSERT_EQ(names, expected) << c.width << "x" << c.height;
+        EXPECT_EQ(fakegl::Calls()[0].args[0].integer, GL_PROJECTION);
+        EXPECT_EQ(fakegl::Calls()[3].args[0].integer, GL_MODELVIEW);
+        const std::vector<fakegl::Arg>& frustum = fakegl::Calls()[2].args;
+        double expectedArgs[] = {-c.halfWidth, c.halfWidth, -0.41421357f, 0.41421357f, 1.0, 5000.0};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(frustum[i].real, expectedArgs[i]) << c.width << "x" << c.height << " #" << i;
+    }
+}
+
+TEST_F(RasterizerTest, OrthographicIsInWindowPixelsFromTheTopLeft) {
+    MakeContext();
+    CRasterizer rasterizer;
+    rasterizer.SetOrthographic(800, 600);
+    Texts expected = {"glMatrixMode(0x1701)", "glLoadIdentity()", "glOrtho(0, 800, 600, 0, -1, 1)",
+                      "glMatrixMode(0x1700)", "glLoadIdentity()"};
+    EXPECT_EQ(fakegl::Texts(), expected);
+    fakegl::ClearCalls();
+    rasterizer.SetViewport(0, 0, 800, 600);
+    EXPECT_EQ(fakegl::Texts(), Texts{"glViewport(0, 0, 800, 600)"});
+}
+
+TEST_F(RasterizerTest, FramesBalanceThePushesAndSwapOnce) {
+    CRasterizer rasterizer;
+    ASSERT_TRUE(rasterizer.Create(deviceContext));
+    fakegl::ClearCalls();
+    rasterizer.BeginScene();
+    EXPECT_EQ(fakegl::Texts(), (Texts{"glClear(0x4100)", "glPushMatrix()"}));
+    fakegl::ClearCalls();
+    rasterizer.EndScene();
+    // Driver 0 swaps through GDI32's SwapBuffers, which the fake platform serves.
+    EXPECT_EQ(fakegl::Texts(), (Texts{"glPopMatrix()", "glFinish()"}));
+    EXPECT_EQ(FakeSwapCount(), 1);
+    fakegl::ClearCalls();
+    for (int frame = 0; frame < 4; ++frame) {
+        rasterizer.BeginScene();
+        rasterizer.EndScene();
+    }
+    EXPECT_EQ(fakegl::Count("glPushMatrix"), 4);
+    EXPECT_EQ(fakegl::Count("glPopMatrix"), 4);
+    EXPECT_EQ(FakeSwapCount(), 5);
+}
+
+} // namespace

@@ -1,10 +1,11 @@
 // CMaterial: how a face group is shaded: ambient, diffuse and specular colours, a shininess and
-// an optional texture that it shares with other materials and does not own. It holds the data
-// only; reading a material record and applying it to the OpenGL state are not here yet.
+// an optional texture that it shares with other materials and does not own. It reads its own
+// record of a mesh file and sets the OpenGL material state; it changes no enable state.
 #pragma once
 
 #include "core/Unknown.h"
 
+class CFileStream;
 class CTexture;
 
 class CMaterial : public CUnknown {
@@ -12,6 +13,16 @@ public:
     CMaterial(); // texture none; the colours and the shininess are left unset until loaded
 
     // Release is CUnknown's: the material owns nothing beyond its name.
+
+    // Reads one material record at the stream's position: name, three colours, shininess and
+    // texture name; a non-empty texture name gets its texture from the registry (null when it
+    // cannot be loaded, which is no failure). False when the name cannot be stored, a name is
+    // longer than the format allows (79 characters, 75 for a texture) or the record is cut short
+    // by the end of the file; the stream is then left inside the record.
+    virtual bool Load(CFileStream* stream);
+    // Binds the texture if there is one (otherwise whatever was bound stays bound), then sets the
+    // front-and-back ambient, diffuse and specular colours and the shininess exactly as read.
+    virtual void Apply();
 
     float     ambient[4];  // ambient reflectance: red, green, blue, alpha, as read
     float     diffuse[4];  // diffuse reflectance

@@ -1,0 +1,142 @@
+// CMesh: reading a mesh record, deforming its vertices and drawing it.
+#include "scene/Mesh.h"
+
+#include "gl/EntryPoints.h"
+#include "io/FileStream.h"
+#include "scene/MeshFace.h"
+
+#include <new>
+
+namespace {
+
+const int32_t maxNameLength = 79;    // mesh names are held in 80-character buffers
+const int64_t vertexBytes = 32 + 4;  // a vertex and its node index
+const int64_t minFaceGroupBytes = 5; // an empty name and a face count
+const int64_t trustedBytes = int64_t{1} << 16;
+
+// Whether count records of recordBytes each can still be in the file. Claims up to 64 KiB are
+// taken on trust (the reads that follow fail on a short file); a larger one is checked against
+// the file's size before anything is allocated for it.
+bool FitsInFile(CFileStream* stream, int32_t count, int64_t recordBytes) {
+    if (count < 0)
+        return false;
+    int64_t bytes = count * recordBytes;
+    if (bytes <= trustedBytes)
+        return true;
+    int32_t here = stream->Tell();
+    if (here < 0 || stream->Seek(0, 2) != 0)
+        return false;
+    int32_t size = stream->Tell();
+    return stream->Seek(here, 0) == 0 && size >= here && bytes <= size - here;
+}
+
+bool ReadCount(CFileStream* stream, int32_t* count, int64_t recordBytes) {
+    if (stream->Read(count, sizeof *count, 1) == 1 && FitsInFile(stream, *count, recordBytes))
+        return true;
+    *count = 0;
+    return false;
+}
+
+// Whether every index of the group names one of vertexCount vertices (a negative index reads as
+// a large unsigned one).
+bool IndicesInRange(const CMeshFace& group, int32_t vertexCount) {
+    for (int32_t i = 0; i < group.indexCount; ++i) {
+        if (group.indices[i] >= static_cast<uint32_t>(vertexCount))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CMesh::CMesh()
+    : restPositions(nullptr), vertexCount(0), vertices(nullptr), vertexNodes(nullptr),
+      faceGroupCount(0), faceGroups(nullptr), nodeMatrices(nullptr) {
+    className = "CMesh";
+}
+
+CMesh::~CMesh() {
+    CMesh::Release();
+}
+
+void CMesh::Release() {
+    if (restPositions) {
+        delete[] restPositions;
+        restPositions = nullptr;
+    }
+    if (vertexNodes) {
+        delete[] vertexNodes;
+        vertexNodes = nullptr;
+    }
+    if (vertices) {
+        delete[] vertices;
+        vertices = nullptr;
+    }
+    if (faceGroups) {
+        delete[] faceGroups;
+        faceGroups = nullptr;
+    }
+    CUnknown::Release();
+}
+
+bool CMesh::Load(CFileStream* stream) {
+    char    text[256];
+    int32_t start = stream->Tell();
+    int32_t length = stream->ReadString(text);
+    if (start < 0 || stream->Tell() != start + 1 + length || length > maxNameLength ||
+        !SetName(text))
+        return false;
+
+    if (!ReadCount(stream, &vertexCount, vertexBytes))
+        return false;
+    vertices = new (std::nothrow) MeshVertex[vertexCount];
+    if (!vertices)
+        return false;
+    if (vertexCount > 0 && stream->Read(vertices, sizeof(MeshVertex), vertexCount) != vertexCount)
+        return false;
+    vertexNodes = new (std::nothrow) int32_t[vertexCount];
+    if (!vertexNodes)
+        return false;
+    if (vertexCount > 0 && stream->Read(vertexNodes, sizeof(int32_t), vertexCount) != vertexCount)
+        return false;
+    restPositions = new (std::nothrow) Vector3[vertexCount];
+    if (!restPositions)
+        return false;
+    for (int32_t i = 0; i < vertexCount; ++i)
+        restPositions[i] = Vector3{vertices[i].x, vertices[i].y, vertices[i].z};
+
+    if (!ReadCount(stream, &faceGroupCount, minFaceGroupBytes))
+        return false;
+    faceGroups = new (std::nothrow) CMeshFace[faceGroupCount];
+    if (!faceGroups) {
+        faceGroupCount = 0;
+        return false;
+    }
+    for (int32_t i = 0; i < faceGroupCount; ++i) {
+        if (!faceGroups[i].Load(stream) || !IndicesInRange(faceGroups[i], vertexCount))
+            return false;
+    }
+    return true;
+}
+
+void CMesh::Deform() {
+    // Each position is computed into locals before it is stored, so the stores cannot make the
+    // compiler reload the matrix or the rest position.
+    for (int32_t i = 0; i < vertexCount; ++i) {
+        const float*   w = nodeMatrices[vertexNodes[i]].m;
+        const Vector3& r = restPositions[i];
+        float          x = w[0] * r.x + w[1] * r.y + w[2] * r.z + w[3];
+        float          y = w[4] * r.x + w[5] * r.y + w[6] * r.z + w[7];
+        float          z = w[8] * r.x + w[9] * r.y + w[10] * r.z + w[11];
+        MeshVertex&    v = vertices[i];
+        v.x = x;
+        v.y = y;
+        v.z = z;
+    }
+}
+
+void CMesh::Render() {
+    glInterleavedArrays(GL_T2F_N3F_V3F, 0, vertices);
+    for (int32_t i = 0; i < faceGroupCount; ++i)
+        faceGroups[i].Render();
+}

@@ -1,0 +1,45 @@
+// CMesh: one mesh of a scene: its interleaved vertex array (the very array handed to OpenGL),
+// the node each vertex follows, the positions as loaded, and its face groups. It owns all of
+// these but not the node matrices it reads, which belong to its frame. It does not check its
+// vertices' node indices (only the frame knows the node count).
+#pragma once
+
+#include "core/Unknown.h"
+#include "math/Types.h"
+
+#include <cstdint>
+
+class CFileStream;
+class CMeshFace;
+
+class CMesh : public CUnknown {
+public:
+    CMesh();
+    ~CMesh() override;
+
+    // Frees the rest positions, the node indices, the vertices and the face groups, then the
+    // name and chain.
+    void Release() override;
+
+    // Reads one mesh record at the stream's position: name, vertices and their node indices (one
+    // read each), face groups. False when the name is longer than 79 characters or cannot be
+    // stored, a count is negative or larger than the file can still hold, the record is cut short
+    // by the end of the file, a face group fails or uses a vertex index outside the mesh, or
+    // memory runs out.
+    virtual bool Load(CFileStream* stream);
+    // Rewrites every vertex position from its rest position and its node's matrix; texture
+    // coordinates and normals stay as loaded.
+    virtual void Deform();
+    // Hands the vertex array to OpenGL once, then draws each face group in order.
+    virtual void Render();
+
+    void SetNodeMatrices(Matrix34* matrices) { nodeMatrices = matrices; }
+
+    Vector3*    restPositions;  // owned: vertexCount positions as loaded, in node coordinates
+    int32_t     vertexCount;    // number of vertices
+    MeshVertex* vertices;       // owned: vertexCount vertices; positions rewritten by Deform
+    int32_t*    vertexNodes;    // owned: vertexCount node indices
+    int32_t     faceGroupCount; // number of face groups
+    CMeshFace*  faceGroups;     // owned array of faceGroupCount face groups, or null
+    Matrix34*   nodeMatrices;   // the frame's world matrices; not owned
+};

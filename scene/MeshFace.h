@@ -1,0 +1,35 @@
+// CMeshFace: a face group: the faces of one mesh that share a material, with all their indices
+// concatenated once at load time so that the group draws with one call. It owns its faces and
+// indices, not its material (that belongs to the registry); it does not check its indices
+// against the mesh's vertices (the mesh does, after loading).
+#pragma once
+
+#include "core/Unknown.h"
+
+#include <cstdint>
+
+class CFace;
+class CFileStream;
+class CMaterial;
+
+class CMeshFace : public CUnknown {
+public:
+    CMeshFace();
+    ~CMeshFace() override;
+
+    void Release() override; // frees the indices, then the faces; the destructor frees the rest
+
+    // Reads one face-group record at the stream's position: the material name, found in the
+    // registry, then the faces. False when the name is longer than 79 characters or cut short,
+    // no material of that name is registered (nothing after the name is read then), the face
+    // count is negative or larger than the file can still hold, a face fails, or memory runs out.
+    virtual bool Load(CFileStream* stream);
+    // Applies the material if there is one, then draws all indices as triangles with one call.
+    virtual void Render();
+
+    CMaterial* material;   // not owned (it lives in CKernel::materialList), or null
+    int32_t    faceCount;  // number of faces
+    CFace*     faces;      // owned array of faceCount faces, or null
+    uint32_t*  indices;    // owned block of indexCount indices, the faces' in face order, or null
+    int32_t    indexCount; // the sum of the faces' index counts
+};

@@ -1,0 +1,236 @@
+// CMeshFrame: loading a scene file, posing its nodes and deforming and drawing its meshes.
+#include "scene/MeshFrame.h"
+
+#include "anim/KeyFrame.h"
+#include "anim/NodeKey.h"
+#include "io/FileStream.h"
+#include "math/Math.h"
+#include "resource/Kernel.h"
+#include "scene/KeyNode.h"
+#include "scene/Mesh.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+const int32_t formatVersion = 100;
+const int64_t minNodeBytes = 33; // an empty name, a parent and a pose
+const int64_t minMeshBytes = 9;  // an empty name, a vertex count and a face-group count
+const int64_t trustedBytes = int64_t{1} << 16;
+
+// Whether count records of recordBytes each can still be in the file. Claims up to 64 KiB are
+// taken on trust (the reads that follow fail on a short file); a larger one is checked against
+// the file's size before anything is allocated for it.
+bool FitsInFile(CFileStream* stream, int32_t count, int64_t recordBytes) {
+    if (count < 0)
+        return false;
+    int64_t bytes = count * recordBytes;
+    if (bytes <= trustedBytes)
+        return true;
+    int32_t here = stream->Tell();
+    if (here < 0 || stream->Seek(0, 2) != 0)
+        return false;
+    int32_t size = stream->Tell();
+    return stream->Seek(here, 0) == 0 && size >= here && bytes <= size - here;
+}
+
+bool ReadCount(CFileStream* stream, int32_t* count, int64_t recordBytes) {
+    if (stream->Read(count, sizeof *count, 1) == 1 && FitsInFile(stream, *count, recordBytes))
+        return true;
+    *count = 0;
+    return false;
+}
+
+// The node list: nodes in index order, each parent -1 or an earlier node, then the matrices.
+bool LoadNodes(CMeshFrame* frame, CFileStream* stream) {
+    if (!ReadCount(stream, &frame->nodeCount, minNodeBytes))
+        return false;
+    frame->nodes = new (std::nothrow) CKeyNode[frame->nodeCount];
+    if (!frame->nodes) {
+        frame->nodeCount = 0;
+        return false;
+    }
+    for (int32_t i = 0; i < frame->nodeCount; ++i) {
+        if (!frame->nodes[i].Load(stream))
+            return false;
+        int32_t parent = frame->nodes[i].GetParent();
+        if (parent < -1 || parent >= i)
+            return false;
+    }
+    frame->nodeMatrices = new (std::nothrow) Matrix34[frame->nodeCount];
+    return frame->nodeMatrices != nullptr;
+}
+
+bool VertexNodesInRange(const CMesh& mesh, int32_t nodeCount) {
+    for (int32_t i = 0; i < mesh.vertexCount; ++i) {
+        if (mesh.vertexNodes[i] < 0 || mesh.vertexNodes[i] >= nodeCount)
+            return false;
+    }
+    return true;
+}
+
+bool LoadMeshes(CMeshFrame* frame, CFileStream* stream) {
+    if (!ReadCount(stream, &frame->meshCount, minMeshBytes))
+        return false;
+    frame->meshes = new (std::nothrow) CMesh[frame->meshCount];
+    if (!frame->meshes) {
+        frame->meshCount = 0;
+        return false;
+    }
+    for (int32_t i = 0; i < frame->meshCount; ++i) {
+        CMesh& mesh = frame->meshes[i];
+        mesh.SetNodeMatrices(frame->nodeMatrices);
+        if (!mesh.Load(stream) || !VertexNodesInRange(mesh, frame->nodeCount))
+            return false;
+    }
+    return true;
+}
+
+// The local matrix of a pose: rotation from the quaternion, translation from the position.
+void PoseMatrix(const Quaternion& rotation, const Vector3& position, Matrix34* local) {
+    QuaternionToMatrix(&rotation, local);
+    local->m[3] = position.x;
+    local->m[7] = position.y;
+    local->m[11] = position.z;
+}
+
+// Element index of nodeMatrices: the local matrix itself for a root, else parent times local.
+void SetWorld(Matrix34* matrices, int32_t index, int32_t parent, const Matrix34& local) {
+    if (parent == -1)
+        MatrixCopy(&local, &matrices[index]);
+    else
+        MatrixMultiply(&matrices[parent], &local, &matrices[index]);
+}
+
+// Whether the animation can drive a frame of nodeCount nodes: one track per node, each parent
+// -1 or an earlier track, and at least one key.
+bool Drives(const CKeyFrame* animation, int32_t nodeCount) {
+    const CNodeKey* tracks = animation->GetTracks();
+    if (animation->GetNodeCount() != nodeCount || animation->GetFrameCount() == 0 ||
+        (nodeCount > 0 && !tracks))
+        return false;
+    for (int32_t i = 0; i < nodeCount; ++i) {
+        if (tracks[i].GetParent() < -1 || tracks[i].GetParent() >= i || !tracks[i].GetKeys())
+            return false;
+    }
+    return true;
+}
+
+// World matrices from the rest poses, in node order.
+void PoseFromRest(const CKeyNode* nodes, int32_t nodeCount, Matrix34* matrices) {
+    Matrix34 local;
+    for (int32_t j = 0; j < nodeCount; ++j) {
+        PoseKey pose = nodes[j].GetPose();
+        PoseMatrix(pose.rotation, pose.position, &local);
+        SetWorld(matrices, j, nodes[j].GetParent(), local);
+    }
+}
+
+// World matrices from the two keys around the clock's position, in track order: rotations
+// slerped, positions blended linearly, each track under its own parent.
+void PoseFromKeys(const CKeyFrame& animation, Matrix34* matrices) {
+    // The clock keeps the position in [0, frameCount); one outside it (or not a number) is held
+    // at the nearest end key instead of reading past the keys. Doubles hold every frame index
+    // exactly.
+    uint32_t frames = animation.GetFrameCount();
+    double   last = static_cast<double>(frames) - 1.0;
+    double   f = animation.GetCurrentFrame();
+    if (!(f >= 0.0))
+        f = 0.0;
+    if (f >= static_cast<double>(frames))
+        f = last;
+    uint32_t k = static_cast<uint32_t>(f);
+    float    t = static_cast<float>(f - k);
+    if (t < 0.0f)
+        t = 0.0f;
+    else if (t > 1.0f)
+        t = 1.0f;
+    float s = 1.0f - t;
+    // The next key is taken only below the last frame: from there on the last key is held, and
+    // nothing wraps round to key 0.
+    uint32_t        k1 = last > f ? k + 1 : k;
+    const CNodeKey* tracks = animation.GetTracks();
+    Matrix34        local;
+    for (int32_t i = 0; i < animation.GetNodeCount(); ++i) {
+        const PoseKey& key0 = tracks[i].GetKeys()[k];
+        const PoseKey& key1 = tracks[i].GetKeys()[k1];
+        Quaternion     q;
+        QuaternionSlerp(&key0.rotation, &key1.rotation, t, &q);
+        Vector3 p = {s * key0.position.x + t * key1.position.x,
+                     s * key0.position.y + t * key1.position.y,
+                     s * key0.position.z + t * key1.position.z};
+        PoseMatrix(q, p, &local);
+        SetWorld(matrices, i, tracks[i].GetParent(), local);
+    }
+}
+
+} // namespace
+
+CMeshFrame::CMeshFrame()
+    : meshCount(0), meshes(nullptr), nodeCount(0), nodes(nullptr), nodeMatrices(nullptr),
+      keyFrame(nullptr) {
+    className = "CMeshFrame";
+}
+
+CMeshFrame::~CMeshFrame() {
+    CMeshFrame::Release();
+}
+
+void CMeshFrame::Release() {
+    // The meshes point at the matrices, so they go first.
+    if (meshes) {
+        delete[] meshes;
+        meshes = nullptr;
+    }
+    if (nodes) {
+        delete[] nodes;
+        nodes = nullptr;
+    }
+    if (nodeMatrices) {
+        delete[] nodeMatrices;
+        nodeMatrices = nullptr;
+    }
+    CUnknown::Release();
+}
+
+bool CMeshFrame::CheckHeader(CFileStream* stream) {
+    char    tag[256] = {}; // a tag cut short by the end of the file leaves zeros, never stale bytes
+    int32_t version = 0;
+    stream->ReadString(tag);
+    if (std::strncmp(tag, "RIFF", 4) != 0)
+        return false;
+    return stream->Read(&version, sizeof version, 1) == 1 && version == formatVersion;
+}
+
+bool CMeshFrame::Load(const char* fileName) {
+    if (!SetName(fileName))
+        return false;
+    CFileStream stream;
+    if (!stream.Open(fileName, FileModeRead))
+        return false;
+    return CheckHeader(&stream) && CKernel::LoadMaterials(&stream) && LoadNodes(this, &stream) &&
+           LoadMeshes(this, &stream);
+}
+
+bool CMeshFrame::SetKeyFrame(CKeyFrame* animation) {
+    if (animation && !Drives(animation, nodeCount))
+        return false;
+    keyFrame = animation;
+    return true;
+}
+
+void CMeshFrame::Animate() {
+    // An animation changed since it was attached so that it no longer fits is not followed.
+    if (keyFrame && Drives(keyFrame, nodeCount))
+        PoseFromKeys(*keyFrame, nodeMatrices);
+    else
+        PoseFromRest(nodes, nodeCount, nodeMatrices);
+    for (int32_t i = 0; i < meshCount; ++i)
+        meshes[i].Deform();
+}
+
+void CMeshFrame::Render() {
+    for (int32_t i = 0; i < meshCount; ++i)
+        meshes[i].Render();
+}

@@ -4,6 +4,8 @@
 
 int RunInfo(int argc, char** argv);
 int RunDecodeTga(int argc, char** argv);
+int RunSample(int argc, char** argv);
+int RunValidate(int argc, char** argv);
 
 // Prints "vorn-tool: " and the message on stderr.
 void ToolError(const char* format, ...);

@@ -5,8 +5,10 @@
 #include "anim/NodeKey.h"
 #include "io/TGAImage.h"
 #include "tools/KnxCheck.h"
+#include "tools/MesCheck.h"
 #include "tools/TgaCheck.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -14,12 +16,15 @@
 
 namespace {
 
-const char* const usage = "usage: vorn-tool info FILE.KNX\n"
+const char* const usage = "usage: vorn-tool info FILE.MES\n"
+                          "       vorn-tool info FILE.KNX\n"
                           "       vorn-tool info FILE.TGA\n\n"
-                          "Prints a keyframe animation's node count, frame count, reserved word\n"
-                          "and one line per track (index, name, parent); or a TGA image's header\n"
-                          "fields and the image format the reader chooses. A file that does not\n"
-                          "load is named on stderr with the reason, and the exit code is 1.\n";
+                          "Prints a mesh scene's materials, textures, node tree and meshes with\n"
+                          "their vertex and triangle counts; a keyframe animation's node count,\n"
+                          "frame count, reserved word and one line per track (index, name,\n"
+                          "parent); or a TGA image's header fields and the image format the\n"
+                          "reader chooses. A file that does not load is named on stderr with the\n"
+                          "reason (every problem of a .MES), and the exit code is 1.\n";
 
 bool HasExtension(const char* path, const char* extension) {
     size_t length = std::strlen(path), tail = std::strlen(extension);
@@ -31,6 +36,95 @@ bool HasExtension(const char* path, const char* extension) {
             return false;
     }
     return true;
+}
+
+size_t Triangles(const MesFaceGroup& group) {
+    size_t indices = 0;
+    for (const std::vector<int32_t>& face : group.faces)
+        indices += face.size();
+    return indices / 3;
+}
+
+void PrintMaterials(const MesScene& scene) {
+    std::printf("materials: %zu\n", scene.materials.size());
+    for (size_t i = 0; i < scene.materials.size(); ++i) {
+        const MesMaterial& m = scene.materials[i];
+        std::printf("material %zu \"%s\": texture %s%s%s, diffuse %g %g %g %g, shininess %g\n", i,
+                    m.name.c_str(), m.texture.empty() ? "none" : "\"", m.texture.c_str(),
+                    m.texture.empty() ? "" : "\"", m.diffuse[0], m.diffuse[1], m.diffuse[2],
+                    m.diffuse[3], m.shininess);
+    }
+    std::vector<std::string> textures; // each name once, in order of first use
+    for (const MesMaterial& m : scene.materials) {
+        if (!m.texture.empty() &&
+            std::find(textures.begin(), textures.end(), m.texture) == textures.end())
+            textures.push_back(m.texture);
+    }
+    std::printf("textures: %zu\n", textures.size());
+    for (const std::string& texture : textures)
+        std::printf("texture \"%s\": file %s.TGA\n", texture.c_str(), texture.c_str());
+}
+
+// The node tree: each node under its parent, indented two spaces a level.
+void PrintNodes(const MesScene& scene) {
+    std::printf("nodes: %zu\n", scene.nodes.size());
+    std::vector<int>    depth(scene.nodes.size(), 0);
+    std::vector<size_t> stack;
+    for (size_t root = 0; root < scene.nodes.size(); ++root) {
+        if (scene.nodes[root].parent != -1)
+            continue;
+        stack.push_back(root);
+        while (!stack.empty()) {
+            size_t i = stack.back();
+            stack.pop_back();
+            const MesNode& n = scene.nodes[i];
+            std::printf("%*snode %zu \"%s\" parent %d, position %g %g %g, rotation %g %g %g %g\n",
+                        2 * depth[i], "", i, n.name.c_str(), n.parent, n.pose.position.x,
+                        n.pose.position.y, n.pose.position.z, n.pose.rotation.x, n.pose.rotation.y,
+                        n.pose.rotation.z, n.pose.rotation.w);
+            for (size_t child = scene.nodes.size(); child-- > i + 1;) {
+                if (scene.nodes[child].parent == static_cast<int32_t>(i))
+                    depth[child] = depth[i] + 1, stack.push_back(child);
+            }
+        }
+    }
+}
+
+void PrintMeshes(const MesScene& scene) {
+    std::printf("meshes: %zu\n", scene.meshes.size());
+    for (size_t i = 0; i < scene.meshes.size(); ++i) {
+        const MesMesh& mesh = scene.meshes[i];
+        size_t         triangles = 0;
+        for (const MesFaceGroup& group : mesh.faceGroups)
+            triangles += Triangles(group);
+        std::printf("mesh %zu \"%s\": %zu vertices, %zu triangles, %zu face groups\n", i,
+                    mesh.name.c_str(), mesh.vertices.size(), triangles, mesh.faceGroups.size());
+        for (size_t g = 0; g < mesh.faceGroups.size(); ++g)
+            std::printf("  face group %zu: material \"%s\", %zu faces, %zu triangles\n", g,
+                        mesh.faceGroups[g].material.c_str(), mesh.faceGroups[g].faces.size(),
+                        Triangles(mesh.faceGroups[g]));
+    }
+}
+
+int InfoMes(const char* path) {
+    std::vector<unsigned char> bytes;
+    std::string                problem;
+    if (!ReadWholeFile(path, &bytes, &problem)) {
+        ToolError("%s: %s", path, problem.c_str());
+        return 1;
+    }
+    MesScene                 scene;
+    std::vector<std::string> problems;
+    if (!CheckMesBytes(bytes, &scene, &problems)) {
+        for (const std::string& line : problems)
+            ToolError("%s: %s", path, line.c_str());
+        return 1;
+    }
+    std::printf("%s: mesh scene\n", path);
+    PrintMaterials(scene);
+    PrintNodes(scene);
+    PrintMeshes(scene);
+    return 0;
 }
 
 int InfoKnx(const char* path) {
@@ -104,10 +198,12 @@ int RunInfo(int argc, char** argv) {
         std::fputs(usage, stderr);
         return 2;
     }
+    if (HasExtension(argv[0], ".MES"))
+        return InfoMes(argv[0]);
     if (HasExtension(argv[0], ".KNX"))
         return InfoKnx(argv[0]);
     if (HasExtension(argv[0], ".TGA"))
         return InfoTga(argv[0]);
-    ToolError("%s: unknown file type (expected .KNX or .TGA)", argv[0]);
+    ToolError("%s: unknown file type (expected .MES, .KNX or .TGA)", argv[0]);
     return 1;
 }

@@ -16,8 +16,9 @@ struct Cursor {
 
     bool Take(size_t count, const char* what) {
         if (bytes.size() - at < count) {
-            *problem = "truncated at byte " + std::to_string(bytes.size()) + " (" + what + " needs " +
-                       std::to_string(count) + " bytes at offset " + std::to_string(at) + ")";
+            *problem = "truncated at byte " + std::to_string(bytes.size()) + " (" + what +
+                       " needs " + std::to_string(count) + " bytes at offset " +
+                       std::to_string(at) + ")";
             return false;
         }
         at += count;
@@ -44,11 +45,12 @@ bool CheckTrack(Cursor& in, int32_t index, uint32_t frameCount) {
         return false;
     }
     int32_t parent = 0;
-    if (!in.Take(length, (track + " name").c_str()) || !in.Word(&parent, (track + " parent").c_str()))
+    if (!in.Take(length, (track + " name").c_str()) ||
+        !in.Word(&parent, (track + " parent").c_str()))
         return false;
     if (parent < -1 || parent >= index) {
-        *in.problem = "bad parent " + std::to_string(parent) + " at " + track + " (expected -1 to " +
-                      std::to_string(index - 1) + ")";
+        *in.problem = "bad parent " + std::to_string(parent) + " at " + track +
+                      " (expected -1 to " + std::to_string(index - 1) + ")";
         return false;
     }
     return in.Take(28ull * frameCount, (track + " keys").c_str());

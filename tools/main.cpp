@@ -14,8 +14,10 @@ struct Subcommand {
 };
 
 const Subcommand subcommands[] = {
-    {"info", RunInfo, "print what a .KNX or .TGA file holds"},
+    {"info", RunInfo, "print what a .MES, .KNX or .TGA file holds"},
     {"decode-tga", RunDecodeTga, "decode a .TGA image into a binary PAM"},
+    {"sample", RunSample, "write the sample scene, animation and textures"},
+    {"validate", RunValidate, "check .MES, .KNX and .TGA files against their formats"},
 };
 
 void PrintUsage(FILE* out) {

@@ -1,0 +1,21 @@
+// Checks a mesh scene file (.MES) against every rule of the format and reads it into a MesScene.
+// Each problem is one line naming its place (record, index and byte offset). It loads nothing
+// into the engine and opens no texture file.
+#pragma once
+
+#include "tools/MesData.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Walks the bytes front to back. Problems that leave the rest of the file unreadable (a wrong
+// header, a file that ends early, a negative count or one that cannot fit in the bytes left) end
+// the walk; the others (parent order, node and vertex index ranges, index counts that are not a
+// multiple of 3, long names, unknown face-group materials, rotations that are not unit
+// quaternions, triangles wound counter-clockwise about all three of their vertex normals, bytes
+// after the last mesh) are listed and the walk goes on. Within one record a repeated problem is
+// named once, at its first place, with the number of times it occurs. scene receives everything
+// read. True when there is no problem.
+bool CheckMesBytes(const std::vector<uint8_t>& bytes, MesScene* scene,
+                   std::vector<std::string>* problems);

@@ -1,0 +1,22 @@
+// The sample content, built procedurally and the same on every run: an articulated arm on a base
+// plate ("2.MES", seven nodes six levels deep, three meshes, four materials), its looping
+// animation ("2.KNX", one track per node) and its four textures of four TGA kinds. It is posed
+// for the demo's default view: centred on the origin, a few units tall, facing +z.
+#pragma once
+
+#include "tools/KnxWriter.h"
+#include "tools/MesData.h"
+
+#include <string>
+
+// The frames of the sample animation: the last key repeats the first, so 120 intervals at
+// 30 frames per second loop every 4 seconds.
+const unsigned sampleFrameCount = 121;
+
+void BuildSampleScene(MesScene* scene);
+// One track per node of the scene with its name and parent; key k is the pose at frame k.
+void BuildSampleAnimation(const MesScene& scene, KnxAnimation* animation);
+
+// Writes 2.MES, 2.KNX and the texture files (NAME.TGA for every texture NAME) into dir, creating
+// dir when it is missing. Each written file's name goes to written. False with the problem.
+bool WriteSample(const std::string& dir, std::vector<std::string>* written, std::string* problem);

@@ -23,6 +23,7 @@ uintptr_t                                nextHandle = 0x100;
 bool                                     quitPosted = false;
 int                                      quitCode = 0;
 ATOM                                     nextAtom = 0xC000;
+bool                                     applicationActive = false;
 
 uintptr_t Key(const void* handle) {
     return reinterpret_cast<uintptr_t>(handle);
@@ -77,6 +78,42 @@ WindowRecord* FirstWindow() {
     return windows.empty() ? nullptr : &windows.begin()->second;
 }
 
+uintptr_t NewHandle() {
+    return nextHandle++;
+}
+
+HDC NewDeviceContext(HWND window, bool memory) {
+    DeviceContextRecord record;
+    record.handle = reinterpret_cast<HDC>(NewHandle());
+    record.window = window;
+    record.memory = memory;
+    deviceContexts[Key(record.handle)] = record;
+    return record.handle;
+}
+
+void DropDeviceContext(HDC deviceContext) {
+    deviceContexts.erase(Key(deviceContext));
+}
+
+void SetApplicationActive(bool active) {
+    if (active == applicationActive)
+        return;
+    applicationActive = active;
+    for (auto& entry : windows)
+        QueueMessage(entry.second.handle, WM_ACTIVATEAPP, active ? 1 : 0, 0);
+}
+
+std::vector<DeviceContextRecord*> AllDeviceContexts() {
+    std::vector<DeviceContextRecord*> all;
+    for (auto& entry : deviceContexts)
+        all.push_back(&entry.second);
+    return all;
+}
+
+bool ApplicationActive() {
+    return applicationActive;
+}
+
 void QueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     MSG msg{};
     msg.hwnd = window;
@@ -102,6 +139,7 @@ void ResetWindows() {
     deviceContexts.clear();
     queue.clear();
     quitPosted = false;
+    applicationActive = false;
 }
 
 } // namespace vorn_platform
@@ -181,6 +219,8 @@ HWND WINAPI SetFocus(HWND window) {
         return nullptr;
     HWND previous = FindWindowRecord(focus) ? focus : nullptr;
     focus = window;
+    if (WindowRecord* record = FindWindowRecord(window))
+        BackendSetFocus(*record);
     return previous;
 }
 
@@ -199,6 +239,8 @@ BOOL WINAPI DestroyWindow(HWND window) {
         it = it->hwnd == window ? queue.erase(it) : std::next(it);
     BackendDestroyWindow(*record);
     windows.erase(Key(window));
+    if (windows.empty())
+        applicationActive = false; // the next window to show starts the application again
     return TRUE;
 }
 
@@ -263,17 +305,13 @@ HDC WINAPI GetDC(HWND window) {
         return nullptr;
     if (window && !FindWindowRecord(window))
         return nullptr;
-    DeviceContextRecord record;
-    record.handle = reinterpret_cast<HDC>(nextHandle++);
-    record.window = window;
-    deviceContexts[Key(record.handle)] = record;
-    return record.handle;
+    return NewDeviceContext(window, false);
 }
 
 int WINAPI ReleaseDC(HWND window, HDC deviceContext) {
     BackendTrace("ReleaseDC");
     DeviceContextRecord* record = FindDeviceContext(deviceContext);
-    if (!record || record->window != window)
+    if (!record || record->memory || record->window != window)
         return 0;
     deviceContexts.erase(Key(deviceContext));
     return 1;

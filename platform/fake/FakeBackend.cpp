@@ -3,6 +3,7 @@
 #include "platform/common/Core.h"
 #include "platform/fake/FakePlatform.h"
 
+#include <map>
 #include <set>
 
 namespace vorn_platform {
@@ -16,6 +17,18 @@ int                                swaps = 0;
 int64_t                            frequency = 1000000;
 int64_t                            counter = 0;
 DWORD                              milliseconds = 0;
+POINT                              cursor = {0, 0};
+std::map<int, SHORT>               keys;
+bool                               cursorVisible = true;
+DisplayMode                        startMode = {1024, 768, 32, 60};
+DisplayMode                        currentMode = startMode;
+int                                fontNatives = 0; // the fake "opens" a font by pointing here
+
+int CellHeight(const FontRecord& font) {
+    if (font.height == 0)
+        return 16;
+    return font.height < 0 ? -font.height : font.height;
+}
 
 PIXELFORMATDESCRIPTOR DefaultFormat() {
     PIXELFORMATDESCRIPTOR format{};
@@ -111,7 +124,13 @@ bool BackendCreateWindow(WindowRecord&) {
     return true;
 }
 void BackendDestroyWindow(WindowRecord&) {}
-void BackendShowWindow(WindowRecord&, bool) {}
+void BackendShowWindow(WindowRecord&, bool visible) {
+    if (visible)
+        SetApplicationActive(true);
+}
+void BackendSetFocus(WindowRecord&) {
+    SetApplicationActive(true);
+}
 void BackendPumpEvents() {}
 bool BackendWaitEvent() {
     return false;
@@ -120,6 +139,59 @@ bool BackendWaitEvent() {
 int BackendShowMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     RecordMessageBox(owner, text, caption, type);
     return IDOK;
+}
+
+bool BackendCursorPos(POINT* point) {
+    *point = cursor;
+    return true;
+}
+
+SHORT BackendKeyState(int virtualKey) {
+    auto it = keys.find(virtualKey);
+    return it == keys.end() ? 0 : it->second;
+}
+
+void BackendShowCursor(bool visible, int) {
+    cursorVisible = visible;
+}
+
+DisplayMode BackendDisplayMode() {
+    return currentMode;
+}
+
+LONG BackendChangeDisplayMode(const DisplayMode* mode, bool testOnly) {
+    if (!testOnly)
+        currentMode = mode ? *mode : startMode;
+    return DISP_CHANGE_SUCCESSFUL;
+}
+
+bool BackendOpenFont(FontRecord& font) {
+    font.native = &fontNatives;
+    return true;
+}
+
+void BackendCloseFont(FontRecord& font) {
+    font.native = nullptr;
+}
+
+bool BackendRenderText(FontRecord& font, const std::string& text, int maxWidth, TextMask* mask) {
+    int    height = CellHeight(font);
+    int    cell = height / 2 > 0 ? height / 2 : 1;
+    size_t count = text.size();
+    if (static_cast<size_t>(maxWidth / cell + 1) < count)
+        count = static_cast<size_t>(maxWidth / cell + 1);
+    mask->width = static_cast<int>(count) * cell;
+    mask->height = height;
+    mask->baseline = height * 3 / 4;
+    mask->coverage.assign(static_cast<size_t>(mask->width) * height, 0);
+    for (size_t i = 0; i < count; ++i) {
+        if (text[i] == ' ')
+            continue;
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < (cell > 1 ? cell - 1 : 1); ++column)
+                mask->coverage[row * static_cast<size_t>(mask->width) + i * cell + column] = 255;
+    }
+    return true;
 }
 
 bool BackendRefuses(const char* function) {
@@ -169,9 +241,14 @@ void FakePlatformReset() {
     frequency = 1000000;
     counter = 0;
     milliseconds = 0;
+    cursor = POINT{0, 0};
+    keys.clear();
+    cursorVisible = true;
+    startMode = currentMode = DisplayMode{1024, 768, 32, 60};
     PlatformResetModules();
     PlatformClearMessageBoxes();
     ResetWindows();
+    ResetGdi();
 }
 
 void FakeSetPixelFormats(const std::vector<PIXELFORMATDESCRIPTOR>& list) {
@@ -191,4 +268,26 @@ void FakeSetPerformanceCounter(int64_t value) {
 }
 void FakeSetTime(DWORD value) {
     milliseconds = value;
+}
+
+void FakeSetCursorPos(LONG x, LONG y) {
+    cursor = POINT{x, y};
+}
+void FakeSetKeyState(int virtualKey, SHORT state) {
+    keys[virtualKey] = state;
+}
+bool FakeCursorVisible() {
+    return cursorVisible;
+}
+
+void FakeSetApplicationActive(bool active) {
+    SetApplicationActive(active);
+}
+
+void FakeSetBitsPerPixel(int bitsPerPixel) {
+    startMode.bitsPerPixel = currentMode.bitsPerPixel = bitsPerPixel;
+}
+void FakeSetDisplaySize(int width, int height) {
+    startMode.width = currentMode.width = width;
+    startMode.height = currentMode.height = height;
 }

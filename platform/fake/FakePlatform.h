@@ -2,7 +2,10 @@
 // contexts and the message queue behave as on the real backends (platform/common); native
 // libraries never load (register test doubles with PlatformRegisterModule); message boxes are
 // always recorded, never shown; GDI32's pixel-format functions serve a configurable list of
-// formats; the clocks are set by the test. It does not draw, and it offers no input yet.
+// formats; the clocks, the cursor, the keys and the display are set by the test. GDI objects
+// are real (DIB sections have memory), and TextOutA draws each character other than a space as
+// a solid block (see FakeTextCell). The application becomes active (WM_ACTIVATEAPP(1) to every
+// window, once) when a window is shown or focused.
 #pragma once
 
 #include "platform/PlatformTest.h"
@@ -11,17 +14,22 @@
 #include <string>
 #include <vector>
 
-// Every call the backend serves, as "Name(arguments)" or "Name", in order.
+// Every call the backend serves, as "Name(arguments)" or "Name", in order. Handles appear as
+// "null" or by kind ("dc", "bitmap", "font", "brush"); colours and most numbers in decimal; the
+// formats are listed in tests/platform/FakeGdiTest.cpp. Input reads (GetCursorPos,
+// GetAsyncKeyState) and the message queue are not logged.
 const std::vector<std::string>& FakePlatformCalls();
 void                            FakePlatformClearCalls();
 
 // Makes the named function fail from now on (RegisterClassA, CreateWindowExA, GetDC,
-// LoadLibraryA, ChoosePixelFormat, DescribePixelFormat, SetPixelFormat, SwapBuffers), or
-// succeed again.
+// LoadLibraryA, ChoosePixelFormat, DescribePixelFormat, SetPixelFormat, SwapBuffers,
+// CreateCompatibleDC, CreateDIBSection, CreateFontA, SelectObject, TextOutA, GetCursorPos;
+// ChangeDisplaySettingsA then returns DISP_CHANGE_FAILED), or succeed again.
 void FakePlatformFail(const char* function, bool fail = true);
 
 // Back to the start state: no refusals, an empty call log, the default pixel format, modules
-// reset, the message-box record cleared, clocks at their defaults.
+// reset, the message-box record cleared, clocks, input and display at their defaults, every
+// window, device context and GDI object (but the stock ones) gone, the application inactive.
 void FakePlatformReset();
 
 // The formats that GDI32's ChoosePixelFormat and DescribePixelFormat offer, index 1 first.
@@ -35,3 +43,24 @@ int  FakeSwapCount(); // successful SwapBuffers calls since the last reset
 void FakeSetPerformanceFrequency(int64_t frequency);
 void FakeSetPerformanceCounter(int64_t counter);
 void FakeSetTime(DWORD milliseconds);
+
+// Input: what GetCursorPos returns (default (0, 0)) and what GetAsyncKeyState returns for a
+// virtual key (default 0 for every key; 0x8000 as a SHORT for "held").
+void FakeSetCursorPos(LONG x, LONG y);
+void FakeSetKeyState(int virtualKey, SHORT state);
+// Whether SetCursor last showed a cursor (true at the start) or hid it with null.
+bool FakeCursorVisible();
+
+// The application's activation: queues WM_ACTIVATEAPP(1 or 0) to every window when it changes.
+void FakeSetApplicationActive(bool active);
+
+// The display: GetDeviceCaps(BITSPIXEL) reads bitsPerPixel (default 32) and HORZRES and VERTRES
+// the size (default 1024 by 768). ChangeDisplaySettingsA accepts any mode with positive sizes and
+// makes it current; a null mode returns to the mode set here.
+void FakeSetBitsPerPixel(int bitsPerPixel);
+void FakeSetDisplaySize(int width, int height);
+
+// TextOutA's glyphs: the cell height is the font's |height| (16 for height 0 and the stock
+// fonts); each character is a cell half as wide (at least 1 pixel); a character other than a
+// space is full ink in every column of its cell but the last. The baseline is at three quarters
+// of the cell height.

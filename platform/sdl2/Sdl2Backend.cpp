@@ -1,6 +1,6 @@
 // The SDL2 backend's hooks: libraries through dlopen (with the DLL-name table below), native
-// windows and events through SDL, message boxes through SDL or stderr, clocks through POSIX.
-// It does not translate keyboard and mouse events yet.
+// windows through SDL, message boxes through SDL or stderr, clocks through POSIX. Events and
+// input are in Events.cpp, the display and cursor in Display.cpp, text in Text.cpp.
 #include "platform/sdl2/Sdl2Internal.h"
 
 #include <cstdio>
@@ -35,26 +35,7 @@ Uint32 WindowFlags(const WindowRecord& window, bool forOpenGL) {
     return flags;
 }
 
-void PostFromEvent(const SDL_Event& event) {
-    if (event.type != SDL_WINDOWEVENT)
-        return;
-    auto it = windowsById.find(event.window.windowID);
-    if (it == windowsById.end())
-        return;
-    switch (event.window.event) {
-    case SDL_WINDOWEVENT_CLOSE:
-        QueueMessage(it->second, WM_CLOSE, 0, 0);
-        break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-        QueueMessage(it->second, WM_ACTIVATEAPP, 1, 0);
-        break;
-    case SDL_WINDOWEVENT_FOCUS_LOST:
-        QueueMessage(it->second, WM_ACTIVATEAPP, 0, 0);
-        break;
-    default:
-        break;
-    }
-}
+} // namespace
 
 bool DisplayPresent() {
     if (!EnsureVideo())
@@ -63,7 +44,10 @@ bool DisplayPresent() {
     return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
 }
 
-} // namespace
+HWND WindowOfNativeId(Uint32 id) {
+    auto it = windowsById.find(id);
+    return it == windowsById.end() ? nullptr : it->second;
+}
 
 bool EnsureVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO))
@@ -143,31 +127,31 @@ void BackendDestroyWindow(WindowRecord& window) {
     window.native = nullptr;
 }
 
+// Without a window manager (the offscreen and dummy drivers) no focus event ever comes: a shown
+// window counts as the active application.
 void BackendShowWindow(WindowRecord& window, bool visible) {
-    if (SDL_Window* native = NativeWindow(window)) {
-        if (visible)
-            SDL_ShowWindow(native);
-        else
-            SDL_HideWindow(native);
-    }
-}
-
-void BackendPumpEvents() {
-    if (!SDL_WasInit(SDL_INIT_VIDEO))
+    SDL_Window* native = NativeWindow(window);
+    if (!native)
         return;
-    SDL_Event event;
-    while (SDL_PollEvent(&event))
-        PostFromEvent(event);
+    if (!visible) {
+        SDL_HideWindow(native);
+        return;
+    }
+    SDL_ShowWindow(native);
+    if (!DisplayPresent())
+        SetApplicationActive(true);
 }
 
-bool BackendWaitEvent() {
-    if (!SDL_WasInit(SDL_INIT_VIDEO))
-        return false;
-    SDL_Event event;
-    if (!SDL_WaitEvent(&event))
-        return false;
-    PostFromEvent(event);
-    return true;
+// Raises the window and gives it the keyboard focus, which SDL asks of the X server directly, so
+// that the window is focused even where no window manager runs.
+void BackendSetFocus(WindowRecord& window) {
+    SDL_Window* native = NativeWindow(window);
+    if (!native)
+        return;
+    SDL_RaiseWindow(native);
+    SDL_SetWindowInputFocus(native);
+    if (!DisplayPresent() && window.visible)
+        SetApplicationActive(true);
 }
 
 // Shows the box when a display is present; otherwise (or when SDL cannot show it) writes the

@@ -8,7 +8,10 @@
 
 namespace vorn_platform {
 
-bool        EnsureVideo(); // starts SDL's video once; false without a display
+bool        EnsureVideo();    // starts SDL's video once; false without a display
+bool        DisplayPresent(); // a display with a window manager (not the offscreen or dummy driver)
+HWND        WindowOfNativeId(Uint32 id);              // the window of an SDL window id, or null
+void        PostFromEvent(const SDL_Event& event);    // queues the messages an SDL event stands for
 SDL_Window* NativeWindow(const WindowRecord& window); // null before the backend made one
 
 // Creates the record's SDL window again with the current GL attributes, at the same place and

@@ -35,13 +35,13 @@ struct Joint {
 enum { Base, Shoulder, UpperArm, Forearm, Wrist, FingerL, FingerR };
 
 const Joint joints[] = {
-    {"Base", -1, {0.0f, -2.3f, 0.0f}, {0, 20, 0}, {0, 0, 0}, 1, 0.0f},
-    {"Shoulder", Base, {0.0f, 0.3f, 0.0f}, {0, 15, 0}, {0, 40, 0}, 1, 0.0f},
-    {"UpperArm", Shoulder, {0.0f, 0.5f, 0.0f}, {0, 0, 20}, {0, 0, 15}, 1, 0.8f},
-    {"Forearm", UpperArm, {0.0f, 2.0f, 0.0f}, {0, 0, -60}, {0, 0, 25}, 1, 2.0f},
-    {"Wrist", Forearm, {0.0f, 1.7f, 0.0f}, {0, 0, -25}, {0, 60, 15}, 1, 1.0f},
-    {"FingerL", Wrist, {-0.2f, 0.5f, 0.0f}, {0, 0, 12}, {0, 0, 12}, 2, 0.0f},
-    {"FingerR", Wrist, {0.2f, 0.5f, 0.0f}, {0, 0, -12}, {0, 0, -12}, 2, 0.0f},
+    {"Base", -1, {0.0f, -2.7f, 0.0f}, {0, 20, 0}, {0, 0, 0}, 1, 0.0f},
+    {"Shoulder", Base, {0.0f, 0.36f, 0.0f}, {0, 15, 0}, {0, 40, 0}, 1, 0.0f},
+    {"UpperArm", Shoulder, {0.0f, 0.6f, 0.0f}, {0, 0, 20}, {0, 0, 15}, 1, 0.8f},
+    {"Forearm", UpperArm, {0.0f, 2.4f, 0.0f}, {0, 0, -70}, {0, 0, 25}, 1, 0.0f},
+    {"Wrist", Forearm, {0.0f, 2.0f, 0.0f}, {0, 0, -25}, {0, 60, 15}, 1, 1.0f},
+    {"FingerL", Wrist, {-0.24f, 0.6f, 0.0f}, {0, 0, 12}, {0, 0, 12}, 2, 0.0f},
+    {"FingerR", Wrist, {0.24f, 0.6f, 0.0f}, {0, 0, -12}, {0, 0, -12}, 2, 0.0f},
 };
 
 Quaternion Rotation(const Vector3& degrees) {
@@ -199,30 +199,30 @@ MesMaterial Material(const char* name, const char* texture, Vector3 colour, floa
 void BuildBase(MesMesh* mesh) {
     MeshBuilder b(mesh, "Base");
     b.Group("Steel");
-    b.Cylinder(Base, 1, {0.0f, -0.1f, 0.0f}, 1.5f, 0.15f, 40);
+    b.Cylinder(Base, 1, {0.0f, -0.12f, 0.0f}, 1.8f, 0.18f, 40);
     b.Group("Rubber");
-    b.Cylinder(Base, 1, {0.0f, 0.175f, 0.0f}, 0.55f, 0.125f, 24);
+    b.Cylinder(Base, 1, {0.0f, 0.21f, 0.0f}, 0.65f, 0.15f, 24);
 }
 
 void BuildArm(MesMesh* mesh) {
     MeshBuilder b(mesh, "Arm");
     b.Group("Paint");
-    b.Cylinder(Shoulder, 1, {0.0f, 0.25f, 0.0f}, 0.45f, 0.25f, 28);
-    b.Box(UpperArm, {-0.22f, 0.0f, -0.2f}, {0.22f, 2.0f, 0.2f});
-    b.Box(Forearm, {-0.18f, 0.0f, -0.17f}, {0.18f, 1.7f, 0.17f});
+    b.Cylinder(Shoulder, 1, {0.0f, 0.3f, 0.0f}, 0.52f, 0.3f, 28);
+    b.Box(UpperArm, {-0.26f, 0.0f, -0.23f}, {0.26f, 2.4f, 0.23f});
+    b.Box(Forearm, {-0.21f, 0.0f, -0.2f}, {0.21f, 2.0f, 0.2f});
     b.Group("Rubber");
-    b.Cylinder(UpperArm, 2, {0.0f, 0.0f, 0.0f}, 0.32f, 0.3f, 24);
-    b.Cylinder(Forearm, 2, {0.0f, 0.0f, 0.0f}, 0.28f, 0.26f, 24);
+    b.Cylinder(UpperArm, 2, {0.0f, 0.0f, 0.0f}, 0.38f, 0.34f, 24);
+    b.Cylinder(Forearm, 2, {0.0f, 0.0f, 0.0f}, 0.33f, 0.3f, 24);
 }
 
 void BuildHand(MesMesh* mesh) {
     MeshBuilder b(mesh, "Hand");
     b.Group("Brass");
-    b.Cylinder(Wrist, 1, {0.0f, 0.1f, 0.0f}, 0.2f, 0.1f, 20);
-    b.Box(Wrist, {-0.32f, 0.2f, -0.15f}, {0.32f, 0.5f, 0.15f});
+    b.Cylinder(Wrist, 1, {0.0f, 0.12f, 0.0f}, 0.24f, 0.12f, 20);
+    b.Box(Wrist, {-0.38f, 0.24f, -0.18f}, {0.38f, 0.6f, 0.18f});
     b.Group("Rubber");
-    b.Box(FingerL, {-0.06f, 0.0f, -0.1f}, {0.06f, 0.55f, 0.1f});
-    b.Box(FingerR, {-0.06f, 0.0f, -0.1f}, {0.06f, 0.55f, 0.1f});
+    b.Box(FingerL, {-0.07f, 0.0f, -0.12f}, {0.07f, 0.65f, 0.12f});
+    b.Box(FingerR, {-0.07f, 0.0f, -0.12f}, {0.07f, 0.65f, 0.12f});
 }
 
 // Textures: a small hash gives the metals a grain that is the same on every run.

@@ -4,6 +4,7 @@
 
 int RunInfo(int argc, char** argv);
 int RunDecodeTga(int argc, char** argv);
+int RunPose(int argc, char** argv);
 int RunSample(int argc, char** argv);
 int RunValidate(int argc, char** argv);
 

@@ -16,6 +16,7 @@ struct Subcommand {
 const Subcommand subcommands[] = {
     {"info", RunInfo, "print what a .MES, .KNX or .TGA file holds"},
     {"decode-tga", RunDecodeTga, "decode a .TGA image into a binary PAM"},
+    {"pose", RunPose, "pose a scene (and animation) with the engine; print or export it"},
     {"sample", RunSample, "write the sample scene, animation and textures"},
     {"validate", RunValidate, "check .MES, .KNX and .TGA files against their formats"},
 };

@@ -1,0 +1,246 @@
+// The registry's material lists and texture loading, and CMaterial's record and Apply, against
+// the recording fake driver. Each test runs in a fresh temporary working directory, where the
+// texture files "<name>.TGA" are written.
+#include "resource/Kernel.h"
+
+#include "gl/FakeGL.h"
+#include "io/FileStream.h"
+#include "io/TgaBuilder.h"
+#include "resource/Material.h"
+#include "resource/Texture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+struct Record {
+    std::string name;
+    std::string texture;
+    float       colour = 0.5f;
+};
+
+// A material list: the count, then each record with its three colours set to colour and a
+// shininess of 10 times it.
+Bytes MaterialList(int32_t count, const std::vector<Record>& records) {
+    ByteWriter w;
+    w.I32(count);
+    for (const Record& r : records) {
+        w.Text(r.name);
+        for (int i = 0; i < 12; ++i)
+            w.F32(r.colour);
+        w.F32(r.colour * 10).Text(r.texture);
+    }
+    return w.bytes;
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
+// A 1x1 24-bit TGA of the given blue, green, red bytes.
+void WriteTexture(const std::string& name, uint8_t b = 1, uint8_t g = 2, uint8_t r = 3) {
+    WriteFile(name + ".TGA", BuildTga(TgaHeader{}, {b, g, r}));
+}
+
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fakegl::ForgetBinding();
+        fakegl::Install();
+        home = fs::current_path();
+        char pattern[] = "/tmp/vorn-registry-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        fs::current_path(dir);
+    }
+    void TearDown() override {
+        CKernel::ReleaseResources();
+        fs::current_path(home);
+        fs::remove_all(dir);
+    }
+
+    // Runs LoadMaterials over bytes; the stream's position afterwards goes to *position.
+    bool Load(const Bytes& bytes, int32_t* position = nullptr) {
+        WriteFile("list.bin", bytes);
+        CFileStream stream;
+        EXPECT_TRUE(stream.Open("list.bin", FileModeRead));
+        bool loaded = CKernel::LoadMaterials(&stream);
+        if (position)
+            *position = stream.Tell();
+        return loaded;
+    }
+
+    static int Length(CUnknown* chain) {
+        int n = 0;
+        for (; chain; chain = chain->next)
+            ++n;
+        return n;
+    }
+
+    fs::path home, dir;
+};
+
+TEST_F(RegistryTest, ARecordLoadsItsFieldsExactlyAndAMaterialWithoutTextureTouchesNoFile) {
+    // A file named after the empty texture name exists: reading it would make a texture.
+    WriteTexture("");
+    Bytes   bytes = MaterialList(1, {{"plain", "", -2.5f}});
+    int32_t position = 0;
+    ASSERT_TRUE(Load(bytes, &position));
+    EXPECT_EQ(position, static_cast<int32_t>(bytes.size()));
+    CMaterial* material = CKernel::materialList;
+    ASSERT_NE(material, nullptr);
+    EXPECT_STREQ(material->className, "CMaterial");
+    EXPECT_STREQ(material->name, "plain");
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(material->ambient[i], -2.5f);
+        EXPECT_EQ(material->diffuse[i], -2.5f);
+        EXPECT_EQ(material->specular[i], -2.5f);
+    }
+    EXPECT_EQ(material->shininess, -25.0f);
+    EXPECT_EQ(material->texture, nullptr);
+    EXPECT_EQ(CKernel::textureList, nullptr);
+    EXPECT_TRUE(fakegl::Calls().empty());
+}
+
+TEST_F(RegistryTest, AZeroOrNegativeCountReadsNothingMore) {
+    for (int32_t count : {0, -1, INT32_MIN}) {
+        Bytes   bytes = MaterialList(count, {{"never", ""}});
+        int32_t position = 0;
+        EXPECT_TRUE(Load(bytes, &position)) << count;
+        EXPECT_EQ(position, 4) << count;
+        EXPECT_EQ(CKernel::materialList, nullptr);
+    }
+}
+
+TEST_F(RegistryTest, TwoMaterialsShareOneTextureReadOnce) {
+    WriteTexture("wood");
+    ASSERT_TRUE(Load(MaterialList(2, {{"floor", "wood"}, {"wall", "wood"}})));
+    CMaterial* floor = CKernel::materialList;
+    CMaterial* wall = static_cast<CMaterial*>(floor->next);
+    ASSERT_NE(floor->texture, nullptr);
+    EXPECT_EQ(floor->texture, wall->texture);
+    EXPECT_EQ(CKernel::textureList, floor->texture);
+    EXPECT_EQ(Length(CKernel::textureList), 1);
+    EXPECT_STREQ(CKernel::textureList->name, "wood");
+    EXPECT_EQ(fakegl::Count("glGenTextures"), 1);
+    EXPECT_EQ(fakegl::Count("glTexImage2D"), 1);
+}
+
+TEST_F(RegistryTest, AMissingTextureIsRetriedAndLeavesTheChainUnchanged) {
+    ASSERT_TRUE(Load(MaterialList(2, {{"a", "missing"}, {"b", "missing"}})));
+    EXPECT_EQ(CKernel::materialList->texture, nullptr);
+    EXPECT_EQ(static_cast<CMaterial*>(CKernel::materialList->next)->texture, nullptr);
+    EXPECT_EQ(CKernel::textureList, nullptr);
+    EXPECT_TRUE(fakegl::Calls().empty());
+
+    // The failure was not remembered: once the file is there, the same name loads.
+    WriteTexture("missing");
+    CTexture* texture = CKernel::GetTexture("missing");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(CKernel::textureList, texture);
+}
+
+TEST_F(RegistryTest, AnUnreadableTextureLeavesNoObjectBehind) {
+    WriteFile("broken.TGA", {0, 0, 99}); // cut short inside the header
+    EXPECT_EQ(CKernel::GetTexture("broken"), nullptr);
+    EXPECT_EQ(CKernel::textureList, nullptr);
+    EXPECT_EQ(fakegl::Count("glGenTextures"), 0);
+}
+
+TEST_F(RegistryTest, TextureNamesAreCaseSensitive) {
+    WriteTexture("Wood");
+    WriteTexture("wood");
+    CTexture* upper = CKernel::GetTexture("Wood");
+    CTexture* lower = CKernel::GetTexture("wood");
+    ASSERT_NE(upper, nullptr);
+    ASSERT_NE(lower, nullptr);
+    EXPECT_NE(upper, lower);
+    EXPECT_EQ(CKernel::GetTexture("Wood"), upper);
+    EXPECT_EQ(Length(CKernel::textureList), 2);
+}
+
+TEST_F(RegistryTest, ATextureNameLongerThan75CharactersIsRefused) {
+    std::string fits(75, 'a'), tooLong(76, 'b');
+    WriteTexture(fits);
+    WriteTexture(tooLong);
+    EXPECT_NE(CKernel::GetTexture(fits.c_str()), nullptr);
+    EXPECT_EQ(CKernel::GetTexture(tooLong.c_str()), nullptr);
+    EXPECT_EQ(Length(CKernel::textureList), 1);
+}
+
+TEST_F(RegistryTest, FindMaterialIsCaseSensitiveAndYieldsTheFirstLoaded) {
+    EXPECT_EQ(CKernel::FindMaterial("stone"), nullptr); // empty registry
+    ASSERT_TRUE(Load(MaterialList(1, {{"stone", "", 1.0f}})));
+    ASSERT_TRUE(Load(MaterialList(2, {{"Stone", "", 2.0f}, {"stone", "", 3.0f}})));
+    EXPECT_EQ(Length(CKernel::materialList), 3);
+    ASSERT_NE(CKernel::FindMaterial("stone"), nullptr);
+    EXPECT_EQ(CKernel::FindMaterial("stone")->shininess, 10.0f);
+    EXPECT_EQ(CKernel::FindMaterial("Stone")->shininess, 20.0f);
+    EXPECT_EQ(CKernel::FindMaterial("STONE"), nullptr);
+}
+
+// Malformed lists fail; the materials made so far, the failed one included, stay registered.
+TEST_F(RegistryTest, MalformedListsFail) {
+    struct Case {
+        const char* what;
+        Bytes       bytes;
+        int         registered;
+    };
+    Bytes             valid = MaterialList(2, {{"one", ""}, {"two", ""}});
+    Bytes             shortCount(valid.begin(), valid.begin() + 3);
+    Bytes             cut(valid.begin(), valid.end() - 1);
+    std::vector<Case> cases = {
+        {"no count", {}, 0},
+        {"count cut short", shortCount, 0},
+        {"last record cut short", cut, 2},
+        {"more records claimed than present", MaterialList(1000, {{"one", ""}}), 2},
+        {"material name of 80 characters", MaterialList(1, {{std::string(80, 'm'), ""}}), 1},
+        {"texture name of 76 characters", MaterialList(1, {{"m", std::string(76, 't')}}), 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(Load(c.bytes)) << c.what;
+        EXPECT_EQ(Length(CKernel::materialList), c.registered) << c.what;
+        CKernel::ReleaseResources();
+    }
+    // The longest names that fit load.
+    EXPECT_TRUE(Load(MaterialList(1, {{std::string(79, 'm'), std::string(75, 't')}})));
+}
+
+TEST_F(RegistryTest, ApplySetsTheColoursExactlyAndBindsOnlyATexture) {
+    WriteTexture("wood");
+    ASSERT_TRUE(Load(MaterialList(2, {{"textured", "wood", 2.0f}, {"plain", "", -1.0f}})));
+    CMaterial* textured = CKernel::materialList;
+    CMaterial* plain = static_cast<CMaterial*>(textured->next);
+    fakegl::ClearCalls();
+    textured->Apply();
+    plain->Apply();
+    std::vector<std::string> expected = {
+        "glBindTexture(0xDE1, 1)",          "glTexEnvf(0x2300, 0x2200, 8448)",
+        "glMaterialfv(0x408, 0x1200, ptr)", "glMaterialfv(0x408, 0x1201, ptr)",
+        "glMaterialfv(0x408, 0x1202, ptr)", "glMaterialf(0x408, 0x1601, 20)",
+        "glMaterialfv(0x408, 0x1200, ptr)", // no texture: the bound one stays, nothing disabled
+        "glMaterialfv(0x408, 0x1201, ptr)", "glMaterialfv(0x408, 0x1202, ptr)",
+        "glMaterialf(0x408, 0x1601, -10)",
+    };
+    EXPECT_EQ(fakegl::Texts(), expected);
+    // The colour arrays handed over are the material's own, in ambient, diffuse, specular order.
+    const auto& calls = fakegl::Calls();
+    EXPECT_EQ(calls[2].args[2].pointer, textured->ambient);
+    EXPECT_EQ(calls[3].args[2].pointer, textured->diffuse);
+    EXPECT_EQ(calls[4].args[2].pointer, textured->specular);
+    EXPECT_EQ(plain->ambient[0], -1.0f);
+}
+
+} // namespace

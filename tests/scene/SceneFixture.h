@@ -37,7 +37,8 @@ protected:
     static void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
         FILE* file = std::fopen(path.c_str(), "wb");
         ASSERT_NE(file, nullptr);
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        if (!bytes.empty())
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
         std::fclose(file);
     }
     // A 1x1 24-bit texture file for name.

@@ -1,0 +1,317 @@
+// The .MES checker and vorn-tool validate / info: every rule named with its place, the byte
+// offset pointing at the offending field, walks that stop where the file cannot be read on, and
+// the exit codes.
+#include "RunTool.h"
+#include "ToolContent.h"
+
+#include "support/TempFile.h"
+#include "tools/MesCheck.h"
+#include "tools/MesWriter.h"
+#include "tools/TgaWriter.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using testing::HasSubstr;
+using Bytes = std::vector<uint8_t>;
+
+Bytes Encode(const MesScene& scene) {
+    Bytes       bytes;
+    std::string problem;
+    EXPECT_TRUE(EncodeMes(scene, &bytes, &problem)) << problem;
+    return bytes;
+}
+
+std::vector<std::string> Problems(const Bytes& bytes) {
+    MesScene                 scene;
+    std::vector<std::string> problems;
+    CheckMesBytes(bytes, &scene, &problems);
+    return problems;
+}
+
+// The byte offset that a problem line names ("... at byte N: ...").
+size_t OffsetOf(const std::string& line) {
+    size_t at = line.find(" at byte ");
+    return at == std::string::npos ? SIZE_MAX : std::stoul(line.substr(at + 9));
+}
+
+int32_t WordAt(const Bytes& bytes, size_t at) {
+    int32_t value = 0;
+    if (at + 4 <= bytes.size())
+        std::memcpy(&value, &bytes[at], 4);
+    return value;
+}
+
+TEST(MesCheck, AGoodSceneReadsBackAsWritten) {
+    MesScene                 scene = ToolScene("wood"), read;
+    std::vector<std::string> problems;
+    EXPECT_TRUE(CheckMesBytes(Encode(scene), &read, &problems));
+    EXPECT_THAT(problems, testing::IsEmpty());
+    EXPECT_EQ(Encode(read), Encode(scene));
+
+    // The 21-byte empty scene, and a five-character tag that begins with "RIFF".
+    EXPECT_TRUE(Problems(Encode(MesScene())).empty());
+    Bytes longTag = Encode(MesScene());
+    longTag[0] = 5;
+    longTag.insert(longTag.begin() + 5, 'X');
+    EXPECT_TRUE(Problems(longTag).empty());
+}
+
+// Rules that leave the file readable: each is listed at its field and the walk goes on.
+TEST(MesCheck, NamesEachBrokenRuleAtItsField) {
+    struct Case {
+        const char* name;
+        void (*breakIt)(MesScene*);
+        const char* problem;
+        int32_t     wordAtOffset; // the value the offset points at (its first four bytes)
+    };
+    const Case cases[] = {
+        {"parent not earlier", [](MesScene* s) { s->nodes[2].parent = 2; },
+         "node 2 \"grandchild\" at byte", 2},
+        {"parent below -1", [](MesScene* s) { s->nodes[1].parent = -2; },
+         "parent -2 is not -1 or an earlier node (-1 to 0)", -2},
+        {"vertex node", [](MesScene* s) { s->meshes[0].vertexNodes[1] = 7; },
+         "mesh 0 \"quad\", vertex 1 at byte", 7},
+        {"face index", [](MesScene* s) { s->meshes[0].faceGroups[0].faces[1][4] = 9; },
+         "mesh 0 \"quad\", face group 0, face 1, index 4 at byte", 9},
+        {"index count", [](MesScene* s) { s->meshes[2].faceGroups[0].faces[0].push_back(1); },
+         "face group 0, face 0 at byte", 4},
+        {"unknown material", [](MesScene* s) { s->meshes[2].faceGroups[1].material = "Matte"; },
+         "material \"Matte\" is not in the file", 0x74614D05},
+        {"rotation", [](MesScene* s) { s->nodes[0].pose.rotation.w = 2.0f; },
+         "rest rotation is not a unit quaternion", 0},
+    };
+    for (const Case& c : cases) {
+        MesScene scene = ToolScene();
+        c.breakIt(&scene);
+        Bytes                    bytes = Encode(scene);
+        std::vector<std::string> problems = Problems(bytes);
+        ASSERT_EQ(problems.size(), 1u) << c.name << ": " << testing::PrintToString(problems);
+        EXPECT_THAT(problems[0], HasSubstr(c.problem)) << c.name;
+        EXPECT_EQ(WordAt(bytes, OffsetOf(problems[0])), c.wordAtOffset) << problems[0];
+    }
+}
+
+TEST(MesCheck, NamesLongNamesWindingAndTrailingBytes) {
+    MesScene names = ToolScene("t");
+    names.materials[1].name = std::string(80, 'm');
+    names.meshes[2].faceGroups[0].material = names.materials[1].name;
+    names.materials[0].texture = std::string(76, 't');
+    names.meshes[0].name = std::string(80, 'q');
+    names.nodes[0].name = std::string(255, 'r'); // node names may use all 255
+    std::vector<std::string> problems = Problems(Encode(names));
+    EXPECT_THAT(problems, testing::UnorderedElementsAre(
+                              HasSubstr("texture name is 76 characters long (at most 75)"),
+                              HasSubstr("material name is 80 characters long (at most 79)"),
+                              HasSubstr("mesh name is 80 characters long (at most 79)"),
+                              HasSubstr("face group 0 at byte")));
+
+    MesScene wound = ToolScene();
+    for (std::vector<int32_t>& face : wound.meshes[0].faceGroups[0].faces)
+        for (size_t i = 0; i < face.size(); i += 3)
+            std::swap(face[i + 1], face[i + 2]);
+    problems = Problems(Encode(wound));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_THAT(problems[0],
+                HasSubstr("mesh 0 \"quad\", face group 0, face 0, triangle 0 at byte"));
+    EXPECT_THAT(problems[0], HasSubstr("wound counter-clockwise about its vertex normals"));
+    EXPECT_THAT(problems[0], HasSubstr("(3 triangles in all)"));
+
+    Bytes trailing = Encode(ToolScene());
+    trailing.insert(trailing.end(), {1, 2, 3});
+    EXPECT_THAT(Problems(trailing),
+                testing::ElementsAre("end at byte " + std::to_string(trailing.size() - 3) +
+                                     ": 3 bytes follow the last mesh"));
+}
+
+// Where the rest of the file cannot be read, the walk stops at the first such problem.
+TEST(MesCheck, StopsWhereTheFileCannotBeReadOn) {
+    Bytes good = Encode(ToolScene());
+    Bytes empty = Encode(MesScene());
+    auto  patched = [](Bytes bytes, size_t at, int32_t value) {
+        std::memcpy(&bytes[at], &value, 4);
+        return bytes;
+    };
+    Bytes badTag = good;
+    badTag[4] = 'X';
+    size_t nodesAt = 13 + 2 * (54 + 5); // the two materials have 5-character names, no texture
+    size_t meshesAt = nodesAt + 4 + (33 + 4) + (33 + 5) + (33 + 10);
+    struct Case {
+        Bytes       bytes;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {badTag, "header at byte 0: bad tag \"RIFX\" (expected \"RIFF\")"},
+        {patched(good, 5, 101), "header at byte 5: bad version 101 (expected 100)"},
+        {Bytes(good.begin(), good.end() - 2),
+         "mesh 2 \"pair\", face group 1 at byte " + std::to_string(good.size() - 4) +
+             ": the file ends early (face count needs 4 bytes, 2 left)"},
+        {Bytes(good.begin(), good.begin() + 3), "header at byte 0: the file ends early"},
+        {patched(empty, 13, 0x7FFFFFFF),
+         "node list at byte 13: node count 2147483647 needs at least"},
+        {patched(empty, 17, -1), "mesh list at byte 17: mesh count -1 is negative"},
+        {patched(good, meshesAt + 4 + 5, -5), "mesh 0 \"quad\" at byte " +
+                                                  std::to_string(meshesAt + 9) +
+                                                  ": vertex count -5 is negative"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> problems = Problems(c.bytes);
+        ASSERT_EQ(problems.size(), 1u) << testing::PrintToString(problems);
+        EXPECT_THAT(problems[0], HasSubstr(c.problem));
+    }
+
+    // A negative material count reads no material, as the registry does, and is still named.
+    Bytes negative = patched(empty, 9, -3);
+    EXPECT_THAT(Problems(negative),
+                testing::ElementsAre(HasSubstr("material list at byte 9: material count -3 is "
+                                               "negative (read as none)")));
+}
+
+TEST(MesCheck, NamesARepeatedProblemOnceWithItsCount) {
+    MesScene scene = ToolScene();
+    scene.meshes[0].vertexNodes = {0, 5, 6, 0};
+    std::vector<std::string> problems = Problems(Encode(scene));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_THAT(problems[0], HasSubstr("vertex 1 at byte"));
+    EXPECT_THAT(problems[0], HasSubstr("node index 5 out of range (0 to 2) (2 vertices in all)"));
+}
+
+// The files of one validate run: a scene, its animation and a texture, all good.
+struct ContentFiles {
+    ContentFiles() {
+        std::string problem;
+        EXPECT_TRUE(WriteMes(scene.c_str(), ToolScene(), &problem)) << problem;
+        EXPECT_TRUE(WriteKnx(animation.c_str(), ToolAnimation(), &problem)) << problem;
+        CImage image;
+        EXPECT_TRUE(image.Create(2, 2, ImageFormatRGBA));
+        EXPECT_TRUE(WriteTga(texture.c_str(), image, {true, false}, &problem)) << problem;
+    }
+    TempDir     dir;
+    std::string scene = dir.File("2.MES"), animation = dir.File("2.KNX"),
+                texture = dir.File("T.tga");
+};
+
+TEST(Validate, PassesGoodFilesAndNamesEachProblemWithItsFile) {
+    ContentFiles files;
+    ToolResult   good =
+        RunTool({"validate", files.scene, files.animation, files.texture, "--scene", files.scene});
+    EXPECT_EQ(good.status, 0) << good.out << good.err;
+    EXPECT_EQ(good.out,
+              files.scene + ": ok\n" + files.animation + ": ok\n" + files.texture + ": ok\n");
+
+    MesScene broken = ToolScene();
+    broken.meshes[0].faceGroups[0].faces[0][0] = 40;
+    std::string problem, brokenPath = files.dir.File("broken.mes");
+    ASSERT_TRUE(WriteMes(brokenPath.c_str(), broken, &problem));
+    Bytes truncated = ReadFile(files.texture);
+    truncated.resize(truncated.size() - 3);
+    std::string shortTexture = files.dir.File("SHORT.TGA"), other = files.dir.File("notes.txt");
+    ASSERT_TRUE(WriteFile(shortTexture, truncated));
+    Bytes badKind = ReadFile(files.texture);
+    badKind[2] = 4;
+    std::string badTexture = files.dir.File("KIND.TGA");
+    ASSERT_TRUE(WriteFile(badTexture, badKind));
+    ASSERT_TRUE(WriteFile(other, {'h', 'i'}));
+
+    ToolResult bad =
+        RunTool({"validate", files.scene, brokenPath, shortTexture, badTexture, other});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_THAT(bad.out, HasSubstr(files.scene + ": ok\n"));
+    EXPECT_THAT(bad.out,
+                HasSubstr(brokenPath + ": mesh 0 \"quad\", face group 0, face 0, index 0 at byte"));
+    EXPECT_THAT(bad.out, HasSubstr(shortTexture + ": pixel data at byte 18: the pixel data ends"));
+    EXPECT_THAT(bad.out, HasSubstr(badTexture + ": header: image type 4 is not supported"));
+    EXPECT_THAT(bad.out, HasSubstr(other + ": unknown file type"));
+    EXPECT_EQ(RunTool({"validate", files.dir.File("gone.KNX")}).status, 1);
+}
+
+TEST(Validate, ComparesAnimationsWithTheScene) {
+    ContentFiles files;
+    KnxAnimation reparented = ToolAnimation(), twoTracks = ToolAnimation(),
+                 stretched = ToolAnimation();
+    reparented.tracks[2].parent = 0;
+    twoTracks.tracks.pop_back();
+    stretched.tracks[1].keys[2].rotation = {0, 0, 0, 3};
+    std::string reparentedPath = files.dir.File("a.KNX"), twoPath = files.dir.File("b.KNX"),
+                stretchedPath = files.dir.File("c.KNX"), problem;
+    ASSERT_TRUE(WriteKnx(reparentedPath.c_str(), reparented, &problem));
+    ASSERT_TRUE(WriteKnx(twoPath.c_str(), twoTracks, &problem));
+    ASSERT_TRUE(WriteKnx(stretchedPath.c_str(), stretched, &problem));
+
+    ToolResult result =
+        RunTool({"validate", "--scene", files.scene, reparentedPath, twoPath, stretchedPath});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.out, HasSubstr(files.scene + ": ok\n"));
+    EXPECT_THAT(result.out, HasSubstr(reparentedPath +
+                                      ": track 2 \"grandchild\": parent 0, but "
+                                      "node 2 \"grandchild\" of " +
+                                      files.scene + " has parent 1\n"));
+    EXPECT_THAT(result.out, HasSubstr(twoPath + ": header at byte 9: 2 tracks, but " + files.scene +
+                                      " has 3 nodes\n"));
+    // Track 1 starts after the header (21 bytes) and track 0 (5 + 4 + 3 keys); its keys after 5
+    // + 5.
+    size_t keyAt = 21 + (5 + 4 + 84) + (5 + 5) + 2 * 28 + 12;
+    EXPECT_THAT(result.out,
+                HasSubstr(stretchedPath + ": track 1 \"child\", key 2 at byte " +
+                          std::to_string(keyAt) + ": rotation is not a unit quaternion\n"));
+    // Without --scene the track counts and parents are not compared.
+    EXPECT_EQ(RunTool({"validate", reparentedPath, twoPath}).status, 0);
+}
+
+TEST(Validate, UsageAndItsExitCodes) {
+    struct Case {
+        std::vector<std::string> args;
+        int                      status;
+        const char*              text;
+    };
+    const Case cases[] = {
+        {{"validate"}, 2, "missing FILE"},
+        {{"validate", "a.MES", "--scene"}, 2, "--scene needs a FILE.MES"},
+        {{"validate", "--strict", "a.MES"}, 2, "unknown option '--strict'"},
+    };
+    for (const Case& c : cases) {
+        ToolResult result = RunTool(c.args);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_THAT(result.err, HasSubstr(c.text));
+        EXPECT_THAT(result.err, HasSubstr("usage: vorn-tool validate"));
+    }
+    ToolResult help = RunTool({"validate", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_THAT(help.out, HasSubstr("usage: vorn-tool validate FILE... [--scene FILE.MES]"));
+}
+
+TEST(Info, SummarisesAScene) {
+    ContentFiles files;
+    MesScene     scene = ToolScene("WOOD");
+    scene.materials[1].texture = "WOOD"; // two materials, one texture
+    std::string problem;
+    ASSERT_TRUE(WriteMes(files.scene.c_str(), scene, &problem));
+    ToolResult result = RunTool({"info", files.scene});
+    EXPECT_EQ(result.status, 0) << result.err;
+    for (const char* line : {
+             "materials: 2\n",
+             "material 0 \"matte\": texture \"WOOD\", diffuse 0.35 0.36 0.37 0.38, shininess 2.5\n",
+             "textures: 1\ntexture \"WOOD\": file WOOD.TGA\n",
+             "nodes: 3\nnode 0 \"root\" parent -1, position 1 2 3, rotation 0 0 0 1\n"
+             "  node 1 \"child\" parent 0",
+             "    node 2 \"grandchild\" parent 1",
+             "meshes: 3\nmesh 0 \"quad\": 4 vertices, 3 triangles, 1 face groups\n"
+             "  face group 0: material \"matte\", 2 faces, 3 triangles\n",
+             "mesh 1 \"empty\": 0 vertices, 0 triangles, 0 face groups\n",
+         })
+        EXPECT_THAT(result.out, HasSubstr(line));
+
+    Bytes bytes = ReadFile(files.scene);
+    bytes[5] = 101;
+    ASSERT_TRUE(WriteFile(files.scene, bytes));
+    ToolResult bad = RunTool({"info", files.scene});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_THAT(bad.err, HasSubstr(files.scene + ": header at byte 5: bad version 101"));
+}
+
+} // namespace

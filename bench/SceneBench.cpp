@@ -1,0 +1,202 @@
+// Mesh scene: Animate plus Deform over a million vertices beside a STREAM-style triad (memory
+// bandwidth), and loading a ~100 MB .MES beside one fread of the same file. Each run reports both
+// measures and their ratio. No OpenGL: the scenes are posed and loaded, never drawn.
+#include "resource/Kernel.h"
+#include "scene/KeyNode.h"
+#include "scene/Mesh.h"
+#include "scene/MeshFrame.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int32_t nodes = 64;
+const int32_t meshes = 16;
+const int32_t verticesPerMesh = 65536; // 16 x 65536 = 1,048,576 vertices
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// A little linear congruential generator, so the scene is the same on every run.
+struct Random {
+    uint32_t state = 12345;
+    uint32_t Next() { return state = state * 1664525u + 1013904223u; }
+    float    Unit() { return static_cast<float>(Next() >> 8) / 16777216.0f; }
+};
+
+PoseKey TurnedPose(Random& random) {
+    float angle = random.Unit() * 3.0f, half = angle / 2;
+    return PoseKey{{random.Unit(), random.Unit(), random.Unit()},
+                   {0.0f, std::sin(half), 0.0f, std::cos(half)}};
+}
+
+// 64 nodes in a chain of branches (each node's parent is half its index), every rest pose turned;
+// 16 meshes whose vertices follow nodes chosen at random.
+void BuildScene(CMeshFrame* frame) {
+    Random random;
+    frame->nodeCount = nodes;
+    frame->nodes = new CKeyNode[nodes];
+    frame->nodeMatrices = new Matrix34[nodes];
+    for (int32_t i = 0; i < nodes; ++i) {
+        frame->nodes[i].parent = i == 0 ? -1 : i / 2;
+        frame->nodes[i].pose = TurnedPose(random);
+    }
+    frame->meshCount = meshes;
+    frame->meshes = new CMesh[meshes];
+    for (int32_t m = 0; m < meshes; ++m) {
+        CMesh& mesh = frame->meshes[m];
+        mesh.SetNodeMatrices(frame->nodeMatrices);
+        mesh.vertexCount = verticesPerMesh;
+        mesh.vertices = new MeshVertex[verticesPerMesh];
+        mesh.vertexNodes = new int32_t[verticesPerMesh];
+        mesh.restPositions = new Vector3[verticesPerMesh];
+        for (int32_t v = 0; v < verticesPerMesh; ++v) {
+            float x = random.Unit(), y = random.Unit(), z = random.Unit();
+            mesh.vertices[v] = MeshVertex{x, y, 0.0f, 1.0f, 0.0f, x, y, z};
+            mesh.restPositions[v] = Vector3{x, y, z};
+            mesh.vertexNodes[v] = static_cast<int32_t>(random.Next() % nodes);
+        }
+    }
+}
+
+// a = b + s c over arrays each as large as the scene's vertex array.
+void Triad(std::vector<float>& a, const std::vector<float>& b, const std::vector<float>& c,
+           float s) {
+    size_t n = a.size();
+    for (size_t i = 0; i < n; ++i)
+        a[i] = b[i] + s * c[i];
+}
+
+// Bytes are counted as cache lines move them, the line read before a partial or full write
+// included: per vertex its rest position (12) and node index (4) read, and its 32-byte vertex
+// read and written back (the position is a part of it); per triad element 4 bytes from each of b
+// and c, and a's 4 bytes read and written.
+const double deformBytesPerVertex = 12 + 4 + 32 + 32;
+const double triadBytesPerElement = 4 + 4 + 4 + 4;
+
+void BM_AnimateDeform(benchmark::State& state) {
+    CMeshFrame frame;
+    BuildScene(&frame);
+    const double       vertices = double{meshes} * verticesPerMesh;
+    size_t             elements = static_cast<size_t>(vertices) * sizeof(MeshVertex) / 4;
+    std::vector<float> a(elements, 0.0f), b(elements, 1.0f), c(elements, 2.0f);
+    double             animate = 0, triad = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        frame.Animate();
+        benchmark::ClobberMemory();
+        animate += Seconds(start);
+        start = std::chrono::steady_clock::now();
+        Triad(a, b, c, 3.0f);
+        benchmark::ClobberMemory();
+        triad += Seconds(start);
+    }
+    double runs = static_cast<double>(state.iterations());
+    double deformRate = vertices * deformBytesPerVertex * runs / animate;
+    double triadRate = static_cast<double>(elements) * triadBytesPerElement * runs / triad;
+    state.counters["Mvertices/s"] = vertices * runs / animate / 1e6;
+    state.counters["deform_GB/s"] = deformRate / 1e9;
+    state.counters["triad_GB/s"] = triadRate / 1e9;
+    state.counters["deform/triad"] = deformRate / triadRate;
+    state.SetLabel("1,048,576 vertices over 64 nodes; triad over 3 x 32 MiB");
+}
+BENCHMARK(BM_AnimateDeform)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// A scene of about 100 MB: one material without texture, 64 nodes, 24 meshes of 65536 vertices,
+// each with one face group of 131072 one-triangle faces. Returns the path, or "" on failure.
+std::string WriteLargeScene() {
+    std::string path = "/tmp/vorn-bench-scene.MES";
+    FILE*       file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return "";
+    auto word = [&](int32_t value) { std::fwrite(&value, 4, 1, file); };
+    auto text = [&](const char* s) {
+        std::fputc(static_cast<int>(std::string(s).size()), file);
+        std::fputs(s, file);
+    };
+    Random random;
+    text("RIFF"), word(100), word(1);
+    text("grey");
+    std::vector<float> colours(13, 0.5f);
+    std::fwrite(colours.data(), 4, 13, file);
+    text("");
+    word(nodes);
+    for (int32_t i = 0; i < nodes; ++i) {
+        PoseKey pose = TurnedPose(random);
+        text("node"), word(i == 0 ? -1 : i / 2);
+        std::fwrite(&pose, sizeof pose, 1, file);
+    }
+    const int32_t meshCount = 24, triangles = 2 * verticesPerMesh;
+    word(meshCount);
+    std::vector<MeshVertex> vertices(verticesPerMesh);
+    std::vector<int32_t>    vertexNodes(verticesPerMesh);
+    for (int32_t m = 0; m < meshCount; ++m) {
+        for (int32_t v = 0; v < verticesPerMesh; ++v) {
+            float x = random.Unit(), y = random.Unit(), z = random.Unit();
+            vertices[v] = MeshVertex{x, y, 0.0f, 1.0f, 0.0f, x, y, z};
+            vertexNodes[v] = static_cast<int32_t>(random.Next() % nodes);
+        }
+        text("mesh"), word(verticesPerMesh);
+        std::fwrite(vertices.data(), sizeof(MeshVertex), vertices.size(), file);
+        std::fwrite(vertexNodes.data(), 4, vertexNodes.size(), file);
+        word(1), text("grey"), word(triangles);
+        for (int32_t t = 0; t < triangles; ++t) {
+            int32_t face[4] = {3, t / 2, (t / 2 + 1) % verticesPerMesh,
+                               (t / 2 + 2) % verticesPerMesh};
+            std::fwrite(face, 4, 4, file);
+        }
+    }
+    bool written = std::fclose(file) == 0;
+    return written ? path : "";
+}
+
+void BM_LoadScene(benchmark::State& state) {
+    std::string path = WriteLargeScene();
+    if (path.empty()) {
+        state.SkipWithError("could not write the scene file");
+        return;
+    }
+    FILE* probe = std::fopen(path.c_str(), "rb");
+    std::fseek(probe, 0, SEEK_END);
+    long size = std::ftell(probe);
+    std::fclose(probe);
+    double load = 0, read = 0;
+    for (auto _ : state) {
+        CMeshFrame* frame = new CMeshFrame;
+        auto        start = std::chrono::steady_clock::now();
+        if (!frame->Load(path.c_str()))
+            state.SkipWithError("the scene did not load");
+        benchmark::DoNotOptimize(frame->meshes);
+        load += Seconds(start); // the teardown is not timed
+        delete frame;
+        CKernel::ReleaseResources();
+        start = std::chrono::steady_clock::now();
+        {
+            std::vector<uint8_t> buffer(static_cast<size_t>(size));
+            FILE*                file = std::fopen(path.c_str(), "rb");
+            size_t               got = std::fread(buffer.data(), 1, buffer.size(), file);
+            std::fclose(file);
+            if (got != buffer.size())
+                state.SkipWithError("short fread");
+            benchmark::DoNotOptimize(buffer.data());
+        }
+        read += Seconds(start);
+    }
+    double runs = static_cast<double>(state.iterations());
+    state.counters["MB"] = static_cast<double>(size) / 1e6;
+    state.counters["load_ms"] = 1000 * load / runs;
+    state.counters["fread_ms"] = 1000 * read / runs;
+    state.counters["load/fread"] = load / read;
+    state.SetLabel("24 meshes, 1,572,864 vertices, 3,145,728 one-triangle faces");
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_LoadScene)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace

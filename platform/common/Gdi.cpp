@@ -30,12 +30,24 @@ const char* KindName(GdiKind kind) {
     return "unknown";
 }
 
+// An object owns its bitmap memory and its opened font, and gives them back when it goes.
 struct GdiObject {
     GdiKind    kind = GdiKind::Brush;
     bool       stock = false;
     int        width = 0, height = 0; // bitmap: height < 0 for rows from the top down
     BYTE*      pixels = nullptr;      // bitmap: width * |height| * 4 bytes, owned
     FontRecord font;                  // font
+
+    GdiObject() = default;
+    GdiObject(const GdiObject&) = delete;
+    GdiObject& operator=(const GdiObject&) = delete;
+    ~GdiObject() { Free(); }
+    void Free() {
+        std::free(pixels);
+        pixels = nullptr;
+        if (font.native)
+            BackendCloseFont(font);
+    }
 };
 
 // The stock objects, made on first use and kept for the life of the process. Index 32 is no
@@ -145,13 +157,6 @@ bool IsSelected(HGDIOBJ handle) {
     return false;
 }
 
-void Destroy(GdiObject& object) {
-    std::free(object.pixels);
-    object.pixels = nullptr;
-    if (object.font.native)
-        BackendCloseFont(object.font);
-}
-
 std::string HandleName(HDC deviceContext) {
     return deviceContext ? "dc" : "null";
 }
@@ -222,7 +227,7 @@ FontRecord* ContextFont(DeviceContextRecord& context) {
 
 void ResetGdi() {
     for (auto it = objects.begin(); it != objects.end();) {
-        Destroy(it->second);
+        it->second.Free();
         it = it->second.stock ? std::next(it) : objects.erase(it);
     }
 }
@@ -414,7 +419,7 @@ BOOL WINAPI TextOutA(HDC deviceContext, int x, int y, LPCSTR text, int length) {
     if (room <= 0)
         return TRUE;
     TextMask mask;
-    if (!BackendRenderText(*font, line, static_cast<int>(room), &mask))
+    if (!BackendRenderText(*font, line, room < INT_MAX ? static_cast<int>(room) : INT_MAX, &mask))
         return FALSE;
     if (mask.width < 0 || mask.height < 0 ||
         mask.coverage.size() != static_cast<size_t>(mask.width) * mask.height)
@@ -443,7 +448,6 @@ BOOL WINAPI DeleteObject(HGDIOBJ object) {
         return TRUE;
     if (IsSelected(object))
         return FALSE;
-    Destroy(*record);
     objects.erase(Key(object));
     return TRUE;
 }

@@ -238,11 +238,24 @@ bool BackendWaitEvent() {
     return true;
 }
 
+// Over one of the program's windows (or while a drag keeps the pointer captured) the window's
+// last motion event gives the position, since SDL's global state can miss pointer warps; elsewhere
+// SDL asks the display.
 bool BackendCursorPos(POINT* point) {
     if (!EnsureVideo())
         return false;
-    int x = 0, y = 0;
-    SDL_GetGlobalMouseState(&x, &y);
+    int         x = 0, y = 0;
+    SDL_Window* focus = SDL_GetMouseFocus();
+    if (focus && WindowOfNativeId(SDL_GetWindowID(focus))) {
+        int left = 0, top = 0;
+        SDL_PumpEvents();
+        SDL_GetMouseState(&x, &y);
+        SDL_GetWindowPosition(focus, &left, &top);
+        x += left;
+        y += top;
+    } else {
+        SDL_GetGlobalMouseState(&x, &y);
+    }
     *point = POINT{x, y};
     return true;
 }

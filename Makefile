@@ -28,9 +28,20 @@ test: build build-asan
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	    ctest --test-dir $(ASAN_BUILD) -L unit $(CTEST_ARGS)
 
+# The demo runs from the folder that holds the sample content. Without a display it draws a fixed
+# number of frames through SDL's offscreen driver and saves the last one.
+RUN_DIR    ?= $(BUILD)/sample
+RUN_FRAMES ?= 120
+SCREENSHOT ?= $(abspath $(BUILD))/vorn-demo.png
+
 run: build
-	@if [ -x $(BUILD)/vorn-demo ]; then $(BUILD)/vorn-demo; \
-	else echo "run: the demo program is not built yet; build/vorn-tool is ready (try: build/vorn-tool --help)"; fi
+	@mkdir -p $(RUN_DIR)
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	    echo "run: no display; drawing $(RUN_FRAMES) frames offscreen in $(RUN_DIR)"; \
+	    cd $(RUN_DIR) && SDL_VIDEODRIVER=offscreen $(abspath $(BUILD))/vorn-demo \
+	        --frames $(RUN_FRAMES) --screenshot $(SCREENSHOT) && \
+	    echo "run: screenshot written to $(SCREENSHOT)"; \
+	else cd $(RUN_DIR) && $(abspath $(BUILD))/vorn-demo; fi
 
 bench: build
 	@set -e; for b in $(BUILD)/bench/vorn_bench_*; do echo "== $$b"; $$b; done

@@ -11,9 +11,6 @@
 #include <algorithm>
 #include <cstring>
 
-void FakeSetCursorPos(LONG x, LONG y);
-void FakeSetKeyState(int key, SHORT state);
-
 namespace {
 
 using Texts = std::vector<std::string>;

@@ -14,14 +14,17 @@ TEST_F(FrameWndTest, CreatesTheBorderlessWindowAtTheTopLeft) {
     ASSERT_TRUE(frame.Create("Vorn Test", nullptr, 800, 600));
     EXPECT_NE(mainWindow, nullptr);
     EXPECT_NE(frame.GetDeviceContext(), nullptr);
-    Texts expected = {"RegisterClassA(TORVA)",
+    Texts expected = {"LoadIconA(null, 32512)",
+                      "LoadCursorA(null, 32512)",
+                      "GetStockObject(0)",
+                      "RegisterClassA(TORVA)",
                       "CreateWindowExA(768, TORVA, OpenGL 1.2 Example, 2248146944, 0, 0, 800, 600)",
                       "ShowWindow(10)",
                       "UpdateWindow",
                       "SetFocus",
                       "GetDC"};
-    EXPECT_EQ(PlatformCalls({"RegisterClassA", "CreateWindowExA", "ShowWindow", "UpdateWindow",
-                             "SetFocus", "GetDC"}),
+    EXPECT_EQ(PlatformCalls({"LoadIconA", "LoadCursorA", "GetStockObject", "RegisterClassA",
+                             "CreateWindowExA", "ShowWindow", "UpdateWindow", "SetFocus", "GetDC"}),
               expected);
 
     FakePlatformClearCalls();
@@ -58,6 +61,7 @@ TEST_F(FrameWndTest, TheWindowProcedureHandlesFourMessages) {
     FakePlatformClearCalls();
     EXPECT_EQ(FrameWndProc(mainWindow, WM_SETCURSOR, 0, HTCLIENT), 1);
     EXPECT_EQ(PlatformCalls({"SetCursor"}), Texts{"SetCursor(null)"});
+    EXPECT_FALSE(FakeCursorVisible());
 
     EXPECT_EQ(FrameWndProc(mainWindow, WM_KEYDOWN, 'A', 0), 0); // swallowed
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));

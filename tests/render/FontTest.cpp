@@ -18,6 +18,18 @@ protected:
         RenderFixture::SetUp();
         MakeContext(); // the fake driver reports a largest texture of 1024
     }
+
+    // The fake platform's GDI calls, in order.
+    static Texts GdiCalls() {
+        Texts found;
+        for (const std::string& call : FakePlatformCalls())
+            for (const char* prefix : {"Create", "Select", "Set", "TextOutA", "Delete"})
+                if (call.rfind(prefix, 0) == 0 && call.rfind("CreateWindow", 0) != 0) {
+                    found.push_back(call);
+                    break;
+                }
+        return found;
+    }
 };
 
 TEST_F(FontTest, CreateDescribesTheBitmapAndSetsUpTheTexture) {
@@ -37,6 +49,16 @@ TEST_F(FontTest, CreateDescribesTheBitmapAndSetsUpTheTexture) {
     EXPECT_EQ(header.biCompression, static_cast<DWORD>(BI_RGB));
     EXPECT_NE(font.bits, nullptr);
     EXPECT_EQ(font.textureId, 1u);
+    Texts gdi = {"CreateDIBSection(1024, -16, 1, 32, 0)",
+                 "CreateCompatibleDC(null)",
+                 "SetMapMode(1)",
+                 "CreateFontA(16, 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 4, 2, Comic Sans MS)",
+                 "SelectObject(bitmap)",
+                 "SelectObject(font)",
+                 "SetBkMode(2)",
+                 "SetBkColor(0)",
+                 "SetTextAlign(0)"};
+    EXPECT_EQ(GdiCalls(), gdi);
     Texts expected = {"glGenTextures(1, ptr)",
                       "glBindTexture(0xDE1, 1)",
                       "glPixelStorei(0xCF5, 1)",
@@ -76,6 +98,42 @@ TEST_F(FontTest, DrawStringUploadsTheWholeBitmapAndDrawsOneQuad) {
     }
 }
 
+TEST_F(FontTest, TheTextColourReachesTheBitmapBlueFirst) {
+    CFont font;
+    ASSERT_TRUE(font.Create("Comic Sans MS", 16));
+    FakePlatformClearCalls();
+    font.DrawColoredString(0, 0, "W", 0x0000FFFF); // GDI's red 255, green 255, blue 0
+    EXPECT_EQ(GdiCalls(), (Texts{"SetTextColor(65535)", "TextOutA(0, 0, W)"}));
+    // Bytes blue, green, red, reserved: uploaded as red 0, green 255, blue 255, alpha 0 (cyan).
+    EXPECT_EQ(font.bits[0], 0x00);
+    EXPECT_EQ(font.bits[1], 0xFF);
+    EXPECT_EQ(font.bits[2], 0xFF);
+    EXPECT_EQ(font.bits[3], 0x00);
+}
+
+TEST_F(FontTest, AFailedGdiStepFailsCreateAndReleaseFreesWhatWasMade) {
+    struct Case {
+        const char* step;
+        Texts       deleted;
+    } cases[] = {
+        {"CreateDIBSection", {}},
+        {"CreateCompatibleDC", {"DeleteObject(bitmap)"}},
+        {"CreateFontA", {"DeleteDC", "DeleteObject(bitmap)"}},
+    };
+    for (const Case& c : cases) {
+        FakePlatformFail(c.step);
+        CFont font;
+        EXPECT_FALSE(font.Create("Comic Sans MS", 16)) << c.step;
+        FakePlatformFail(c.step, false);
+        FakePlatformClearCalls();
+        font.Release();
+        EXPECT_EQ(GdiCalls(), c.deleted) << c.step;
+        EXPECT_EQ(font.bitmapInfo, nullptr) << c.step;
+        EXPECT_EQ(fakegl::Count("glGenTextures"), 0) << c.step;
+        EXPECT_EQ(fakegl::Count("glDeleteTextures"), 0) << c.step;
+    }
+}
+
 TEST_F(FontTest, NothingIsMadeForAHeightOrTextureSizeThatIsNotPositive) {
     for (int32_t height : {0, -16}) {
         CFont font;
@@ -93,8 +151,11 @@ TEST_F(FontTest, ReleaseDeletesTheTextureOnceAndLeavesTheFontEmpty) {
     CFont font;
     ASSERT_TRUE(font.Create("Comic Sans MS", 16));
     fakegl::ClearCalls();
+    FakePlatformClearCalls();
     font.Release();
     font.Release();
+    // The device context goes first: a bitmap still selected into one cannot be deleted.
+    EXPECT_EQ(GdiCalls(), (Texts{"DeleteDC", "DeleteObject(bitmap)", "DeleteObject(font)"}));
     EXPECT_EQ(fakegl::Texts(), Texts{"glDeleteTextures(1, ptr)"});
     EXPECT_EQ(font.memoryDC, nullptr);
     EXPECT_EQ(font.bitmap, nullptr);

@@ -120,3 +120,33 @@ TEST_F(RasterizerTest, FramesBalanceThePushesAndSwapOnce) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> DisplayCalls() {
+    std::vector<std::string> found;
+    for (const std::string& call : FakePlatformCalls())
+        for (const char* prefix : {"GetDC", "GetDeviceCaps", "ReleaseDC", "ChangeDisplaySettingsA"})
+            if (call.rfind(prefix, 0) == 0) {
+                found.push_back(call);
+                break;
+            }
+    return found;
+}
+
+TEST_F(RasterizerTest, DisplayModeUsesTheDesktopDepthWhateverIsAsked) {
+    FakeSetBitsPerPixel(32);
+    FakePlatformClearCalls();
+    CRasterizer rasterizer;
+    EXPECT_TRUE(rasterizer.SetDisplayMode(640, 480, 8));
+    EXPECT_EQ(DisplayCalls(), (Texts{"GetDC", "GetDeviceCaps(12)", "ReleaseDC",
+                                     "ChangeDisplaySettingsA(0x5C0000, 32, 640, 480, 0, 0)"}));
+    FakePlatformFail("ChangeDisplaySettingsA");
+    EXPECT_FALSE(rasterizer.SetDisplayMode(1600, 1200, 16));
+    FakePlatformFail("ChangeDisplaySettingsA", false);
+    FakePlatformClearCalls();
+    rasterizer.RestoreDisplayMode();
+    EXPECT_EQ(DisplayCalls(), Texts{"ChangeDisplaySettingsA(null, 0)"});
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+// vorn-demo in a real X window: the test starts its own Xvfb on a free display number and drives
+// the program with xdotool. It checks the window's place, size and lack of frame, that no frames
+// are drawn (almost no CPU time) while another window has the focus, and that Escape ends the
+// program with exit code 0. It fails, never skips, when the X server or tools cannot be had.
+#include "Process.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+bool Exists(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+void Sleep(double seconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
+}
+
+std::string Trim(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+class XvfbTest : public ::testing::Test {
+protected:
+    // Starts Xvfb on the first display number from 90 on that has no server yet. It must not reset
+    // when its last client leaves, or the atoms that the test makes would go with each tool run.
+    void SetUp() override {
+        for (int number = 90; number < 140 && !server; ++number) {
+            std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+            if (Exists(socket) || Exists("/tmp/.X" + std::to_string(number) + "-lock"))
+                continue;
+            display = ":" + std::to_string(number);
+            server = std::make_unique<Process>(std::vector<std::string>{
+                "Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"});
+            for (int tries = 0; tries < 200 && server->Running() && !Exists(socket); ++tries)
+                Sleep(0.05);
+            if (!Exists(socket) || !server->Running())
+                server.reset(); // lost a race for the number, or Xvfb cannot start: try the next
+        }
+        ASSERT_TRUE(server) << "Xvfb could not be started (Debian package xvfb)";
+    }
+    void TearDown() override { server.reset(); }
+
+    ProcessResult Tool(const std::vector<std::string>& args) {
+        return RunProcess(args, {"DISPLAY=" + display}, "", 20.0);
+    }
+
+    // The id of the demo's window, waiting up to ten seconds for it to appear and settle: the
+    // window is made anew when its pixel format is set, so one id must be seen twice in a row.
+    std::string FindWindow() {
+        std::string previous;
+        for (int tries = 0; tries < 40; ++tries) {
+            ProcessResult found = Tool({"xdotool", "search", "--name", "^OpenGL 1\\.2 Example$"});
+            EXPECT_NE(found.status, 127) << "xdotool is missing (Debian package xdotool)";
+            if (found.status == 127)
+                return "";
+            std::string id = Trim(found.out);
+            if (found.status == 0 && !id.empty() && id.find('\n') == std::string::npos) {
+                if (id == previous)
+                    return id;
+                previous = id;
+            }
+            Sleep(0.25);
+        }
+        return "";
+    }
+
+    // Starts the demo; the Motif hints atom is made first, as a window manager would, so that the
+    // window's request for no decorations can be seen.
+    std::unique_ptr<Process> StartDemo() {
+        ProcessResult atom = Tool(
+            {"xprop", "-root", "-f", "_MOTIF_WM_HINTS", "32i", "-set", "_MOTIF_WM_HINTS", "0"});
+        EXPECT_EQ(atom.status, 0) << "xprop is missing (Debian package x11-utils)" << atom.err;
+        return std::make_unique<Process>(
+            std::vector<std::string>{VORN_DEMO_PATH},
+            std::vector<std::string>{"DISPLAY=" + display, "SDL_VIDEODRIVER=", "WAYLAND_DISPLAY="},
+            "/tmp");
+    }
+
+    std::string              display;
+    std::unique_ptr<Process> server;
+};
+
+TEST_F(XvfbTest, BorderlessWindowAtTheTopLeftIdlesWhenInactiveAndEndsOnEscape) {
+    std::unique_ptr<Process> started = StartDemo();
+    Process&                 demo = *started;
+    std::string              window = FindWindow();
+    ASSERT_FALSE(window.empty()) << "the demo's window did not appear";
+
+    ProcessResult geometry = Tool({"xdotool", "getwindowgeometry", window});
+    EXPECT_NE(geometry.out.find("Position: 0,0"), std::string::npos) << geometry.out;
+    EXPECT_NE(geometry.out.find("Geometry: 800x600"), std::string::npos) << geometry.out;
+    // Motif hints: flags 0x2 (decorations given), decorations 0.
+    ProcessResult hints = Tool({"xprop", "-id", window, "_MOTIF_WM_HINTS"});
+    EXPECT_NE(hints.out.find("= 0x2, 0x0, 0x0"), std::string::npos) << hints.out << hints.err;
+
+    // Active: frames are drawn as fast as they can be, which takes CPU time.
+    ASSERT_EQ(Tool({"xdotool", "windowfocus", window}).status, 0);
+    Sleep(0.5);
+    double start = demo.CpuSeconds();
+    Sleep(1.0);
+    EXPECT_GT(demo.CpuSeconds() - start, 0.1) << "no frames are drawn while the window is active";
+
+    // Focus on the root window: the program is no longer the active application and sleeps.
+    ProcessResult root = Tool({"xwininfo", "-root"});
+    size_t        idAt = root.out.find("Window id: ");
+    ASSERT_NE(idAt, std::string::npos) << root.out << root.err;
+    std::string rootId = root.out.substr(idAt + 11, root.out.find(' ', idAt + 11) - idAt - 11);
+    ASSERT_EQ(Tool({"xdotool", "windowfocus", rootId}).status, 0);
+    Sleep(1.0);
+    start = demo.CpuSeconds();
+    Sleep(2.0);
+    EXPECT_LT(demo.CpuSeconds() - start, 0.05) << "the inactive program still uses the processor";
+    EXPECT_TRUE(demo.Running());
+
+    // Active again: drawing resumes; Escape closes the window and ends the program with 0.
+    ASSERT_EQ(Tool({"xdotool", "windowfocus", window}).status, 0);
+    Sleep(1.0);
+    start = demo.CpuSeconds();
+    Sleep(1.0);
+    EXPECT_GT(demo.CpuSeconds() - start, 0.1) << "drawing did not resume";
+    ASSERT_EQ(Tool({"xdotool", "key", "Escape"}).status, 0);
+    ProcessResult end = demo.Finish(20.0);
+    EXPECT_EQ(end.status, 0) << end.err;
+    EXPECT_EQ(end.err, "");
+}
+
+TEST_F(XvfbTest, OtherKeysDoNothing) {
+    std::unique_ptr<Process> started = StartDemo();
+    Process&                 demo = *started;
+    std::string              window = FindWindow();
+    ASSERT_FALSE(window.empty()) << "the demo's window did not appear";
+    ASSERT_EQ(Tool({"xdotool", "windowfocus", window}).status, 0);
+    ASSERT_EQ(Tool({"xdotool", "key", "a", "Return", "space", "F1"}).status, 0);
+    Sleep(1.0);
+    EXPECT_TRUE(demo.Running());
+    ASSERT_EQ(Tool({"xdotool", "key", "Escape"}).status, 0);
+    EXPECT_EQ(demo.Finish(20.0).status, 0);
+}
+
+} // namespace

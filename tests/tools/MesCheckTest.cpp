@@ -180,6 +180,27 @@ TEST(MesCheck, NamesARepeatedProblemOnceWithItsCount) {
     EXPECT_THAT(problems[0], HasSubstr("node index 5 out of range (0 to 2) (2 vertices in all)"));
 }
 
+// Every cut of a good file is a problem; random damage never takes the checker outside the bytes
+// (the sanitizer build watches), and whatever it passes re-encodes to the very same bytes.
+TEST(MesCheck, SurvivesCutsAndRandomDamage) {
+    Bytes good = Encode(ToolScene("wood"));
+    for (size_t size = 0; size < good.size(); ++size)
+        EXPECT_FALSE(Problems(Bytes(good.begin(), good.begin() + size)).empty()) << size;
+
+    uint32_t state = 12345;
+    auto     next = [&state] { return state = state * 1664525u + 1013904223u; };
+    for (int round = 0; round < 3000; ++round) {
+        Bytes bytes = good;
+        for (int hits = 1 + next() % 4; hits > 0; --hits)
+            bytes[next() % bytes.size()] = static_cast<uint8_t>(next() >> 24);
+        MesScene                 scene;
+        std::vector<std::string> problems;
+        if (CheckMesBytes(bytes, &scene, &problems)) {
+            EXPECT_EQ(Encode(scene), bytes) << "round " << round;
+        }
+    }
+}
+
 // The files of one validate run: a scene, its animation and a texture, all good.
 struct ContentFiles {
     ContentFiles() {

@@ -55,8 +55,9 @@ bool ReadScene(const std::string& path, MesScene* scene, Problems* problems) {
     return CheckMesBytes(bytes, scene, problems);
 }
 
-// Keys whose rotation is not a unit quaternion: the first one's place and the number of them.
-void CheckKeys(const CKeyFrame& animation, size_t tagLength, Problems* problems) {
+// Keys whose rotation is not a unit quaternion (the first one's place and the number of them),
+// and bytes after the last track.
+void CheckKeys(const CKeyFrame& animation, size_t fileSize, size_t tagLength, Problems* problems) {
     size_t at = 1 + tagLength + 16; // the first track record
     for (int32_t i = 0; i < animation.GetNodeCount(); ++i) {
         const CNodeKey& track = animation.GetTracks()[i];
@@ -76,6 +77,9 @@ void CheckKeys(const CKeyFrame& animation, size_t tagLength, Problems* problems)
                                 (bad > 1 ? " (" + std::to_string(bad) + " keys in all)" : ""));
         at = keysAt + 28ull * animation.GetFrameCount();
     }
+    if (at < fileSize)
+        problems->push_back("end at byte " + std::to_string(at) + ": " +
+                            std::to_string(fileSize - at) + " bytes follow the last track");
 }
 
 // One track per node of the scene, each with its node's parent.
@@ -110,7 +114,7 @@ void CheckKnx(const std::string& path, const std::string& scenePath, const MesSc
         problems->push_back("the engine refused the file");
         return;
     }
-    CheckKeys(animation, bytes[0], problems);
+    CheckKeys(animation, bytes.size(), bytes[0], problems);
     if (scene)
         CheckAgainstScene(animation, scenePath, *scene, problems);
 }

@@ -279,6 +279,12 @@ TEST(Validate, ComparesAnimationsWithTheScene) {
     EXPECT_THAT(result.out,
                 HasSubstr(stretchedPath + ": track 1 \"child\", key 2 at byte " +
                           std::to_string(keyAt) + ": rotation is not a unit quaternion\n"));
+    std::vector<uint8_t> trailing = ReadFile(files.animation);
+    trailing.push_back(0);
+    ASSERT_TRUE(WriteFile(files.animation, trailing));
+    EXPECT_THAT(RunTool({"validate", files.animation}).out,
+                HasSubstr(": end at byte " + std::to_string(trailing.size() - 1) +
+                          ": 1 bytes follow the last track\n"));
     // Without --scene the track counts and parents are not compared.
     EXPECT_EQ(RunTool({"validate", reparentedPath, twoPath}).status, 0);
 }

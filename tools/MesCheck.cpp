@@ -179,10 +179,10 @@ bool Node(Walk& in, int32_t index, MesNode* node) {
         in.Problem(place, parentAt,
                    "parent " + std::to_string(node->parent) +
                        " is not -1 or an earlier node (-1 to " + std::to_string(index - 1) + ")");
-    size_t rotationAt = in.at + 12;
-    if (!in.Floats(&node->pose.position.x, 1, place, "rest position") ||
-        !in.Floats(&node->pose.position.y, 1, place, "rest position") ||
-        !in.Floats(&node->pose.position.z, 1, place, "rest position"))
+    size_t   rotationAt = in.at + 12;
+    Vector3& p = node->pose.position;
+    if (!in.Float(&p.x, place, "rest position") || !in.Float(&p.y, place, "rest position") ||
+        !in.Float(&p.z, place, "rest position"))
         return false;
     Quaternion& q = node->pose.rotation;
     if (!in.Float(&q.x, place, "rest rotation") || !in.Float(&q.y, place, "rest rotation") ||
@@ -335,13 +335,15 @@ bool Meshes(Walk& in, MesScene* scene) {
 } // namespace
 
 bool CheckMesBytes(const std::vector<uint8_t>& bytes, MesScene* scene,
-                   std::vector<std::string>* problems) {
+                   std::vector<std::string>* problems, bool* complete) {
     *scene = MesScene();
     problems->clear();
     Walk in{bytes, problems};
-    if (Header(in) && Materials(in, scene) && Nodes(in, scene) && Meshes(in, scene) &&
-        in.at != bytes.size())
+    bool read = Header(in) && Materials(in, scene) && Nodes(in, scene) && Meshes(in, scene);
+    if (read && in.at != bytes.size())
         in.Problem("end", in.at,
                    std::to_string(bytes.size() - in.at) + " bytes follow the last mesh");
+    if (complete)
+        *complete = read;
     return problems->empty();
 }

@@ -16,6 +16,7 @@
 // quaternions, triangles wound counter-clockwise about all three of their vertex normals, bytes
 // after the last mesh) are listed and the walk goes on. Within one record a repeated problem is
 // named once, at its first place, with the number of times it occurs. scene receives everything
-// read. True when there is no problem.
+// read; complete, when given, tells whether the walk reached the last mesh. True when there is no
+// problem.
 bool CheckMesBytes(const std::vector<uint8_t>& bytes, MesScene* scene,
-                   std::vector<std::string>* problems);
+                   std::vector<std::string>* problems, bool* complete = nullptr);

@@ -45,6 +45,8 @@ bool HasExtension(const std::string& path, const char* extension) {
     return true;
 }
 
+// Reads a scene; true when the whole file could be walked (problems that leave it readable, such
+// as a badly wound triangle, are listed and still give true).
 bool ReadScene(const std::string& path, MesScene* scene, Problems* problems) {
     std::vector<unsigned char> bytes;
     std::string                problem;
@@ -52,7 +54,9 @@ bool ReadScene(const std::string& path, MesScene* scene, Problems* problems) {
         problems->push_back(problem);
         return false;
     }
-    return CheckMesBytes(bytes, scene, problems);
+    bool complete = false;
+    CheckMesBytes(bytes, scene, problems, &complete);
+    return complete;
 }
 
 // Keys whose rotation is not a unit quaternion (the first one's place and the number of them),

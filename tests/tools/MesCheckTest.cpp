@@ -285,6 +285,20 @@ TEST(Validate, ComparesAnimationsWithTheScene) {
     EXPECT_THAT(RunTool({"validate", files.animation}).out,
                 HasSubstr(": end at byte " + std::to_string(trailing.size() - 1) +
                           ": 1 bytes follow the last track\n"));
+    // A scene with a problem that leaves it readable is still compared; one cut short is not.
+    MesScene wound = ToolScene();
+    std::swap(wound.meshes[2].faceGroups[0].faces[0][1], wound.meshes[2].faceGroups[0].faces[0][2]);
+    std::string woundPath = files.dir.File("wound.MES"), cutPath = files.dir.File("cut.MES");
+    ASSERT_TRUE(WriteMes(woundPath.c_str(), wound, &problem));
+    std::vector<uint8_t> cut = ReadFile(files.scene);
+    ASSERT_TRUE(WriteFile(cutPath, std::vector<uint8_t>(cut.begin(), cut.begin() + 140)));
+    ToolResult woundResult = RunTool({"validate", "--scene", woundPath, reparentedPath});
+    EXPECT_THAT(woundResult.out, HasSubstr("wound counter-clockwise"));
+    EXPECT_THAT(woundResult.out, HasSubstr(": track 2 \"grandchild\": parent 0, but"));
+    ToolResult cutResult = RunTool({"validate", "--scene", cutPath, reparentedPath});
+    EXPECT_EQ(cutResult.status, 1);
+    EXPECT_THAT(cutResult.out, HasSubstr(cutPath + ": the animations were not compared with it\n"));
+    EXPECT_THAT(cutResult.out, HasSubstr(reparentedPath + ": ok\n"));
     // Without --scene the track counts and parents are not compared.
     EXPECT_EQ(RunTool({"validate", reparentedPath, twoPath}).status, 0);
 }

@@ -45,12 +45,15 @@ bool CheckTrack(Cursor& in, int32_t index, uint32_t frameCount) {
         return false;
     }
     int32_t parent = 0;
-    if (!in.Take(length, (track + " name").c_str()) ||
-        !in.Word(&parent, (track + " parent").c_str()))
+    if (!in.Take(length, (track + " name").c_str()))
+        return false;
+    size_t parentAt = in.at;
+    if (!in.Word(&parent, (track + " parent").c_str()))
         return false;
     if (parent < -1 || parent >= index) {
-        *in.problem = "bad parent " + std::to_string(parent) + " at " + track +
-                      " (expected -1 to " + std::to_string(index - 1) + ")";
+        *in.problem = "bad parent " + std::to_string(parent) + " at " + track + ", byte " +
+                      std::to_string(parentAt) + " (expected -1 to " + std::to_string(index - 1) +
+                      ")";
         return false;
     }
     return in.Take(28ull * frameCount, (track + " keys").c_str());
@@ -67,20 +70,22 @@ bool CheckKnxBytes(const std::vector<unsigned char>& bytes, std::string* problem
         return false;
     std::string tag(bytes.begin() + 1, bytes.begin() + 1 + tagLength);
     if (tagLength < 4 || tag.compare(0, 4, "RIFF") != 0) {
-        *problem = "bad tag \"" + tag + "\" (expected \"RIFF\")";
+        *problem = "bad tag \"" + tag + "\" at byte 0 (expected \"RIFF\")";
         return false;
     }
     int32_t version = 0, nodeCount = 0, reserved = 0, frames = 0;
     if (!in.Word(&version, "version"))
         return false;
     if (version != 100) {
-        *problem = "bad version " + std::to_string(version) + " (expected 100)";
+        *problem = "bad version " + std::to_string(version) + " at byte " +
+                   std::to_string(in.at - 4) + " (expected 100)";
         return false;
     }
     if (!in.Word(&nodeCount, "node count"))
         return false;
     if (nodeCount < 0) {
-        *problem = "negative node count " + std::to_string(nodeCount);
+        *problem = "negative node count " + std::to_string(nodeCount) + " at byte " +
+                   std::to_string(in.at - 4);
         return false;
     }
     if (!in.Word(&reserved, "reserved word") || !in.Word(&frames, "frame count"))

@@ -299,6 +299,14 @@ TEST(Validate, ComparesAnimationsWithTheScene) {
     EXPECT_EQ(cutResult.status, 1);
     EXPECT_THAT(cutResult.out, HasSubstr(cutPath + ": the animations were not compared with it\n"));
     EXPECT_THAT(cutResult.out, HasSubstr(reparentedPath + ": ok\n"));
+    // The keyframe checker names its places too.
+    KnxAnimation badParent = ToolAnimation();
+    badParent.tracks[1].parent = 1;
+    ASSERT_TRUE(WriteKnx(reparentedPath.c_str(), badParent, &problem));
+    EXPECT_THAT(RunTool({"validate", reparentedPath}).out,
+                HasSubstr(": bad parent 1 at track 1, byte " + std::to_string(21 + 93 + 6) +
+                          " (expected -1 to 0)\n"));
+    ASSERT_TRUE(WriteKnx(reparentedPath.c_str(), reparented, &problem));
     // Without --scene the track counts and parents are not compared.
     EXPECT_EQ(RunTool({"validate", reparentedPath, twoPath}).status, 0);
 }

@@ -31,7 +31,7 @@ test: build build-asan
 # The demo runs from the folder that holds the sample content. Without a display it draws a fixed
 # number of frames through SDL's offscreen driver and saves the last one.
 RUN_DIR    ?= $(BUILD)/sample
-RUN_FRAMES ?= 120
+RUN_FRAMES ?= 1000
 SCREENSHOT ?= $(abspath $(BUILD))/vorn-demo.png
 
 run: build

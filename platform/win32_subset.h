@@ -6,6 +6,14 @@
 
 #ifdef _WIN32
 
+// Only the API itself: no min and max macros to break std::min, no rarely used headers.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+
 // The five WGL functions carry the names of entry-point table slots; the system's declarations
 // are renamed so that the table's names stay free.
 #define wglCopyContext vorn_system_wglCopyContext
@@ -13,8 +21,9 @@
 #define wglDeleteContext vorn_system_wglDeleteContext
 #define wglGetProcAddress vorn_system_wglGetProcAddress
 #define wglMakeCurrent vorn_system_wglMakeCurrent
-#include <mmsystem.h>
 #include <windows.h>
+// WINMM after the base types that it uses (windows.h leaves it out when lean).
+#include <mmsystem.h>
 #undef wglCopyContext
 #undef wglCreateContext
 #undef wglDeleteContext

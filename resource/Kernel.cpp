@@ -19,6 +19,12 @@ namespace {
 const size_t fileNameSize = 80;   // "<name>.TGA" and its terminating zero
 const size_t maxTextureName = 75; // fileNameSize less ".TGA" and the zero
 
+// A texture name names a file in the working directory: one with a folder separator or a drive
+// would let a scene file reach any file on the machine, so such names are refused.
+bool IsPlainFileName(const char* name) {
+    return std::strpbrk(name, "/\\:") == nullptr;
+}
+
 // Links object at the end of a chain whose head is head, or makes it the head.
 template <typename T> void AppendTo(T*& head, T* object) {
     if (head)
@@ -80,7 +86,7 @@ CTexture* CKernel::GetTexture(const char* name) {
         if (CUnknown* found = textureList->FindByName(name))
             return static_cast<CTexture*>(found);
     }
-    if (std::strlen(name) > maxTextureName)
+    if (std::strlen(name) > maxTextureName || !IsPlainFileName(name))
         return nullptr;
     char fileName[fileNameSize];
     std::snprintf(fileName, sizeof fileName, "%s.TGA", name);

@@ -160,6 +160,15 @@ TEST_F(RegistryTest, AnUnreadableTextureLeavesNoObjectBehind) {
     EXPECT_EQ(fakegl::Count("glGenTextures"), 0);
 }
 
+TEST_F(RegistryTest, ATextureNameWithAFolderOrDriveIsRefused) {
+    WriteTexture("inside");
+    for (const char* name : {"../inside", "./inside", "/tmp/inside", "sub\\inside", "C:inside"}) {
+        EXPECT_EQ(CKernel::GetTexture(name), nullptr) << name;
+    }
+    EXPECT_EQ(CKernel::textureList, nullptr);
+    EXPECT_NE(CKernel::GetTexture("inside"), nullptr);
+}
+
 TEST_F(RegistryTest, TextureNamesAreCaseSensitive) {
     WriteTexture("Wood");
     WriteTexture("wood");

@@ -15,7 +15,8 @@ deps:
 
 configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DVORN_WINE_DEMO=$(abspath $(WIN64_BUILD))/vorn-demo.exe
+	    -DVORN_WINE_DEMO=$(abspath $(WIN64_BUILD))/vorn-demo.exe \
+	    -DVORN_WIN32_DEMO=$(abspath $(WIN32_BUILD))/vorn-demo.exe
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)

@@ -1,7 +1,8 @@
 // The 64-bit Windows build of vorn-demo under Wine, on its own Xvfb, through Wine's OPENGL32.DLL
 // (which forwards to Mesa) and Wine's GDI: in a folder holding the sample content it draws 30
 // frames and saves the last one. It fails, never skips, when Wine or Xvfb cannot start. It does
-// not test input or the window's place: the x11 tests do that for the native build.
+// not test input or the window's place: the x11 tests do that for the native build. Both Windows
+// builds are also checked to import only DLLs that every Windows system has.
 #include "Process.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,11 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <chrono>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -147,6 +151,30 @@ TEST_F(WineSmokeTest, TheDemoDrawsTheSampleSceneAndItsOverlay) {
     // The scene: the arm stands in the middle of the view.
     int scene = 200 * 200 - shot.Count(300, 200, 500, 400, background);
     EXPECT_GT(scene, 2000) << "the scene is missing from the middle of the frame";
+}
+
+// The C and C++ runtimes are linked in: a program that imports libstdc++-6.dll or
+// libgcc_s_dw2-1.dll does not start on a Windows system without MinGW.
+TEST(WindowsBuildTest, TheProgramsImportOnlySystemDlls) {
+    const std::set<std::string> system = {"KERNEL32.DLL", "USER32.DLL", "GDI32.DLL", "WINMM.DLL",
+                                          "MSVCRT.DLL"};
+    for (const char* program : {VORN_WIN32_DEMO, VORN_WINE_DEMO}) {
+        ProcessResult dump = RunProcess({"x86_64-w64-mingw32-objdump", "-p", program});
+        ASSERT_EQ(dump.status, 0) << program << "\n" << dump.err;
+        std::istringstream lines(dump.out);
+        int                imports = 0;
+        for (std::string line; std::getline(lines, line);) {
+            size_t at = line.find("DLL Name: ");
+            if (at == std::string::npos)
+                continue;
+            std::string name = line.substr(at + 10);
+            for (char& c : name)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            EXPECT_EQ(system.count(name), 1u) << program << " imports " << name;
+            ++imports;
+        }
+        EXPECT_GE(imports, 4) << program << "\n" << dump.out;
+    }
 }
 
 } // namespace

@@ -1,22 +1,25 @@
 // The entry routine: window, application, message loop, teardown, and the demo's options.
 #include "app/Entry.h"
 
-#include "app/Application.h"
+#include "app/DemoApplication.h"
 #include "app/FrameWnd.h"
 #include "app/Screenshot.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 const char* const demoUsage =
-    "usage: vorn-demo [--frames N] [--screenshot FILE.png] [--help]\n"
-    "Opens the demo window; Escape closes it. Mouse drags with the left or right button, with or\n"
-    "without the left Shift key, turn, pan and zoom the camera.\n"
+    "usage: vorn-demo [options] [SCENE.MES [ANIM.KNX]]\n"
+    "Opens the demo window on the scene and its animation (2.MES and 2.KNX in the working folder\n"
+    "by default; textures are read from the working folder); Escape closes it. Mouse drags with\n"
+    "the left or right button, with or without the left Shift key, turn, pan and zoom the camera.\n"
     "  --frames N             close after N frames (N from 1 up)\n"
     "  --screenshot FILE.png  save the last frame drawn as a PNG image\n"
+    "  --at SECONDS           pose the animation at this time and hold it there\n"
     "  --help                 show this text\n";
 
 namespace {
@@ -38,6 +41,18 @@ bool ParseFrames(const char* text, int32_t* frames) {
     return true;
 }
 
+// A finite decimal number of 0 or more, with nothing before or after it.
+bool ParseSeconds(const char* text, float* seconds) {
+    if (!text || !((*text >= '0' && *text <= '9') || *text == '.'))
+        return false;
+    char*  end = nullptr;
+    double value = std::strtod(text, &end);
+    if (*end != '\0' || !std::isfinite(value) || value > 3.0e38)
+        return false;
+    *seconds = static_cast<float>(value);
+    return true;
+}
+
 int Fail(const char* what) {
     std::fprintf(stderr, "vorn-demo: %s\n", what);
     return 1;
@@ -46,8 +61,8 @@ int Fail(const char* what) {
 // One waiting message per turn, so pending messages go before the next frame; frames only while
 // the program is the active application; otherwise sleep until a message arrives. Returns the
 // quit message's code, or -1 when the queue fails (instead of spinning on it).
-int RunMessageLoop(CApplication& application, const DemoOptions& options, uint8_t* screenshotPixels,
-                   int32_t* framesDrawn) {
+int RunMessageLoop(CDemoApplication& application, const DemoOptions& options,
+                   uint8_t* screenshotPixels, int32_t* framesDrawn) {
     MSG msg;
     for (;;) {
         if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
@@ -80,6 +95,11 @@ int RunMessageLoop(CApplication& application, const DemoOptions& options, uint8_
 DemoArguments ParseDemoArguments(int argc, char** argv, DemoOptions* options) {
     options->frames = 0;
     options->screenshot = nullptr;
+    options->sceneFile = "2.MES";
+    options->animationFile = "2.KNX";
+    options->holdAnimation = false;
+    options->atSeconds = 0.0f;
+    int files = 0;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0)
@@ -92,8 +112,16 @@ DemoArguments ParseDemoArguments(int argc, char** argv, DemoOptions* options) {
             if (!hasValue || argv[i + 1][0] == '\0')
                 return DemoArgumentsBad;
             options->screenshot = argv[++i];
-        } else {
+        } else if (std::strcmp(argument, "--at") == 0) {
+            if (!hasValue || !ParseSeconds(argv[++i], &options->atSeconds))
+                return DemoArgumentsBad;
+            options->holdAnimation = true;
+        } else if (argument[0] == '-' || argument[0] == '\0' || files == 2) {
             return DemoArgumentsBad;
+        } else if (files++ == 0) {
+            options->sceneFile = argument;
+        } else {
+            options->animationFile = argument;
         }
     }
     return DemoArgumentsRun;
@@ -108,9 +136,15 @@ int RunDemo(HINSTANCE instance, const DemoOptions& options) {
     if (options.screenshot)
         pixels.resize(static_cast<size_t>(windowWidth) * windowHeight * 4);
 
-    CApplication application;
+    CDemoApplication application;
+    application.sceneFile = options.sceneFile;
+    application.animationFile = options.animationFile;
+    application.holdAnimation = options.holdAnimation;
+    application.holdSeconds = options.atSeconds;
     if (!application.Create(frame.GetDeviceContext(), windowWidth, windowHeight, windowDepth))
         return Fail(application.failure ? application.failure : "the application could not start");
+    if (application.warning)
+        std::fprintf(stderr, "vorn-demo: warning: %s\n", application.warning);
 
     int32_t framesDrawn = 0;
     int exitCode = RunMessageLoop(application, options, pixels.empty() ? nullptr : pixels.data(),

@@ -1,0 +1,120 @@
+// CDemoApplication: loading the scene and its animation, the per-frame clock and pose, drawing,
+// and the teardown.
+#include "app/DemoApplication.h"
+
+#include "anim/KeyFrame.h"
+#include "core/AppTimer.h"
+#include "scene/MeshFrame.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+float CDemoApplication::lastAnimationTime = 0.0f;
+
+CDemoApplication::CDemoApplication()
+    : scene(nullptr), animation(nullptr), sceneFile("2.MES"), animationFile("2.KNX"),
+      holdAnimation(false), holdSeconds(0.0f), warning(nullptr) {}
+
+CDemoApplication::~CDemoApplication() {
+    CDemoApplication::Release();
+}
+
+// The scene goes before the registry that holds its materials and textures, and before the
+// rendering context; it points at the animation, so it goes first.
+void CDemoApplication::Release() {
+    if (scene) {
+        delete scene;
+        scene = nullptr;
+    }
+    if (animation) {
+        delete animation;
+        animation = nullptr;
+    }
+    CApplication::Release();
+}
+
+bool CDemoApplication::Create(HDC deviceContext, int32_t width, int32_t height,
+                              uint16_t bitsPerPixel) {
+    warning = nullptr;
+    if (!CApplication::Create(deviceContext, width, height, bitsPerPixel))
+        return false;
+
+    scene = new (std::nothrow) CMeshFrame();
+    if (!scene) {
+        failure = "out of memory for the scene";
+        return false;
+    }
+    if (!scene->Load(sceneFile))
+        return FileFailed(sceneFile, "mesh scene");
+
+    animation = new (std::nothrow) CKeyFrame();
+    if (!animation) {
+        failure = "out of memory for the animation";
+        return false;
+    }
+    if (!animation->Load(animationFile))
+        return FileFailed(animationFile, "keyframe animation");
+
+    if (!scene->SetKeyFrame(animation)) {
+        warningText = std::string(animationFile) + " (" + std::to_string(animation->nodeCount) +
+                      " tracks of " + std::to_string(animation->frameCount) +
+                      " frames) does not have one track with keys for each of the " +
+                      std::to_string(scene->nodeCount) + " nodes of " + sceneFile +
+                      ", so the scene stays at its rest pose";
+        warning = warningText.c_str();
+    }
+    if (holdAnimation)
+        PoseAnimationAt(holdSeconds);
+    return true;
+}
+
+// A file that the engine refused: whether it could not be opened (with the system's reason) or
+// was opened and found wanting. Always false.
+bool CDemoApplication::FileFailed(const char* fileName, const char* kind) {
+    errno = 0;
+    std::FILE* file = std::fopen(fileName, "rb");
+    if (!file) {
+        const char* reason = errno != 0 ? std::strerror(errno) : "unknown error";
+        failureText = std::string(fileName) + " could not be opened: " + reason;
+    } else {
+        std::fclose(file);
+        failureText = std::string(fileName) + " is not a valid " + kind +
+                      " (vorn-tool validate names the problem)";
+    }
+    failure = failureText.c_str();
+    return false;
+}
+
+// Computed in double so that large times still land on the right frame of the loop; Advance(0)
+// then keeps the stored float inside [0, frameCount - 1) and puts short animations at 0.
+void CDemoApplication::PoseAnimationAt(float seconds) {
+    if (!animation)
+        return;
+    double   frames = static_cast<double>(seconds) * animation->framesPerSecond;
+    uint32_t count = animation->frameCount;
+    if (count > 1) {
+        double n = static_cast<double>(count - 1);
+        frames -= std::trunc(frames / n) * n;
+    }
+    animation->currentFrame = static_cast<float>(frames);
+    animation->Advance(0.0f);
+}
+
+// The first frame sees the whole raw clock reading as elapsed time; the clock's 0.1 s limit per
+// step takes care of it.
+void CDemoApplication::Update() {
+    CApplication::Update();
+    float now = AppTimer(TimerAbsoluteTime);
+    if (!holdAnimation)
+        animation->Advance(now - lastAnimationTime);
+    scene->Animate();
+    lastAnimationTime = now;
+}
+
+void CDemoApplication::Render() {
+    CApplication::Render();
+    scene->Render();
+}

@@ -1,0 +1,59 @@
+// CDemoApplication: the program's one application: the application base plus a mesh scene and
+// its keyframe animation, loaded from two files of the working folder ("2.MES" and "2.KNX" unless
+// told otherwise). Each frame it advances the animation by the time that passed (or holds it at a
+// fixed time), poses and draws the scene; the overlay and the end of the frame are the base's.
+// It prints nothing: failures and warnings are left as text for the entry routine.
+#pragma once
+
+#include "app/Application.h"
+
+#include <cstdint>
+#include <string>
+
+class CKeyFrame;
+class CMeshFrame;
+
+class CDemoApplication : public CApplication {
+public:
+    CDemoApplication(); // className stays "CKernel"; reads "2.MES" and "2.KNX"; follows the clock
+    ~CDemoApplication() override;
+
+    // Deletes the scene, then the animation, then runs the base's Release. Any number of calls.
+    void Release() override;
+
+    // The base's Create, then the scene from sceneFile and the animation from animationFile.
+    // False at the first step that fails, with failure naming it (for a file: its name and
+    // whether it could not be opened or is not valid); what was made stays for Release. On
+    // success the animation drives the scene when it has one track with keys per node; otherwise
+    // the scene stays at its rest pose and warning says why. With holdAnimation the clock is
+    // set to holdSeconds, wrapped over the loop.
+    bool Create(HDC deviceContext, int32_t width, int32_t height, uint16_t bitsPerPixel) override;
+    // The base's Update; then the animation advances by the clock time since the previous
+    // Update (at most 0.1 s), unless it is held; then the scene is posed.
+    void Update() override;
+    void Render() override; // the base's Render, then the scene
+
+    // Puts the animation clock at seconds x framesPerSecond frames, wrapped the way Advance wraps.
+    void PoseAnimationAt(float seconds);
+
+    CMeshFrame* scene;     // owned
+    CKeyFrame*  animation; // owned; attached to scene when it fits
+
+    // Set before Create; not owned.
+    const char* sceneFile;     // "2.MES"
+    const char* animationFile; // "2.KNX"
+    bool        holdAnimation; // pose at holdSeconds and stay there, instead of following the clock
+    float       holdSeconds;
+
+    // After a successful Create: one line on why the animation does not drive the scene, or null.
+    const char* warning;
+
+    // The raw clock reading of the previous Update, process-wide, zero at program start.
+    static float lastAnimationTime;
+
+private:
+    bool FileFailed(const char* fileName, const char* kind);
+
+    std::string failureText;
+    std::string warningText;
+};

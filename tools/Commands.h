@@ -2,6 +2,7 @@
 // process exit code: 0 done, 1 a file was refused or could not be written, 2 a usage error.
 #pragma once
 
+int RunConvert(int argc, char** argv); // built where the model importer is available
 int RunInfo(int argc, char** argv);
 int RunDecodeTga(int argc, char** argv);
 int RunPose(int argc, char** argv);

@@ -14,6 +14,9 @@ struct Subcommand {
 };
 
 const Subcommand subcommands[] = {
+#ifdef VORN_TOOL_CONVERT
+    {"convert", RunConvert, "convert a model (glTF, Collada, FBX, OBJ, ...) to .MES, .KNX, .TGA"},
+#endif
     {"info", RunInfo, "print what a .MES, .KNX or .TGA file holds"},
     {"decode-tga", RunDecodeTga, "decode a .TGA image into a binary PAM"},
     {"pose", RunPose, "pose a scene (and animation) with the engine; print or export it"},

@@ -1,0 +1,407 @@
+// The converter's scene: nodes in parent-first order with rigid rest poses, materials with their
+// texture names, and meshes whose vertices each follow one node. Triangles are stored clockwise
+// for their visible side: the importer hands them over counter-clockwise, so each is reversed
+// unless the node's transform mirrors it (which reverses it already).
+#include "tools/Convert.h"
+
+#include <assimp/material.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <set>
+
+namespace {
+
+const size_t nameLimit = 79;        // node, mesh and material names
+const size_t textureNameLimit = 74; // texture names stay under 75 characters
+const float  significantWeight = 0.01f;
+
+Affine FromAssimp(const aiMatrix4x4& m) {
+    return Affine{{{m.a1, m.a2, m.a3, m.a4}, {m.b1, m.b2, m.b3, m.b4}, {m.c1, m.c2, m.c3, m.c4}}};
+}
+
+// Control characters become '_'; the text is cut to limit bytes, never inside a UTF-8 sequence.
+std::string CleanName(const std::string& text, size_t limit) {
+    std::string name = text;
+    for (char& c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '_';
+    }
+    if (name.size() > limit) {
+        size_t cut = limit;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
+    }
+    return name;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// name, or name_2, name_3, ... (cut to fit limit), whichever is not yet in used; case is ignored
+// so that names stay distinct as file names on any file system.
+std::string UniqueName(const std::string& name, size_t limit, std::set<std::string>* used) {
+    std::string candidate = name;
+    for (int n = 2; used->count(Lower(candidate)); ++n) {
+        std::string suffix = "_" + std::to_string(n);
+        candidate = CleanName(name, limit - suffix.size()) + suffix;
+    }
+    used->insert(Lower(candidate));
+    return candidate;
+}
+
+// ---- nodes ----
+
+void AddNodes(const aiNode* node, int32_t parent, ConvertedScene* out) {
+    ConvertNode entry{};
+    entry.source = node;
+    entry.parent = parent;
+    std::string name = CleanName(node->mName.C_Str(), nameLimit);
+    entry.name = name.empty() ? "node" + std::to_string(out->nodes.size()) : name;
+    Affine local = FromAssimp(node->mTransformation);
+    entry.world = parent < 0 ? local : AffineMultiply(out->nodes[parent].world, local);
+    entry.frame = AffineRigidPart(entry.world);
+    entry.residual = AffineMultiply(AffineInverseRigid(entry.frame), entry.world);
+    int32_t index = static_cast<int32_t>(out->nodes.size());
+    out->nodes.push_back(entry);
+    for (unsigned i = 0; i < node->mNumChildren; ++i)
+        AddNodes(node->mChildren[i], index, out);
+}
+
+void WriteNodes(ConvertedScene* out) {
+    for (const ConvertNode& node : out->nodes) {
+        Affine local = node.frame;
+        if (node.parent >= 0)
+            local = AffineMultiply(AffineInverseRigid(out->nodes[node.parent].frame), node.frame);
+        out->scene.nodes.push_back(MesNode{node.name, node.parent, AffineToPose(local)});
+    }
+}
+
+// ---- materials and textures ----
+
+void Colour(const aiMaterial& material, const char* key, unsigned type, unsigned index,
+            const float fallback[4], float opacity, float out[4]) {
+    aiColor4D colour;
+    if (material.Get(key, type, index, colour) == AI_SUCCESS)
+        out[0] = colour.r, out[1] = colour.g, out[2] = colour.b;
+    else
+        out[0] = fallback[0], out[1] = fallback[1], out[2] = fallback[2];
+    out[3] = opacity;
+}
+
+// The path of the material's diffuse (or base colour) texture, or empty.
+std::string DiffuseTexture(const aiMaterial& material) {
+    aiString path;
+    if (material.GetTexture(aiTextureType_DIFFUSE, 0, &path) == AI_SUCCESS && path.length > 0)
+        return path.C_Str();
+    if (material.GetTexture(aiTextureType_BASE_COLOR, 0, &path) == AI_SUCCESS && path.length > 0)
+        return path.C_Str();
+    return "";
+}
+
+// The file name without folders and extension, in letters, digits, '-' and '_'.
+std::string TextureStem(const std::string& path) {
+    std::string file = path;
+    size_t      slash = file.find_last_of("/\\");
+    if (slash != std::string::npos)
+        file = file.substr(slash + 1);
+    size_t dot = file.find_last_of('.');
+    if (dot != std::string::npos && dot > 0)
+        file.resize(dot);
+    for (char& c : file) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+            c = '_';
+    }
+    return CleanName(file, textureNameLimit);
+}
+
+class MaterialTable {
+public:
+    MaterialTable(const aiScene& input, const std::string& baseName, ConvertedScene* out)
+        : input(input), baseName(baseName), out(out) {}
+
+    // The name under which material index is written, adding it on first use.
+    const std::string& Use(unsigned index) {
+        auto found = names.find(index);
+        if (found != names.end())
+            return found->second;
+        const aiMaterial* source = index < input.mNumMaterials ? input.mMaterials[index] : nullptr;
+        out->scene.materials.push_back(Convert(source, index));
+        return names[index] = out->scene.materials.back().name;
+    }
+
+private:
+    // A material of the input, or a plain grey one for meshes that name none.
+    MesMaterial Convert(const aiMaterial* source, unsigned index) {
+        static const float ambient[4] = {0.2f, 0.2f, 0.2f, 1}, diffuse[4] = {0.8f, 0.8f, 0.8f, 1},
+                           specular[4] = {0, 0, 0, 1};
+        MesMaterial             material{};
+        static const aiMaterial none;
+        const aiMaterial&       from = source ? *source : none;
+        aiString                name;
+        std::string text = from.Get(AI_MATKEY_NAME, name) == AI_SUCCESS ? name.C_Str() : "";
+        text = CleanName(text, nameLimit);
+        if (text.empty())
+            text = "material" + std::to_string(index);
+        material.name = UniqueName(text, nameLimit, &materialNames);
+        float opacity = 1.0f;
+        if (from.Get(AI_MATKEY_OPACITY, opacity) != AI_SUCCESS || !std::isfinite(opacity))
+            opacity = 1.0f;
+        Colour(from, AI_MATKEY_COLOR_AMBIENT, ambient, opacity, material.ambient);
+        Colour(from, AI_MATKEY_COLOR_DIFFUSE, diffuse, opacity, material.diffuse);
+        Colour(from, AI_MATKEY_COLOR_SPECULAR, specular, opacity, material.specular);
+        float shininess = 0.0f;
+        from.Get(AI_MATKEY_SHININESS, shininess);
+        // OpenGL takes specular exponents from 0 to 128 only.
+        material.shininess = std::isfinite(shininess) ? std::clamp(shininess, 0.0f, 128.0f) : 0.0f;
+        material.texture = Texture(DiffuseTexture(from));
+        return material;
+    }
+
+    // The texture name for a reference, shared by every material that makes the same one.
+    std::string Texture(const std::string& reference) {
+        if (reference.empty())
+            return "";
+        auto found = textures.find(reference);
+        if (found != textures.end())
+            return found->second;
+        std::string stem = TextureStem(reference);
+        if (reference[0] == '*') {
+            const aiTexture* embedded = input.GetEmbeddedTexture(reference.c_str());
+            stem = embedded && embedded->mFilename.length ? TextureStem(embedded->mFilename.C_Str())
+                                                          : "";
+            if (stem.empty())
+                stem = TextureStem(baseName) + "_texture" + reference.substr(1);
+        }
+        if (stem.empty())
+            stem = "texture";
+        std::string name =
+            UniqueName(CleanName(stem, textureNameLimit), textureNameLimit, &textureNames);
+        out->textures.push_back(ConvertTexture{reference, name});
+        return textures[reference] = name;
+    }
+
+    const aiScene&                     input;
+    std::string                        baseName;
+    ConvertedScene*                    out;
+    std::map<unsigned, std::string>    names;
+    std::map<std::string, std::string> textures;
+    std::set<std::string>              materialNames, textureNames;
+};
+
+// ---- meshes ----
+
+// Where the vertices of one input mesh go: per vertex, the node it follows and the transform
+// from the mesh's coordinates into that node's frame.
+struct Placement {
+    std::vector<int32_t> nodes;
+    std::vector<Affine>  transforms; // one per distinct binding, indexed by binding
+    std::vector<int32_t> binding;    // per vertex, an index into transforms
+};
+
+// Each vertex follows the bone that weighs most on it, in the bone's frame at the bind pose;
+// vertices without a weight (or whose bone is not a node) follow the node holding the mesh.
+Placement Place(const aiMesh& mesh, int32_t holder, const std::map<const aiNode*, int32_t>& index,
+                const aiNode& root, ConvertedScene* out) {
+    Placement place;
+    place.nodes.push_back(holder);
+    place.transforms.push_back(out->nodes[holder].residual);
+    place.binding.assign(mesh.mNumVertices, 0);
+    std::vector<float> best(mesh.mNumVertices, 0.0f);
+    std::vector<int>   significant(mesh.mNumVertices, 0);
+    for (unsigned b = 0; b < mesh.mNumBones; ++b) {
+        const aiBone* bone = mesh.mBones[b];
+        auto          node = index.find(root.FindNode(bone->mName));
+        if (node == index.end())
+            continue;
+        int32_t slot = static_cast<int32_t>(place.transforms.size());
+        place.nodes.push_back(node->second);
+        place.transforms.push_back(
+            AffineMultiply(out->nodes[node->second].residual, FromAssimp(bone->mOffsetMatrix)));
+        for (unsigned w = 0; w < bone->mNumWeights; ++w) {
+            const aiVertexWeight& weight = bone->mWeights[w];
+            if (weight.mVertexId >= mesh.mNumVertices || !(weight.mWeight > 0.0f))
+                continue;
+            if (weight.mWeight >= significantWeight)
+                ++significant[weight.mVertexId];
+            if (weight.mWeight > best[weight.mVertexId]) {
+                best[weight.mVertexId] = weight.mWeight;
+                place.binding[weight.mVertexId] = slot;
+            }
+        }
+    }
+    for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+        out->skinnedVertices += place.binding[v] != 0;
+        out->multiWeightVertices += significant[v] > 1;
+    }
+    return place;
+}
+
+void Grow(const Vector3& p, bool first, ConvertedScene* out) {
+    if (first)
+        out->boundsMin = out->boundsMax = p;
+    out->boundsMin = {std::min(out->boundsMin.x, p.x), std::min(out->boundsMin.y, p.y),
+                      std::min(out->boundsMin.z, p.z)};
+    out->boundsMax = {std::max(out->boundsMax.x, p.x), std::max(out->boundsMax.y, p.y),
+                      std::max(out->boundsMax.z, p.z)};
+}
+
+void AddVertices(const aiMesh& mesh, const Placement& place, MesMesh* target, ConvertedScene* out) {
+    for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+        const Affine& transform = place.transforms[place.binding[v]];
+        int32_t       node = place.nodes[place.binding[v]];
+        Vector3       p =
+            AffinePoint(transform, {mesh.mVertices[v].x, mesh.mVertices[v].y, mesh.mVertices[v].z});
+        Vector3 n = {0, 0, 0};
+        if (mesh.mNormals)
+            n = AffineNormal(transform,
+                             {mesh.mNormals[v].x, mesh.mNormals[v].y, mesh.mNormals[v].z});
+        float s = 0, t = 0;
+        if (mesh.mTextureCoords[0])
+            s = mesh.mTextureCoords[0][v].x, t = mesh.mTextureCoords[0][v].y;
+        target->vertices.push_back(MeshVertex{s, t, n.x, n.y, n.z, p.x, p.y, p.z});
+        target->vertexNodes.push_back(node);
+        out->nodes[node].hasVertices = true;
+        Grow(AffinePoint(out->nodes[node].frame, p), out->vertexCount++ == 0, out);
+    }
+}
+
+// True when the triangle a, b, c turns counter-clockwise about all three of its vertex normals,
+// so that its stored order would hide the side the normals show.
+bool AgainstNormals(const MeshVertex& a, const MeshVertex& b, const MeshVertex& c) {
+    float ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
+    float vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+    float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+    for (const MeshVertex* v : {&a, &b, &c}) {
+        if (!(nx * v->nx + ny * v->ny + nz * v->nz > 0.0f))
+            return false;
+    }
+    return true;
+}
+
+// The input's triangle a, b, c (counter-clockwise for its visible side) is wound against all
+// three of its input normals.
+bool AgainstInputNormals(const aiMesh& mesh, unsigned a, unsigned b, unsigned c) {
+    if (!mesh.mNormals)
+        return false;
+    aiVector3D cross =
+        (mesh.mVertices[b] - mesh.mVertices[a]) ^ (mesh.mVertices[c] - mesh.mVertices[a]);
+    for (unsigned v : {a, b, c}) {
+        if (!(cross * mesh.mNormals[v] < 0.0f))
+            return false;
+    }
+    return true;
+}
+
+// The mesh's triangles, offset by base, into the group's one face: clockwise for the visible side,
+// which is the input's front side unless all three vertex normals say the input wound it the
+// wrong way round (then the normals win, and the triangle is counted in turned).
+void AddTriangles(const aiMesh& mesh, const Placement& place, const MesMesh& target, int32_t base,
+                  std::vector<int32_t>* face, size_t* turned, ConvertedScene* out) {
+    std::vector<bool> mirrored;
+    for (const Affine& transform : place.transforms)
+        mirrored.push_back(AffineDeterminant(transform) < 0.0);
+    for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+        const aiFace& source = mesh.mFaces[f];
+        if (source.mNumIndices != 3 || source.mIndices[0] >= mesh.mNumVertices ||
+            source.mIndices[1] >= mesh.mNumVertices || source.mIndices[2] >= mesh.mNumVertices)
+            continue;
+        unsigned a = source.mIndices[0], b = source.mIndices[1], c = source.mIndices[2];
+        bool     reverse = !mirrored[place.binding[a]];
+        bool oneNode = place.binding[a] == place.binding[b] && place.binding[a] == place.binding[c];
+        if (!oneNode && AgainstInputNormals(mesh, a, b, c))
+            reverse = !reverse, ++*turned;
+        if (reverse)
+            std::swap(b, c);
+        // Where all three corners share a frame, judge the stored triangle itself.
+        const std::vector<MeshVertex>& v = target.vertices;
+        if (oneNode && AgainstNormals(v[base + a], v[base + b], v[base + c]))
+            std::swap(b, c), ++*turned;
+        face->insert(face->end(), {base + static_cast<int32_t>(a), base + static_cast<int32_t>(b),
+                                   base + static_cast<int32_t>(c)});
+        ++out->triangleCount;
+    }
+}
+
+bool HasTriangles(const aiMesh& mesh) {
+    return (mesh.mPrimitiveTypes & aiPrimitiveType_TRIANGLE) && mesh.mNumFaces > 0 &&
+           mesh.mNumVertices > 0;
+}
+
+bool AddMesh(const aiScene& input, int32_t holder, const std::map<const aiNode*, int32_t>& index,
+             MaterialTable* materials, size_t* turned, ConvertedScene* out, std::string* problem) {
+    const aiNode& node = *out->nodes[holder].source;
+    MesMesh       target{out->nodes[holder].name, {}, {}, {}};
+    for (unsigned i = 0; i < node.mNumMeshes; ++i) {
+        if (node.mMeshes[i] >= input.mNumMeshes)
+            continue;
+        const aiMesh& mesh = *input.mMeshes[node.mMeshes[i]];
+        if (!HasTriangles(mesh))
+            continue;
+        if (target.vertices.size() + mesh.mNumVertices > static_cast<size_t>(INT32_MAX)) {
+            *problem = "node \"" + target.name + "\" holds more than 2^31 - 1 vertices";
+            return false;
+        }
+        const std::string& material = materials->Use(mesh.mMaterialIndex);
+        auto               group = std::find_if(target.faceGroups.begin(), target.faceGroups.end(),
+                                                [&](const MesFaceGroup& g) { return g.material == material; });
+        if (group == target.faceGroups.end())
+            group = target.faceGroups.insert(target.faceGroups.end(), MesFaceGroup{material, {{}}});
+        Placement place = Place(mesh, holder, index, *input.mRootNode, out);
+        int32_t   base = static_cast<int32_t>(target.vertices.size());
+        AddVertices(mesh, place, &target, out);
+        AddTriangles(mesh, place, target, base, &group->faces[0], turned, out);
+    }
+    if (!target.vertices.empty())
+        out->scene.meshes.push_back(std::move(target));
+    return true;
+}
+
+} // namespace
+
+unsigned ConvertImportFlags() {
+    return aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_JoinIdenticalVertices |
+           aiProcess_GenSmoothNormals | aiProcess_FlipUVs | aiProcess_ValidateDataStructure;
+}
+
+bool BuildScene(const aiScene& input, const std::string& baseName, ConvertedScene* out,
+                std::string* problem) {
+    if (!input.mRootNode) {
+        *problem = "the model holds no triangle meshes";
+        return false;
+    }
+    AddNodes(input.mRootNode, -1, out);
+    WriteNodes(out);
+    std::map<const aiNode*, int32_t> index;
+    for (size_t i = 0; i < out->nodes.size(); ++i)
+        index.emplace(out->nodes[i].source, static_cast<int32_t>(i));
+    MaterialTable materials(input, baseName, out);
+    size_t        turned = 0;
+    for (size_t i = 0; i < out->nodes.size(); ++i) {
+        if (!AddMesh(input, static_cast<int32_t>(i), index, &materials, &turned, out, problem))
+            return false;
+    }
+    if (turned > 0)
+        out->notes.push_back(std::to_string(turned) +
+                             " triangles were wound against all three of their vertex normals; "
+                             "they face the way the normals point");
+    if (out->triangleCount == 0) {
+        *problem = "the model holds no triangle meshes";
+        return false;
+    }
+    if (out->multiWeightVertices > 0)
+        out->notes.push_back(std::to_string(out->multiWeightVertices) + " of " +
+                             std::to_string(out->skinnedVertices) +
+                             " skinned vertices have more than one significant bone weight; "
+                             "each follows its heaviest bone only");
+    return true;
+}

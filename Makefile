@@ -29,10 +29,10 @@ build-asan: deps
 # the program only, with the C and C++ runtimes linked in.
 windows: deps
 	cmake -S . -B $(WIN32_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-i686.cmake \
-	    -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF -DVORN_BENCH=OFF
+	    -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF -DVORN_BENCH=OFF --no-warn-unused-cli
 	cmake --build $(WIN32_BUILD) -j $(JOBS) --target vorn-demo
 	cmake -S . -B $(WIN64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
-	    -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF -DVORN_BENCH=OFF
+	    -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF -DVORN_BENCH=OFF --no-warn-unused-cli
 	cmake --build $(WIN64_BUILD) -j $(JOBS) --target vorn-demo
 
 # Every test of the normal build, then the unit tests again under AddressSanitizer and

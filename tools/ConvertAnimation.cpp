@@ -115,7 +115,12 @@ bool SampleAnimation(const aiAnimation& animation, double fps, ConvertedScene* s
     double start = 0.0, end = 0.0;
     KeyRange(animation, &start, &end);
     double seconds = (end - start) / ticksPerSecond;
-    double frames = std::ceil(seconds * fps - 1e-6) + 1.0;
+    // Key times written in milliseconds or as decimals rarely land exactly on a frame; a length
+    // within a thousandth of a frame of a whole number of frames is taken as that number.
+    double intervals = seconds * fps;
+    double frames = (std::fabs(intervals - std::round(intervals)) < 1e-3 ? std::round(intervals)
+                                                                         : std::ceil(intervals)) +
+                    1.0;
     size_t nodeCount = scene->nodes.size();
     if (!(frames * static_cast<double>(nodeCount) * sizeof(PoseKey) <= keyByteLimit)) {
         *problem = "the animation lasts " + std::to_string(seconds) +

@@ -1,0 +1,643 @@
+// vorn-tool convert on real models (Debian's assimp test models) and on small glTF files built
+// here: the files pass validate; the engine, posing the converted scene, puts every vertex where
+// the importer's own transforms (and skin weights) put it, at rest and at key times of an
+// animation; triangles face outward; textures, usage and errors.
+#include "RunTool.h"
+#include "ToolContent.h"
+
+#include "anim/KeyFrame.h"
+#include "anim/NodeKey.h"
+#include "io/TGAImage.h"
+#include "resource/Kernel.h"
+#include "resource/Material.h"
+#include "scene/Mesh.h"
+#include "scene/MeshFace.h"
+#include "scene/MeshFrame.h"
+#include "support/TempFile.h"
+#include "tools/Convert.h"
+#include "tools/MesCheck.h"
+#include "tools/NullGL.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/config.h>
+#include <assimp/scene.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using testing::HasSubstr;
+
+std::string Model(const std::string& path) {
+    return std::string(VORN_ASSIMP_MODELS) + "/" + path;
+}
+
+// ---- the importer's view of a model ----
+
+struct Expected {
+    std::vector<aiVector3D> positions; // world positions in the converter's order
+    size_t                  meshes = 0;
+    aiVector3D              lo, hi;
+    float                   Size() const { return (hi - lo).Length(); }
+};
+
+bool HasTriangles(const aiMesh& mesh) {
+    return (mesh.mPrimitiveTypes & aiPrimitiveType_TRIANGLE) && mesh.mNumFaces > 0 &&
+           mesh.mNumVertices > 0;
+}
+
+// World transform of every node, given each node's transform relative to its parent.
+using LocalOf = std::function<aiMatrix4x4(const aiNode&)>;
+
+void Worlds(const aiNode& node, const aiMatrix4x4& parent, const LocalOf& local,
+            std::map<const aiNode*, aiMatrix4x4>* out, std::vector<const aiNode*>* order) {
+    aiMatrix4x4 world = parent * local(node);
+    (*out)[&node] = world;
+    order->push_back(&node);
+    for (unsigned i = 0; i < node.mNumChildren; ++i)
+        Worlds(*node.mChildren[i], world, local, out, order);
+}
+
+// The world position of every vertex the converter keeps, in its order (nodes depth first, each
+// node's meshes in turn): a skinned vertex blended over its bones by weight, any other vertex
+// moved by the world transform of the node that holds its mesh.
+Expected WorldVertices(const aiScene& scene, const LocalOf& local) {
+    std::map<const aiNode*, aiMatrix4x4> world;
+    std::vector<const aiNode*>           order;
+    Worlds(*scene.mRootNode, aiMatrix4x4(), local, &world, &order);
+    Expected expected;
+    for (const aiNode* node : order) {
+        bool any = false;
+        for (unsigned i = 0; i < node->mNumMeshes; ++i) {
+            const aiMesh& mesh = *scene.mMeshes[node->mMeshes[i]];
+            if (!HasTriangles(mesh))
+                continue;
+            any = true;
+            std::vector<aiVector3D> blended(mesh.mNumVertices);
+            std::vector<float>      weight(mesh.mNumVertices, 0.0f);
+            for (unsigned b = 0; b < mesh.mNumBones; ++b) {
+                const aiBone* bone = mesh.mBones[b];
+                aiMatrix4x4   skin =
+                    world[scene.mRootNode->FindNode(bone->mName)] * bone->mOffsetMatrix;
+                for (unsigned w = 0; w < bone->mNumWeights; ++w) {
+                    const aiVertexWeight& vw = bone->mWeights[w];
+                    blended[vw.mVertexId] += (skin * mesh.mVertices[vw.mVertexId]) * vw.mWeight;
+                    weight[vw.mVertexId] += vw.mWeight;
+                }
+            }
+            for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+                aiVector3D p =
+                    weight[v] > 0.0f ? blended[v] / weight[v] : world[node] * mesh.mVertices[v];
+                expected.positions.push_back(p);
+            }
+        }
+        expected.meshes += any;
+    }
+    for (size_t i = 0; i < expected.positions.size(); ++i) {
+        const aiVector3D& p = expected.positions[i];
+        expected.lo = i ? aiVector3D(std::min(expected.lo.x, p.x), std::min(expected.lo.y, p.y),
+                                     std::min(expected.lo.z, p.z))
+                        : p;
+        expected.hi = i ? aiVector3D(std::max(expected.hi.x, p.x), std::max(expected.hi.y, p.y),
+                                     std::max(expected.hi.z, p.z))
+                        : p;
+    }
+    return expected;
+}
+
+const aiScene* Import(Assimp::Importer& importer, const std::string& path) {
+    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
+                                aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+    return importer.ReadFile(path, ConvertImportFlags());
+}
+
+aiMatrix4x4 RestLocal(const aiNode& node) {
+    return node.mTransformation;
+}
+
+// ---- the engine's view of the converted files ----
+
+// Every vertex of the scene after the engine's Animate, mesh by mesh; the animation (when given)
+// is attached at the frame.
+std::vector<aiVector3D> EngineVertices(const std::string& scenePath, size_t* meshes,
+                                       const std::string& animationPath = "", float frame = 0) {
+    InstallNullGL();
+    std::vector<aiVector3D> positions;
+    CMeshFrame              scene;
+    CKeyFrame               animation;
+    EXPECT_TRUE(scene.Load(scenePath.c_str())) << scenePath;
+    if (!animationPath.empty()) {
+        EXPECT_TRUE(animation.Load(animationPath.c_str()));
+        EXPECT_TRUE(scene.SetKeyFrame(&animation));
+        animation.currentFrame = frame;
+    }
+    scene.Animate();
+    for (int32_t m = 0; m < scene.meshCount; ++m) {
+        for (int32_t v = 0; v < scene.meshes[m].vertexCount; ++v) {
+            const MeshVertex& vertex = scene.meshes[m].vertices[v];
+            positions.emplace_back(vertex.x, vertex.y, vertex.z);
+        }
+    }
+    *meshes = static_cast<size_t>(scene.meshCount);
+    scene.SetKeyFrame(nullptr);
+    scene.Release();
+    CKernel::ReleaseResources();
+    return positions;
+}
+
+void ExpectSamePositions(const std::vector<aiVector3D>& actual, const Expected& expected,
+                         const std::string& what) {
+    ASSERT_EQ(actual.size(), expected.positions.size()) << what;
+    float  tolerance = 1e-4f * std::max(expected.Size(), 1e-6f);
+    size_t wrong = 0, first = 0;
+    for (size_t i = 0; i < actual.size(); ++i) {
+        if (!((actual[i] - expected.positions[i]).Length() <= tolerance) && wrong++ == 0)
+            first = i;
+    }
+    EXPECT_EQ(wrong, 0u) << what << ": first at vertex " << first << ": (" << actual[first].x
+                         << ", " << actual[first].y << ", " << actual[first].z << ") instead of ("
+                         << expected.positions[first].x << ", " << expected.positions[first].y
+                         << ", " << expected.positions[first].z << ")";
+}
+
+// ---- running the converter ----
+
+struct Conversion {
+    TempDir     dir;
+    ToolResult  result;
+    std::string base;
+
+    std::string Scene() const { return dir.File(base + ".MES"); }
+    std::string Animation() const { return dir.File(base + ".KNX"); }
+    bool        Animated() const { return std::filesystem::exists(Animation()); }
+};
+
+void Convert(const std::string& input, Conversion* c, std::vector<std::string> extra = {}) {
+    c->base = std::filesystem::path(input).stem().string();
+    std::vector<std::string> args = {"convert", input, c->dir.path};
+    args.insert(args.end(), extra.begin(), extra.end());
+    c->result = RunTool(args);
+    ASSERT_EQ(c->result.status, 0) << c->result.err;
+}
+
+// validate on everything written, with --scene when there is an animation.
+void ExpectValid(const Conversion& c) {
+    std::vector<std::string> args = {"validate", c.Scene()};
+    for (const auto& entry : std::filesystem::directory_iterator(c.dir.path)) {
+        if (entry.path().extension() == ".TGA")
+            args.push_back(entry.path().string());
+    }
+    if (c.Animated())
+        args.insert(args.end(), {c.Animation(), "--scene", c.Scene()});
+    ToolResult result = RunTool(args);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+}
+
+// The number after "  NAME " in the summary.
+long SummaryCount(const std::string& out, const std::string& name) {
+    size_t at = out.find("\n  " + name + " ");
+    return at == std::string::npos ? -1
+                                   : std::strtol(out.c_str() + at + 3 + name.size(), nullptr, 10);
+}
+
+// ---- real models ----
+
+struct RealModel {
+    const char* path;
+    const char* shows; // what the model brings to the test
+    bool        animated;
+};
+
+const RealModel realModels[] = {
+    {"glTF2/simple_skin/simple_skin.gltf", "glTF 2.0, skinned, node animation", true},
+    {"Collada/anims_with_full_rotations_between_keys.DAE", "Collada, 64-deep hierarchy", true},
+    {"Collada/cube_tristrips.dae", "Collada, transforms through three levels", false},
+    {"OBJ/spider.obj", "OBJ, JPEG textures named with backslashes", false},
+    {"Collada/duck.dae", "Collada, TGA texture", false},
+    {"glTF2/BoxTextured-glTF-Binary/BoxTextured.glb", "glTF 2.0 binary, embedded PNG", false},
+};
+
+void PrintTo(const RealModel& model, std::ostream* out) {
+    *out << model.path << " (" << model.shows << ")";
+}
+
+class RealModels : public testing::TestWithParam<RealModel> {};
+
+TEST_P(RealModels, PassValidateAndPutEveryVertexWhereTheImporterDoes) {
+    const RealModel& model = GetParam();
+    Conversion       c;
+    ASSERT_NO_FATAL_FAILURE(Convert(Model(model.path), &c));
+    EXPECT_EQ(c.Animated(), model.animated);
+    ExpectValid(c);
+
+    Assimp::Importer importer;
+    const aiScene*   scene = Import(importer, Model(model.path));
+    ASSERT_TRUE(scene);
+    Expected expected = WorldVertices(*scene, RestLocal);
+    size_t   meshes = 0;
+    ExpectSamePositions(EngineVertices(c.Scene(), &meshes), expected, model.path);
+    EXPECT_EQ(meshes, expected.meshes);
+    EXPECT_EQ(SummaryCount(c.result.out, "vertices"), long(expected.positions.size()));
+    EXPECT_EQ(SummaryCount(c.result.out, "meshes"), long(expected.meshes));
+
+    // The summary's bounding box is the rest pose's.
+    float  lo[3], hi[3];
+    size_t at = c.result.out.find("bounds     min (");
+    ASSERT_NE(at, std::string::npos) << c.result.out;
+    ASSERT_EQ(std::sscanf(c.result.out.c_str() + at, "bounds     min (%f, %f, %f) max (%f, %f, %f)",
+                          &lo[0], &lo[1], &lo[2], &hi[0], &hi[1], &hi[2]),
+              6);
+    float tolerance = 1e-4f * expected.Size();
+    EXPECT_NEAR(lo[0], expected.lo.x, tolerance);
+    EXPECT_NEAR(lo[2], expected.lo.z, tolerance);
+    EXPECT_NEAR(hi[1], expected.hi.y, tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Convert, RealModels, testing::ValuesIn(realModels),
+                         [](const testing::TestParamInfo<RealModel>& info) {
+                             std::string name = std::filesystem::path(info.param.path).stem();
+                             for (char& ch : name)
+                                 ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
+
+// A skinned model whose bones pull each vertex different ways: the rest pose still matches,
+// and the summary counts the vertices that had more than one weight.
+TEST(Convert, SkinnedVerticesFollowTheirHeaviestBoneInItsBindFrame) {
+    for (const char* path : {"glTF2/simple_skin/simple_skin.gltf", "FBX/huesitos.fbx"}) {
+        Conversion c;
+        ASSERT_NO_FATAL_FAILURE(Convert(Model(path), &c));
+        Assimp::Importer importer;
+        const aiScene*   scene = Import(importer, Model(path));
+        ASSERT_TRUE(scene);
+        size_t meshes = 0;
+        ExpectSamePositions(EngineVertices(c.Scene(), &meshes), WorldVertices(*scene, RestLocal),
+                            path);
+        EXPECT_THAT(c.result.out, testing::ContainsRegex("note: [0-9]+ of [0-9]+ skinned "
+                                                         "vertices have more than one"));
+    }
+    Conversion c;
+    ASSERT_NO_FATAL_FAILURE(Convert(Model("glTF2/simple_skin/simple_skin.gltf"), &c));
+    EXPECT_THAT(c.result.out, HasSubstr("note: 6 of 10 skinned vertices"));
+}
+
+// The transform of a node at a key time, from its channel's keys at exactly that time.
+aiMatrix4x4 KeyedLocal(const aiNode& node, const aiAnimation& animation, double time) {
+    for (unsigned c = 0; c < animation.mNumChannels; ++c) {
+        const aiNodeAnim* channel = animation.mChannels[c];
+        if (channel->mNodeName != node.mName)
+            continue;
+        aiVector3D   scaling, position;
+        aiQuaternion rotation;
+        node.mTransformation.Decompose(scaling, rotation, position);
+        for (unsigned k = 0; k < channel->mNumPositionKeys; ++k) {
+            if (std::fabs(channel->mPositionKeys[k].mTime - time) < 1e-3)
+                position = channel->mPositionKeys[k].mValue;
+        }
+        for (unsigned k = 0; k < channel->mNumRotationKeys; ++k) {
+            if (std::fabs(channel->mRotationKeys[k].mTime - time) < 1e-3)
+                rotation = channel->mRotationKeys[k].mValue;
+        }
+        for (unsigned k = 0; k < channel->mNumScalingKeys; ++k) {
+            if (std::fabs(channel->mScalingKeys[k].mTime - time) < 1e-3)
+                scaling = channel->mScalingKeys[k].mValue;
+        }
+        return aiMatrix4x4(scaling, rotation.Normalize(), position);
+    }
+    return node.mTransformation;
+}
+
+// Frames that fall on key times (the first key, 6 s and the last key of each channel here) pose
+// the scene as the keys do; consecutive keys of a track never flip the quaternion's sign, though
+// the boxes turn a full circle.
+TEST(Convert, AnimationFramesOnKeyTimesPoseTheSceneAsTheKeysDo) {
+    const std::string path = Model("Collada/anims_with_full_rotations_between_keys.DAE");
+    Conversion        c;
+    ASSERT_NO_FATAL_FAILURE(Convert(path, &c));
+    Assimp::Importer importer;
+    const aiScene*   scene = Import(importer, path);
+    ASSERT_TRUE(scene && scene->mNumAnimations == 1);
+    const aiAnimation& animation = *scene->mAnimations[0];
+    double             first = animation.mChannels[0]->mRotationKeys[0].mTime;
+    double             tick = animation.mTicksPerSecond / 30.0;
+    EXPECT_EQ(SummaryCount(c.result.out, "frames"), 359);
+    for (int frame : {0, 179, 358}) {
+        double   time = first + frame * tick;
+        Expected expected = WorldVertices(
+            *scene, [&](const aiNode& node) { return KeyedLocal(node, animation, time); });
+        size_t meshes = 0;
+        ExpectSamePositions(EngineVertices(c.Scene(), &meshes, c.Animation(), float(frame)),
+                            expected, "frame " + std::to_string(frame));
+    }
+
+    CKeyFrame keys;
+    ASSERT_TRUE(keys.Load(c.Animation().c_str()));
+    size_t flips = 0;
+    for (int32_t t = 0; t < keys.GetNodeCount(); ++t) {
+        const PoseKey* track = keys.GetTracks()[t].GetKeys();
+        for (uint32_t k = 1; k < keys.GetFrameCount(); ++k) {
+            const Quaternion &a = track[k - 1].rotation, &b = track[k].rotation;
+            flips += a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w < 0.0f;
+        }
+    }
+    EXPECT_EQ(flips, 0u);
+}
+
+// simple_skin's animation: 5.5 s at 30 frames per second is 166 keys, the last on the last key;
+// a different rate and the animation number are honoured.
+TEST(Convert, SamplesTheAnimationFromItsFirstToItsLastKey) {
+    const std::string path = Model("glTF2/simple_skin/simple_skin.gltf");
+    struct Case {
+        std::vector<std::string> options;
+        uint32_t                 frames;
+    } cases[] = {{{}, 166}, {{"--fps", "10"}, 56}, {{"--anim", "0", "--fps", "4"}, 23}};
+    for (const Case& test : cases) {
+        Conversion c;
+        ASSERT_NO_FATAL_FAILURE(Convert(path, &c, test.options));
+        CKeyFrame keys;
+        ASSERT_TRUE(keys.Load(c.Animation().c_str()));
+        EXPECT_EQ(keys.GetFrameCount(), test.frames);
+        ASSERT_EQ(keys.GetNodeCount(), 3);
+        // Node 2 turns about z: 90 degrees at 1 s and back to none at 2.5 s.
+        const PoseKey* node2 = keys.GetTracks()[2].GetKeys();
+        double         rate = (test.frames - 1) / 5.5;
+        uint32_t at1s = uint32_t(std::lround(rate)), at2s5 = uint32_t(std::lround(2.5 * rate));
+        EXPECT_NEAR(std::fabs(node2[at1s].rotation.z), std::sqrt(0.5f), 1e-3f);
+        EXPECT_NEAR(std::fabs(node2[at2s5].rotation.w), 1.0f, 1e-3f);
+    }
+}
+
+// ---- small glTF files ----
+
+std::string Base64(const std::vector<uint8_t>& bytes) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string       out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t v = uint32_t(bytes[i]) << 16;
+        v |= i + 1 < bytes.size() ? uint32_t(bytes[i + 1]) << 8 : 0;
+        v |= i + 2 < bytes.size() ? bytes[i + 2] : 0;
+        out += digits[v >> 18 & 63];
+        out += digits[v >> 12 & 63];
+        out += i + 1 < bytes.size() ? digits[v >> 6 & 63] : '=';
+        out += i + 2 < bytes.size() ? digits[v & 63] : '=';
+    }
+    return out;
+}
+
+// A glTF 2.0 file: one cube mesh (corners at -1 and 1, triangles counter-clockwise seen from
+// outside), the given nodes (JSON objects; the first is the scene's root) and, when given, an
+// animation channel that scales node 0 from 1 to 3 along x over one second.
+std::string CubeGltf(const std::vector<std::string>& nodes, bool animateScale) {
+    ByteWriter     buffer;
+    const int      corners[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                    {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+    const uint16_t triangles[36] = {0, 3, 2, 0, 2, 1, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                                    2, 3, 7, 2, 7, 6, 1, 2, 6, 1, 6, 5, 0, 4, 7, 0, 7, 3};
+    for (uint16_t index : triangles)
+        buffer.Raw(&index, 2);
+    for (const auto& corner : corners)
+        buffer.F32(float(corner[0])).F32(float(corner[1])).F32(float(corner[2]));
+    buffer.F32(0).F32(1);                             // key times
+    buffer.F32(1).F32(1).F32(1).F32(3).F32(1).F32(1); // scales
+    std::ostringstream json;
+    json << R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[)";
+    for (size_t i = 0; i < nodes.size(); ++i)
+        json << (i ? "," : "") << nodes[i];
+    json
+        << R"(],"meshes":[{"primitives":[{"attributes":{"POSITION":1},"indices":0}]}],)"
+        << R"("buffers":[{"byteLength":200,"uri":"data:application/octet-stream;base64,)"
+        << Base64(buffer.bytes) << R"("}],"bufferViews":[)"
+        << R"({"buffer":0,"byteOffset":0,"byteLength":72},)"
+        << R"({"buffer":0,"byteOffset":72,"byteLength":96},)"
+        << R"({"buffer":0,"byteOffset":168,"byteLength":8},)"
+        << R"({"buffer":0,"byteOffset":176,"byteLength":24}],"accessors":[)"
+        << R"({"bufferView":0,"componentType":5123,"count":36,"type":"SCALAR"},)"
+        << R"({"bufferView":1,"componentType":5126,"count":8,"type":"VEC3",)"
+        << R"("min":[-1,-1,-1],"max":[1,1,1]},)"
+        << R"({"bufferView":2,"componentType":5126,"count":2,"type":"SCALAR","min":[0],"max":[1]},)"
+        << R"({"bufferView":3,"componentType":5126,"count":2,"type":"VEC3"}])";
+    if (animateScale)
+        json << R"(,"animations":[{"channels":[{"sampler":0,"target":{"node":0,"path":"scale"}}],)"
+             << R"("samplers":[{"input":2,"output":3}]}])";
+    json << "}";
+    return json.str();
+}
+
+// Converts a cube glTF; the engine's rest-pose vertices come back in out.
+void ConvertCube(const std::vector<std::string>& nodes, bool animateScale, Conversion* c,
+                 std::vector<aiVector3D>* vertices, Expected* expected) {
+    std::string input = c->dir.File("cube.gltf");
+    std::string text = CubeGltf(nodes, animateScale);
+    ASSERT_TRUE(WriteFile(input, std::vector<uint8_t>(text.begin(), text.end())));
+    ASSERT_NO_FATAL_FAILURE(Convert(input, c));
+    Assimp::Importer importer;
+    const aiScene*   scene = Import(importer, input);
+    ASSERT_TRUE(scene) << importer.GetErrorString();
+    *expected = WorldVertices(*scene, RestLocal);
+    size_t meshes = 0;
+    *vertices = EngineVertices(c->Scene(), &meshes);
+}
+
+// Every triangle of the converted cube, posed by the engine, turns clockwise seen from outside:
+// its right-handed normal points into the cube.
+void ExpectClockwiseFromOutside(const Conversion& c, const std::vector<aiVector3D>& vertices) {
+    MesScene                 scene;
+    std::vector<std::string> problems;
+    std::vector<uint8_t>     bytes = ReadFile(c.Scene());
+    CheckMesBytes(bytes, &scene, &problems);
+    aiVector3D centre;
+    for (const aiVector3D& v : vertices)
+        centre += v / float(vertices.size());
+    size_t triangles = 0, outward = 0;
+    for (const MesFaceGroup& group : scene.meshes.at(0).faceGroups) {
+        for (const std::vector<int32_t>& face : group.faces) {
+            for (size_t i = 0; i + 2 < face.size(); i += 3, ++triangles) {
+                const aiVector3D &a = vertices[face[i]], &b = vertices[face[i + 1]],
+                                 &d = vertices[face[i + 2]];
+                aiVector3D normal = (b - a) ^ (d - a);
+                outward += normal * ((a + b + d) / 3.0f - centre) > 0.0f;
+            }
+        }
+    }
+    EXPECT_EQ(triangles, 12u);
+    EXPECT_EQ(outward, 0u);
+}
+
+// Scale, non-uniform scale under a rotation and mirroring: none of them is in the format, all end
+// up in the vertices, and the cube still shows its outside.
+TEST(Convert, ScaleAndMirroringAreBakedIntoTheVertices) {
+    struct Case {
+        const char*              what;
+        std::vector<std::string> nodes;
+    } cases[] = {
+        {"uniform scale",
+         {R"({"children":[1],"scale":[2,2,2],"translation":[1,2,3]})",
+          R"({"mesh":0,"translation":[1,0,0]})"}},
+        {"stretched parent of a turned child",
+         {R"({"children":[1],"scale":[3,1,0.5]})",
+          R"({"mesh":0,"rotation":[0,0,0.3826834,0.9238795],"translation":[0,1,0]})"}},
+        {"mirrored", {R"({"children":[1],"scale":[-1,1,1]})", R"({"mesh":0})"}},
+        {"mirrored and turned", {R"({"mesh":0,"scale":[1,-2,1],"rotation":[0.5,0.5,0.5,0.5]})"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Conversion              c;
+        std::vector<aiVector3D> vertices;
+        Expected                expected;
+        ASSERT_NO_FATAL_FAILURE(ConvertCube(test.nodes, false, &c, &vertices, &expected));
+        ExpectSamePositions(vertices, expected, test.what);
+        ExpectClockwiseFromOutside(c, vertices);
+        ExpectValid(c);
+    }
+}
+
+// A node whose animation changes its scale: the keys keep the node's place and turn, the
+// summary says the vertices keep the rest pose's scale.
+TEST(Convert, ReportsANodeWhoseAnimationChangesItsScale) {
+    Conversion              c;
+    std::vector<aiVector3D> vertices;
+    Expected                expected;
+    ASSERT_NO_FATAL_FAILURE(ConvertCube({R"({"mesh":0})"}, true, &c, &vertices, &expected));
+    EXPECT_THAT(c.result.out, HasSubstr("is scaled differently by the animation than at rest"));
+    ExpectValid(c);
+
+    Conversion still;
+    ASSERT_NO_FATAL_FAILURE(
+        ConvertCube({R"({"mesh":0,"scale":[2,2,2]})"}, false, &still, &vertices, &expected));
+    EXPECT_THAT(still.result.out, testing::Not(HasSubstr("note:")));
+}
+
+// ---- textures ----
+
+// Width and height of a TGA file as the engine's reader loads it, or 0 and 0.
+std::pair<int, int> TgaSize(const std::string& path) {
+    CTGAImage image;
+    if (!image.Load(path.c_str()))
+        return {0, 0};
+    return {image.GetWidth(), image.GetHeight()};
+}
+
+TEST(Convert, WritesEachTextureOnceAsATgaNamedAfterIt) {
+    struct Case {
+        const char*              model;
+        std::vector<const char*> textures; // the written names, without .TGA
+    } cases[] = {
+        {"OBJ/spider.obj", {"SpiderTex", "drkwood2", "engineflare1", "wal67ar_small"}},
+        {"Collada/duck.dae", {"duckCM"}},
+        {"glTF2/BoxTextured-glTF/BoxTextured.gltf", {"CesiumLogoFlat"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.model);
+        Conversion c;
+        ASSERT_NO_FATAL_FAILURE(Convert(Model(test.model), &c));
+        EXPECT_EQ(SummaryCount(c.result.out, "textures"), long(test.textures.size()));
+        MesScene                 scene;
+        std::vector<std::string> problems;
+        EXPECT_TRUE(CheckMesBytes(ReadFile(c.Scene()), &scene, &problems));
+        std::set<std::string> named;
+        for (const MesMaterial& material : scene.materials) {
+            if (!material.texture.empty())
+                named.insert(material.texture);
+        }
+        EXPECT_EQ(named.size(), test.textures.size());
+        for (const char* texture : test.textures) {
+            EXPECT_TRUE(named.count(texture)) << texture;
+            auto size = TgaSize(c.dir.File(std::string(texture) + ".TGA"));
+            EXPECT_GT(size.first, 0) << texture;
+            // Power-of-two sides, for drivers that take nothing else.
+            EXPECT_EQ(size.first & (size.first - 1), 0) << texture;
+            EXPECT_EQ(size.second & (size.second - 1), 0) << texture;
+        }
+    }
+}
+
+// ---- usage and errors ----
+
+TEST(Convert, HelpAndUsageErrors) {
+    ToolResult help = RunTool({"convert", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_THAT(help.out, HasSubstr("usage: vorn-tool convert INPUT OUTDIR"));
+    ToolResult list = RunTool({"--help"});
+    EXPECT_THAT(list.out, HasSubstr("convert"));
+
+    const std::string                           input = Model("glTF2/simple_skin/simple_skin.gltf");
+    const std::vector<std::vector<std::string>> bad = {
+        {"convert"},
+        {"convert", input},
+        {"convert", input, "out", "extra"},
+        {"convert", input, "out", "--fps", "0"},
+        {"convert", input, "out", "--fps", "fast"},
+        {"convert", input, "out", "--anim", "-1"},
+        {"convert", input, "out", "--anim"},
+        {"convert", input, "out", "--name", "a/b"},
+        {"convert", input, "out", "--colour"},
+    };
+    for (const std::vector<std::string>& args : bad) {
+        ToolResult result = RunTool(args);
+        EXPECT_EQ(result.status, 2) << args.back();
+        EXPECT_THAT(result.err, HasSubstr("usage: vorn-tool convert")) << args.back();
+    }
+}
+
+// Each refused input: exit 1, one clear line, nothing written.
+TEST(Convert, RefusesWhatItCannotConvert) {
+    TempDir     inputs;
+    std::string text = inputs.File("notes.xyz"), broken = inputs.File("broken.gltf"),
+                points = inputs.File("points.obj");
+    ASSERT_TRUE(WriteFile(text, {'h', 'e', 'l', 'l', 'o', '\n'}));
+    ASSERT_TRUE(WriteFile(broken, {'{', '"', 'a', 's'}));
+    std::string cloud = "v 0 0 0\nv 1 0 0\nv 0 1 0\np 1 2 3\n";
+    ASSERT_TRUE(WriteFile(points, std::vector<uint8_t>(cloud.begin(), cloud.end())));
+    struct Case {
+        std::vector<std::string> args;
+        const char*              says;
+    } cases[] = {
+        {{inputs.File("missing.obj")}, "no such file"},
+        {{inputs.path}, "cannot read"},
+        {{text}, "not a model format that can be converted"},
+        {{broken}, "cannot be read as a model"},
+        {{points}, "holds no triangle meshes"},
+        {{Model("glTF2/simple_skin/simple_skin.gltf"), "--anim", "1"},
+         "has 1 animations (0 to 0), not animation 1"},
+        {{Model("Collada/duck.dae"), "--anim", "0"}, "has no animation"},
+    };
+    for (const Case& test : cases) {
+        TempDir                  out;
+        std::vector<std::string> args = {"convert", test.args[0], out.path};
+        args.insert(args.end(), test.args.begin() + 1, test.args.end());
+        ToolResult result = RunTool(args);
+        EXPECT_EQ(result.status, 1) << test.says;
+        EXPECT_THAT(result.err, HasSubstr(test.says));
+        EXPECT_TRUE(std::filesystem::is_empty(out.path)) << test.says;
+    }
+}
+
+// A texture the model names but does not ship: the material goes without, the rest is written.
+TEST(Convert, AMissingTextureLeavesItsMaterialWithoutOne) {
+    TempDir     inputs;
+    std::string obj = inputs.File("box.obj"), mtl = inputs.File("box.mtl");
+    std::string objText = "mtllib box.mtl\nusemtl paint\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    std::string mtlText = "newmtl paint\nKd 1 0 0\nmap_Kd nowhere.png\n";
+    ASSERT_TRUE(WriteFile(obj, std::vector<uint8_t>(objText.begin(), objText.end())));
+    ASSERT_TRUE(WriteFile(mtl, std::vector<uint8_t>(mtlText.begin(), mtlText.end())));
+    Conversion c;
+    ASSERT_NO_FATAL_FAILURE(Convert(obj, &c));
+    EXPECT_THAT(c.result.out, HasSubstr("note: texture \"nowhere.png\": image file not found"));
+    MesScene                 scene;
+    std::vector<std::string> problems;
+    EXPECT_TRUE(CheckMesBytes(ReadFile(c.Scene()), &scene, &problems));
+    ASSERT_EQ(scene.materials.size(), 1u);
+    EXPECT_EQ(scene.materials[0].name, "paint");
+    EXPECT_EQ(scene.materials[0].texture, "");
+    EXPECT_FLOAT_EQ(scene.materials[0].diffuse[0], 1.0f);
+}
+
+} // namespace

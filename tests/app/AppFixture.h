@@ -1,17 +1,24 @@
 // The fixture of the application-shell tests on the fake platform and the recording fake driver:
-// the fake driver registered as "OPENGL32.DLL" (not loaded: the application loads it), the timer
-// and the frame-rate counters back at program start, and input injection.
+// the fake driver registered as "OPENGL32.DLL" (not loaded: the application loads it), the timer,
+// the frame-rate counters and the demo's animation time back at program start, and input
+// injection. Also a guard on every OpenGL slot that notes calls after the driver is unloaded, and
+// a temporary folder holding the sample content.
 #pragma once
 
 #include "app/Application.h"
+#include "app/DemoApplication.h"
 #include "app/FrameWnd.h"
 #include "core/AppTimer.h"
 #include "gl/Driver.h"
 #include "gl/FakeGL.h"
 #include "platform/fake/FakePlatform.h"
+#include "tools/Sample.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,6 +31,7 @@ protected:
         ForgetAppTimer();
         CApplication::framesCounted = 0;
         CApplication::lastRateTime = 0.0f;
+        CDemoApplication::lastAnimationTime = 0.0f;
         mainWindow = nullptr;
         appActive = 0;
         PlatformRegisterModule("OPENGL32.DLL", fakegl::Exports());
@@ -55,4 +63,66 @@ protected:
                 }
         return found;
     }
+};
+
+// Every slot of the table wrapped by a guard that notes calls made while no driver is loaded.
+inline std::vector<std::string> lateCalls;
+
+template <int Slot, typename F> struct Guard;
+template <int Slot, typename R, typename... A> struct Guard<Slot, R(APIENTRY*)(A...)> {
+    static inline vorn::GLProc inner = nullptr;
+    static R APIENTRY          Call(A... args) {
+                 if (!driverLoaded)
+            lateCalls.push_back(vorn::glSlotNames[Slot]);
+        return vorn::ProcAs<R(APIENTRY*)(A...)>(inner)(args...);
+    }
+};
+
+inline void GuardEverySlot() {
+#define GUARD_SLOT(ret, name, params, types)                                                       \
+    if (vorn::GetGLSlot(vorn::GLSlot_##name)) {                                                    \
+        using G = Guard<vorn::GLSlot_##name, vorn::PFN_##name>;                                    \
+        G::inner = vorn::GetGLSlot(vorn::GLSlot_##name);                                           \
+        vorn::SetGLSlot(vorn::GLSlot_##name, vorn::ProcAs<vorn::GLProc>(&G::Call));                \
+    }
+    VORN_GL_ALL_FUNCTIONS(GUARD_SLOT)
+#undef GUARD_SLOT
+}
+
+// A folder under the system's temporary folder holding the sample content (the scene, its
+// animation and its textures), removed with everything in it when the object goes. Enter makes it
+// the working folder until the object goes.
+class SampleFolder {
+public:
+    SampleFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "vorn-demo-XXXXXX").string();
+        if (!mkdtemp(&pattern[0]))
+            return;
+        path = pattern;
+        std::vector<std::string> written;
+        if (!WriteSample(path, &written, &problem))
+            ADD_FAILURE() << "the sample could not be written: " << problem;
+    }
+    ~SampleFolder() {
+        std::error_code ignored;
+        if (!previous.empty())
+            std::filesystem::current_path(previous, ignored);
+        if (!path.empty())
+            std::filesystem::remove_all(path, ignored);
+    }
+    void Enter() {
+        if (previous.empty())
+            previous = std::filesystem::current_path().string();
+        std::filesystem::current_path(path);
+    }
+    std::string File(const std::string& name) const { return path + "/" + name; }
+
+    std::string path, problem;
+
+    SampleFolder(const SampleFolder&) = delete;
+    SampleFolder& operator=(const SampleFolder&) = delete;
+
+private:
+    std::string previous;
 };

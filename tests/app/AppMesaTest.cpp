@@ -1,6 +1,7 @@
 // The application shell for real: Mesa through SDL's offscreen video driver, no X server. One
-// frame read back pixel by pixel, the camera's matrix as OpenGL holds it, and vorn-demo's own
-// screenshot. Every test fails (never skips) when no display or context can be had.
+// frame read back pixel by pixel, the camera's matrix as OpenGL holds it, and vorn-demo itself on
+// a copy of the sample: its screenshots, the animation playing, a missing file, and the sample
+// passing validate. Every test fails (never skips) when no display or context can be had.
 #include "app/Application.h"
 #include "app/FrameWnd.h"
 #include "gl/EntryPoints.h"
@@ -14,8 +15,14 @@
 
 #include <stb/stb_image.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -96,28 +103,140 @@ TEST_F(AppMesaTest, TheCameraLoadsItsTransformAsTheModelViewMatrix) {
     application.rasterizer->EndScene();
 }
 
-TEST(DemoProgramTest, SavesTheLastFrameAsAPngOf800By600) {
-    TempFile      png(".png");
-    std::string   folder = "/tmp";
-    ProcessResult run = RunProcess({VORN_DEMO_PATH, "--frames", "3", "--screenshot", png.Path()},
-                                   {"SDL_VIDEODRIVER=offscreen"}, folder);
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+// A copy of the sample folder that the build writes, removed with everything in it when the
+// object goes.
+class SampleCopy {
+public:
+    SampleCopy() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "vorn-sample-XXXXXX").string();
+        if (!mkdtemp(&pattern[0]))
+            return;
+        path = pattern;
+        std::error_code error;
+        std::filesystem::copy(VORN_SAMPLE_DIR, path, error);
+        if (error)
+            ADD_FAILURE() << "the sample folder " << VORN_SAMPLE_DIR
+                          << " could not be copied: " << error.message();
+    }
+    ~SampleCopy() {
+        std::error_code ignored;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ignored);
+    }
+    std::string File(const std::string& name) const { return path + "/" + name; }
+
+    std::string path;
+
+    SampleCopy(const SampleCopy&) = delete;
+    SampleCopy& operator=(const SampleCopy&) = delete;
+};
+
+// A PNG as stbi_load returns it: rows top first, three bytes a pixel.
+struct Image {
+    explicit Image(const char* path) { pixels = stbi_load(path, &width, &height, &channels, 3); }
+    ~Image() { stbi_image_free(pixels); }
+    Pixel At(int x, int y) const {
+        const uint8_t* p = pixels + (static_cast<size_t>(y) * width + x) * 3;
+        return Pixel{p[0], p[1], p[2]};
+    }
+    bool IsBackground(int x, int y) const {
+        Pixel p = At(x, y);
+        return p.red == 51 && p.green == 51 && p.blue == 51;
+    }
+
     int      width = 0, height = 0, channels = 0;
-    uint8_t* image = stbi_load(png.Path(), &width, &height, &channels, 3);
-    ASSERT_NE(image, nullptr) << "not a PNG file";
-    EXPECT_EQ(width, 800);
-    EXPECT_EQ(height, 600);
-    const uint8_t* bottomRight = image + (599 * 800 + 799) * 3;
-    EXPECT_EQ(bottomRight[0], 51);
-    EXPECT_EQ(bottomRight[1], 51);
-    EXPECT_EQ(bottomRight[2], 51);
-    bool textAtTheTop = false; // the rows were flipped: the overlay is in the file's first rows
-    for (int x = 0; x < 400 && !textAtTheTop; ++x)
-        for (int y = 0; y < 16 && !textAtTheTop; ++y)
-            textAtTheTop = image[(y * 800 + x) * 3 + 1] > 51;
-    EXPECT_TRUE(textAtTheTop);
-    stbi_image_free(image);
+    uint8_t* pixels = nullptr;
+
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+};
+
+// vorn-demo in the folder, two frames with the animation held at the time, the last saved.
+ProcessResult Shoot(const SampleCopy& sample, const char* seconds, const TempFile& png) {
+    return RunProcess(
+        {VORN_DEMO_PATH, "--frames", "2", "--at", seconds, "--screenshot", png.Path()},
+        {"SDL_VIDEODRIVER=offscreen"}, sample.path);
+}
+
+// The scene stands in the middle of the frame, textured (many colours there, not one flat one),
+// under an intact overlay in the first rows of the file (the rows were flipped on saving), and
+// it moves between 0 s and 1.5 s.
+TEST(DemoProgramTest, TheSampleIsDrawnTexturedUnderTheOverlayAndItsAnimationPlays) {
+    SampleCopy sample;
+    TempFile   pngA(".png"), pngB(".png");
+    for (const auto& [seconds, png] : {std::pair<const char*, const TempFile*>{"0", &pngA},
+                                       std::pair<const char*, const TempFile*>{"1.5", &pngB}}) {
+        ProcessResult run = Shoot(sample, seconds, *png);
+        ASSERT_EQ(run.status, 0) << "--at " << seconds << ": " << run.err;
+        EXPECT_EQ(run.err, "") << seconds;
+    }
+    Image a(pngA.Path()), b(pngB.Path());
+    for (const Image* image : {&a, &b}) {
+        ASSERT_NE(image->pixels, nullptr) << "not a PNG file";
+        ASSERT_EQ(image->width, 800);
+        ASSERT_EQ(image->height, 600);
+        EXPECT_TRUE(image->IsBackground(799, 599));
+
+        int                     scene = 0;
+        std::set<std::uint32_t> colours;
+        for (int y = 150; y < 550; ++y) {
+            for (int x = 200; x < 600; ++x) {
+                if (image->IsBackground(x, y))
+                    continue;
+                ++scene;
+                Pixel p = image->At(x, y);
+                colours.insert(static_cast<uint32_t>(p.red << 16 | p.green << 8 | p.blue));
+            }
+        }
+        EXPECT_GT(scene, 20000) << "the scene is missing from the middle of the frame";
+        EXPECT_GT(colours.size(), 200u) << "the scene is not textured";
+
+        int cyan = 0, yellow = 0, strays = 0;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 400; ++x) {
+                if (image->IsBackground(x, y))
+                    continue;
+                Pixel p = image->At(x, y);
+                if (y < 16 && p.red == 51 && p.green > 51 && p.blue > 51)
+                    ++cyan;
+                else if (y >= 16 && p.blue == 51 && p.red > 51 && p.green > 51)
+                    ++yellow;
+                else
+                    ++strays;
+            }
+        }
+        EXPECT_GT(cyan, 100) << "the driver name is missing";
+        EXPECT_GT(yellow, 40) << "the frame rate is missing";
+        EXPECT_EQ(strays, 0) << "something else lies on the overlay";
+    }
+
+    int moved = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            Pixel p = a.At(x, y), q = b.At(x, y);
+            moved += p.red != q.red || p.green != q.green || p.blue != q.blue;
+        }
+    EXPECT_GT(moved, 2000) << "the frames at 0 s and 1.5 s are alike: the animation does not play";
+}
+
+TEST(DemoProgramTest, ValidatePassesOnTheSample) {
+    SampleCopy               sample;
+    std::vector<std::string> args = {VORN_TOOL_PATH, "validate", "--scene", "2.MES"};
+    for (const auto& entry : std::filesystem::directory_iterator(sample.path))
+        args.push_back(entry.path().filename().string());
+    ASSERT_GT(args.size(), 6u); // the scene, the animation and textures
+    ProcessResult run = RunProcess(args, {}, sample.path);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+}
+
+TEST(DemoProgramTest, AMissingFileIsNamedAndEndsWithOne) {
+    SampleCopy sample;
+    ASSERT_EQ(std::remove(sample.File("2.KNX").c_str()), 0);
+    TempFile      png(".png");
+    ProcessResult run = Shoot(sample, "0", png);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vorn-demo: 2.KNX could not be opened: No such file or directory\n");
 }
 
 } // namespace

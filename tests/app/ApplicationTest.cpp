@@ -219,30 +219,6 @@ TEST_F(ApplicationTest, OneFrameInOrder) {
     EXPECT_EQ(present[present.size() - 4], "glDisable(0xBE2)");
 }
 
-// Every slot of the table wrapped by a guard that notes calls made while no driver is loaded.
-std::vector<std::string> lateCalls;
-
-template <int Slot, typename F> struct Guard;
-template <int Slot, typename R, typename... A> struct Guard<Slot, R(APIENTRY*)(A...)> {
-    static inline vorn::GLProc inner = nullptr;
-    static R APIENTRY          Call(A... args) {
-                 if (!driverLoaded)
-            lateCalls.push_back(vorn::glSlotNames[Slot]);
-        return vorn::ProcAs<R(APIENTRY*)(A...)>(inner)(args...);
-    }
-};
-
-void GuardEverySlot() {
-#define GUARD_SLOT(ret, name, params, types)                                                       \
-    if (vorn::GetGLSlot(vorn::GLSlot_##name)) {                                                    \
-        using G = Guard<vorn::GLSlot_##name, vorn::PFN_##name>;                                    \
-        G::inner = vorn::GetGLSlot(vorn::GLSlot_##name);                                           \
-        vorn::SetGLSlot(vorn::GLSlot_##name, vorn::ProcAs<vorn::GLProc>(&G::Call));                \
-    }
-    VORN_GL_ALL_FUNCTIONS(GUARD_SLOT)
-#undef GUARD_SLOT
-}
-
 TEST_F(ApplicationTest, TeardownInOrderWithNoOpenGLCallAfterTheUnload) {
     CApplication* application = new CApplication();
     ASSERT_TRUE(application->Create(deviceContext, 800, 600, 16));

@@ -75,8 +75,8 @@ protected:
         return "";
     }
 
-    // Starts the demo; the Motif hints atom is made first, as a window manager would, so that the
-    // window's request for no decorations can be seen.
+    // Starts the demo in the sample folder; the Motif hints atom is made first, as a window manager
+    // would, so that the window's request for no decorations can be seen.
     std::unique_ptr<Process> StartDemo() {
         ProcessResult atom = Tool(
             {"xprop", "-root", "-f", "_MOTIF_WM_HINTS", "32i", "-set", "_MOTIF_WM_HINTS", "0"});
@@ -84,7 +84,7 @@ protected:
         return std::make_unique<Process>(
             std::vector<std::string>{VORN_DEMO_PATH},
             std::vector<std::string>{"DISPLAY=" + display, "SDL_VIDEODRIVER=", "WAYLAND_DISPLAY="},
-            "/tmp");
+            VORN_SAMPLE_DIR);
     }
 
     std::string              display;

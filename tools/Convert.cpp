@@ -29,8 +29,9 @@ const char* const usage =
     "FBX, OBJ, 3DS, X, ...) and writes into OUTDIR, created when missing:\n"
     "  BASE.MES  the scene: nodes, materials and triangle meshes (BASE defaults to\n"
     "            INPUT's file name without its extension)\n"
-    "  BASE.KNX  when INPUT has an animation: animation N (counted from 0, default 0)\n"
-    "            sampled at F frames per second (default 30, the rate the demo plays)\n"
+    "  BASE.KNX  the animation: animation N of INPUT (counted from 0, default 0)\n"
+    "            sampled at F frames per second (default 30, the rate the demo plays);\n"
+    "            one frame of the rest pose when INPUT has no animation\n"
     "  NAME.TGA  one image per texture that a material uses\n"
     "The demo finds textures in its working directory, so run it from OUTDIR:\n"
     "  cd OUTDIR && vorn-demo --fit BASE.MES BASE.KNX\n"
@@ -228,12 +229,20 @@ void PrintSummary(const Options& o, const aiScene& input, const ConvertedScene& 
                     animation->frameCount, (animation->frameCount - 1) / o.fps, o.fps, o.animation,
                     source.mName.C_Str(), input.mNumAnimations);
     } else {
-        std::printf("  frames     0 (no animation)\n");
+        std::printf("  frames     1 (no animation: the rest pose)\n");
     }
     std::printf("  bounds     min (%g, %g, %g) max (%g, %g, %g) size (%g, %g, %g)\n", lo.x, lo.y,
                 lo.z, hi.x, hi.y, hi.z, hi.x - lo.x, hi.y - lo.y, hi.z - lo.z);
     for (const std::string& note : scene.notes)
         std::printf("note: %s\n", note.c_str());
+}
+
+// An animation of one frame that holds every node at its rest pose, for models without one: the
+// demo takes a scene together with an animation.
+void RestPose(const MesScene& scene, KnxAnimation* out) {
+    out->frameCount = 1;
+    for (const MesNode& node : scene.nodes)
+        out->tracks.push_back(KnxTrackData{node.name, node.parent, {node.pose}});
 }
 
 int Convert(const Options& o) {
@@ -267,6 +276,8 @@ int Convert(const Options& o) {
             ToolError("%s: %s", o.input, problem.c_str());
             return 1;
         }
+    } else {
+        RestPose(scene.scene, &animation);
     }
     std::error_code error;
     std::filesystem::create_directories(o.outFolder, error);
@@ -282,14 +293,12 @@ int Convert(const Options& o) {
         return 1;
     }
     std::printf("wrote %s\n", scenePath.c_str());
-    if (animated) {
-        std::string animationPath = Join(o.outFolder, o.name + ".KNX");
-        if (!WriteKnx(animationPath.c_str(), animation, &problem)) {
-            ToolError("%s: %s", animationPath.c_str(), problem.c_str());
-            return 1;
-        }
-        std::printf("wrote %s\n", animationPath.c_str());
+    std::string animationPath = Join(o.outFolder, o.name + ".KNX");
+    if (!WriteKnx(animationPath.c_str(), animation, &problem)) {
+        ToolError("%s: %s", animationPath.c_str(), problem.c_str());
+        return 1;
     }
+    std::printf("wrote %s\n", animationPath.c_str());
     PrintSummary(o, *input, scene, animated ? &animation : nullptr);
     return 0;
 }

@@ -177,7 +177,6 @@ struct Conversion {
 
     std::string Scene() const { return dir.File(base + ".MES"); }
     std::string Animation() const { return dir.File(base + ".KNX"); }
-    bool        Animated() const { return std::filesystem::exists(Animation()); }
 };
 
 void Convert(const std::string& input, Conversion* c, std::vector<std::string> extra = {}) {
@@ -195,8 +194,7 @@ void ExpectValid(const Conversion& c) {
         if (entry.path().extension() == ".TGA")
             args.push_back(entry.path().string());
     }
-    if (c.Animated())
-        args.insert(args.end(), {c.Animation(), "--scene", c.Scene()});
+    args.insert(args.end(), {c.Animation(), "--scene", c.Scene()});
     ToolResult result = RunTool(args);
     EXPECT_EQ(result.status, 0) << result.out << result.err;
 }
@@ -235,8 +233,11 @@ TEST_P(RealModels, PassValidateAndPutEveryVertexWhereTheImporterDoes) {
     const RealModel& model = GetParam();
     Conversion       c;
     ASSERT_NO_FATAL_FAILURE(Convert(Model(model.path), &c));
-    EXPECT_EQ(c.Animated(), model.animated);
     ExpectValid(c);
+    // A model without an animation gets one frame of its rest pose.
+    CKeyFrame keys;
+    ASSERT_TRUE(keys.Load(c.Animation().c_str()));
+    EXPECT_EQ(keys.GetFrameCount() > 1, model.animated);
 
     Assimp::Importer importer;
     const aiScene*   scene = Import(importer, Model(model.path));
@@ -245,6 +246,9 @@ TEST_P(RealModels, PassValidateAndPutEveryVertexWhereTheImporterDoes) {
     size_t   meshes = 0;
     ExpectSamePositions(EngineVertices(c.Scene(), &meshes), expected, model.path);
     EXPECT_EQ(meshes, expected.meshes);
+    if (!model.animated)
+        ExpectSamePositions(EngineVertices(c.Scene(), &meshes, c.Animation()), expected,
+                            "the rest-pose animation");
     EXPECT_EQ(SummaryCount(c.result.out, "vertices"), long(expected.positions.size()));
     EXPECT_EQ(SummaryCount(c.result.out, "meshes"), long(expected.meshes));
 

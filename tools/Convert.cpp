@@ -170,59 +170,64 @@ const aiScene* Import(Assimp::Importer& importer, const char* input) {
     return nullptr;
 }
 
+// The folder that the model's own file names are relative to.
+std::string ModelFolder(const Options& o) {
+    std::string folder = std::filesystem::path(o.input).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
 std::string Join(const char* folder, const std::string& file) {
     return (std::filesystem::path(folder) / file).string();
 }
 
-// Writes every texture; one that cannot be written leaves its materials without a texture and a
-// note saying so.
-void WriteTextures(const aiScene& input, const Options& o, ConvertedScene* scene,
-                   Progress* progress) {
-    std::string modelFolder = std::filesystem::path(o.input).parent_path().string();
-    if (modelFolder.empty())
-        modelFolder = ".";
+// Writes every texture; one whose image cannot be had is written as a plain texture of its first
+// material's colour, with a note saying so. counts receives the number of images and of plain
+// colours written. False after one line on stderr when a file cannot be written.
+bool WriteTextures(const aiScene& input, const Options& o, ConvertedScene* scene,
+                   Progress* progress, size_t counts[2]) {
+    std::string modelFolder = ModelFolder(o);
     for (size_t i = 0; i < scene->textures.size(); ++i) {
-        const ConvertTexture& texture = scene->textures[i];
+        ConvertTexture& texture = scene->textures[i];
         progress->Stage("writing textures", float(i) / float(scene->textures.size()));
         std::string   path = Join(o.outFolder, texture.name + ".TGA"), problem;
         TextureResult result;
-        if (WriteConvertedTexture(input, modelFolder, texture, path, &result, &problem)) {
-            std::printf("wrote %s: %dx%d %s", path.c_str(), result.width, result.height,
-                        result.alpha ? "RGBA" : "RGB");
-            if (result.width != result.sourceWidth || result.height != result.sourceHeight)
-                std::printf(" (resized from %dx%d)", result.sourceWidth, result.sourceHeight);
-            std::printf("\n");
-            continue;
+        if (!WriteConvertedTexture(input, modelFolder, texture, path, &result, &problem)) {
+            if (texture.plain) {
+                ToolError("%s: %s", path.c_str(), problem.c_str());
+                return false;
+            }
+            scene->notes.push_back("texture \"" + texture.reference + "\": " + problem +
+                                   "; drawn in its material's colour instead");
+            texture.plain = true;
+            if (!WriteConvertedTexture(input, modelFolder, texture, path, &result, &problem)) {
+                ToolError("%s: %s", path.c_str(), problem.c_str());
+                return false;
+            }
         }
-        scene->notes.push_back("texture \"" + texture.reference + "\": " + problem +
-                               "; its materials are drawn without it");
-        for (MesMaterial& material : scene->scene.materials) {
-            if (material.texture == texture.name)
-                material.texture.clear();
-        }
+        ++counts[texture.plain ? 1 : 0];
+        std::printf("wrote %s: %dx%d %s", path.c_str(), result.width, result.height,
+                    result.alpha ? "RGBA" : "RGB");
+        if (texture.plain)
+            std::printf(" (plain colour)");
+        else if (result.width != result.sourceWidth || result.height != result.sourceHeight)
+            std::printf(" (resized from %dx%d)", result.sourceWidth, result.sourceHeight);
+        std::printf("\n");
     }
+    return true;
 }
 
 void PrintSummary(const Options& o, const aiScene& input, const ConvertedScene& scene,
-                  const KnxAnimation* animation) {
+                  const KnxAnimation* animation, const size_t textures[2]) {
     const Vector3& lo = scene.boundsMin;
     const Vector3& hi = scene.boundsMax;
-    size_t         written = 0; // textures that some material still names
-    for (const ConvertTexture& texture : scene.textures) {
-        for (const MesMaterial& material : scene.scene.materials) {
-            if (material.texture == texture.name) {
-                ++written;
-                break;
-            }
-        }
-    }
     std::printf("converted %s\n", o.input);
     std::printf("  nodes      %zu\n", scene.scene.nodes.size());
     std::printf("  meshes     %zu\n", scene.scene.meshes.size());
     std::printf("  vertices   %zu\n", scene.vertexCount);
     std::printf("  triangles  %zu\n", scene.triangleCount);
     std::printf("  materials  %zu\n", scene.scene.materials.size());
-    std::printf("  textures   %zu\n", written);
+    std::printf("  textures   %zu (%zu of them plain colours)\n", textures[0] + textures[1],
+                textures[1]);
     if (animation) {
         const aiAnimation& source = *input.mAnimations[o.animation];
         std::printf("  frames     %u (%.3f s at %g fps; animation %ld \"%s\" of %u)\n",
@@ -263,7 +268,7 @@ int Convert(const Options& o) {
     progress->Stage("building the scene");
     ConvertedScene scene;
     std::string    problem;
-    if (!BuildScene(*input, o.name, &scene, &problem)) {
+    if (!BuildScene(*input, o.name, ModelFolder(o), &scene, &problem)) {
         ToolError("%s: %s", o.input, problem.c_str());
         return 1;
     }
@@ -285,7 +290,9 @@ int Convert(const Options& o) {
         ToolError("%s: cannot create the folder", o.outFolder);
         return 1;
     }
-    WriteTextures(*input, o, &scene, progress);
+    size_t textures[2] = {0, 0};
+    if (!WriteTextures(*input, o, &scene, progress, textures))
+        return 1;
     progress->Stage("writing the scene");
     std::string scenePath = Join(o.outFolder, o.name + ".MES");
     if (!WriteMes(scenePath.c_str(), scene.scene, &problem)) {
@@ -299,7 +306,7 @@ int Convert(const Options& o) {
         return 1;
     }
     std::printf("wrote %s\n", animationPath.c_str());
-    PrintSummary(o, *input, scene, animated ? &animation : nullptr);
+    PrintSummary(o, *input, scene, animated ? &animation : nullptr, textures);
     return 0;
 }
 

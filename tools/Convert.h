@@ -35,10 +35,15 @@ struct ConvertNode {
     bool          hasVertices; // some vertex follows this node
 };
 
-// A texture to write: the material's reference to it and the name it is written under.
+// A texture to write: the material's reference to it and the name it is written under. A
+// material without a texture gets a plain one of its diffuse colour instead (as does one whose
+// image cannot be had): the engine draws an untextured face group with whatever texture was bound
+// last.
 struct ConvertTexture {
-    std::string reference; // "*N" for the input's embedded texture N, otherwise a file path
-    std::string name;      // the .MES texture name, under 75 characters; the file is NAME.TGA
+    std::string reference;      // "*N" for the input's embedded texture N, otherwise a file path
+    std::string name;           // the .MES texture name, under 75 characters; the file is NAME.TGA
+    bool        plain = false;  // one pixel of colour, not an image of the input
+    uint8_t     colour[4] = {}; // red, green, blue, alpha: the first material's diffuse colour
 };
 
 struct ConvertedScene {
@@ -58,8 +63,8 @@ struct ConvertedScene {
 // holds meshes gives one .MES mesh named after it, with one face group per material; a vertex of
 // a skinned mesh follows its heaviest bone. False, with the problem, when the scene has no
 // triangles or a mesh would hold more vertices than a 32-bit count.
-bool BuildScene(const aiScene& input, const std::string& baseName, ConvertedScene* out,
-                std::string* problem);
+bool BuildScene(const aiScene& input, const std::string& baseName, const std::string& modelFolder,
+                ConvertedScene* out, std::string* problem);
 
 // Samples the animation at fps frames per second from its first to its last key, one key per node
 // per frame, into one track per node with the nodes' parents. Nodes without a channel keep their
@@ -69,6 +74,11 @@ bool BuildScene(const aiScene& input, const std::string& baseName, ConvertedScen
 bool SampleAnimation(const aiAnimation& animation, double fps, ConvertedScene* scene,
                      KnxAnimation* out, std::string* problem);
 
+// True when the texture's image is there to be read: embedded in the model, or a file found as
+// WriteConvertedTexture looks for it.
+bool TextureFound(const aiScene& input, const std::string& modelFolder,
+                  const std::string& reference);
+
 // How a texture was written.
 struct TextureResult {
     int  width = 0, height = 0;             // as written
@@ -76,10 +86,10 @@ struct TextureResult {
     bool alpha = false;                     // written with an alpha channel
 };
 
-// Decodes the texture (an embedded one, or a file found from the model's folder) and writes it as
-// an uncompressed-or-run-length TGA at path. Sides that are not powers of two are resized to the
-// nearest power of two, at most 2048, for drivers that take nothing else. False, with the
-// problem, when the image cannot be found, decoded or written.
+// Decodes the texture (an embedded one, or a file found from the model's folder; or the one pixel
+// of a plain texture) and writes it as a run-length TGA at path. Sides that are not powers of two
+// are resized to the nearest power of two, at most 2048, for drivers that take nothing else. False,
+// with the problem, when the image cannot be found, decoded or written.
 bool WriteConvertedTexture(const aiScene& input, const std::string& modelFolder,
                            const ConvertTexture& texture, const std::string& path,
                            TextureResult* result, std::string* problem);

@@ -108,7 +108,16 @@ std::string DiffuseTexture(const aiMaterial& material) {
     return "";
 }
 
-// The file name without folders and extension, in letters, digits, '-' and '_'.
+// The text in letters, digits, '-' and '_' (anything else becomes '_'), safe in a file name.
+std::string FileNamePart(std::string text) {
+    for (char& c : text) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+            c = '_';
+    }
+    return text;
+}
+
+// The file name without folders and extension, as a file name part.
 std::string TextureStem(const std::string& path) {
     std::string file = path;
     size_t      slash = file.find_last_of("/\\");
@@ -117,17 +126,17 @@ std::string TextureStem(const std::string& path) {
     size_t dot = file.find_last_of('.');
     if (dot != std::string::npos && dot > 0)
         file.resize(dot);
-    for (char& c : file) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
-            c = '_';
-    }
-    return CleanName(file, textureNameLimit);
+    return CleanName(FileNamePart(file), textureNameLimit);
 }
 
 class MaterialTable {
 public:
-    MaterialTable(const aiScene& input, const std::string& baseName, ConvertedScene* out)
-        : input(input), baseName(baseName), out(out) {}
+    MaterialTable(const aiScene& input, const std::string& baseName, const std::string& modelFolder,
+                  ConvertedScene* out)
+        : input(input), baseName(baseName), modelFolder(modelFolder), out(out) {}
+
+    // Whether the material (already used) shows a plain colour rather than an image.
+    bool Plain(unsigned index) const { return plain.count(index) > 0; }
 
     // The name under which material index is written, adding it on first use.
     const std::string& Use(unsigned index) {
@@ -136,6 +145,10 @@ public:
             return found->second;
         const aiMaterial* source = index < input.mNumMaterials ? input.mMaterials[index] : nullptr;
         out->scene.materials.push_back(Convert(source, index));
+        for (const ConvertTexture& texture : out->textures) {
+            if (texture.plain && texture.name == out->scene.materials.back().texture)
+                plain.insert(index);
+        }
         return names[index] = out->scene.materials.back().name;
     }
 
@@ -163,14 +176,29 @@ private:
         from.Get(AI_MATKEY_SHININESS, shininess);
         // OpenGL takes specular exponents from 0 to 128 only.
         material.shininess = std::isfinite(shininess) ? std::clamp(shininess, 0.0f, 128.0f) : 0.0f;
-        material.texture = Texture(DiffuseTexture(from));
+        material.texture = Texture(DiffuseTexture(from), material);
         return material;
     }
 
-    // The texture name for a reference, shared by every material that makes the same one.
-    std::string Texture(const std::string& reference) {
-        if (reference.empty())
-            return "";
+    // The texture name for a reference, shared by every material that makes the same one; a
+    // plain texture of the material's own colour for none.
+    std::string Texture(const std::string& reference, const MesMaterial& material) {
+        ConvertTexture texture{reference, "", reference.empty(), {}};
+        if (!texture.plain && !TextureFound(input, modelFolder, reference)) {
+            if (missing.insert(reference).second)
+                out->notes.push_back("texture \"" + reference +
+                                     "\": image not found; its materials show their own colours");
+            texture.plain = true;
+        }
+        for (int i = 0; i < 4; ++i)
+            texture.colour[i] = static_cast<uint8_t>(
+                std::lround(255.0f * std::clamp(material.diffuse[i], 0.0f, 1.0f)));
+        if (texture.plain) {
+            std::string stem = CleanName(FileNamePart(material.name), textureNameLimit - 7);
+            texture.name = UniqueName(stem + "_colour", textureNameLimit, &textureNames);
+            out->textures.push_back(texture);
+            return texture.name;
+        }
         auto found = textures.find(reference);
         if (found != textures.end())
             return found->second;
@@ -184,15 +212,17 @@ private:
         }
         if (stem.empty())
             stem = "texture";
-        std::string name =
+        texture.name =
             UniqueName(CleanName(stem, textureNameLimit), textureNameLimit, &textureNames);
-        out->textures.push_back(ConvertTexture{reference, name});
-        return textures[reference] = name;
+        out->textures.push_back(texture);
+        return textures[reference] = texture.name;
     }
 
     const aiScene&                     input;
-    std::string                        baseName;
+    std::string                        baseName, modelFolder;
     ConvertedScene*                    out;
+    std::set<unsigned>                 plain;
+    std::set<std::string>              missing; // references whose image is not there
     std::map<unsigned, std::string>    names;
     std::map<std::string, std::string> textures;
     std::set<std::string>              materialNames, textureNames;
@@ -255,7 +285,10 @@ void Grow(const Vector3& p, bool first, ConvertedScene* out) {
                       std::max(out->boundsMax.z, p.z)};
 }
 
-void AddVertices(const aiMesh& mesh, const Placement& place, MesMesh* target, ConvertedScene* out) {
+// With a plain texture every vertex takes the middle of its one texel: the engine clamps texture
+// coordinates to the edge, where filtering would blend the texel with the border.
+void AddVertices(const aiMesh& mesh, const Placement& place, bool plain, MesMesh* target,
+                 ConvertedScene* out) {
     for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
         const Affine& transform = place.transforms[place.binding[v]];
         int32_t       node = place.nodes[place.binding[v]];
@@ -266,7 +299,9 @@ void AddVertices(const aiMesh& mesh, const Placement& place, MesMesh* target, Co
             n = AffineNormal(transform,
                              {mesh.mNormals[v].x, mesh.mNormals[v].y, mesh.mNormals[v].z});
         float s = 0, t = 0;
-        if (mesh.mTextureCoords[0])
+        if (plain)
+            s = t = 0.5f;
+        else if (mesh.mTextureCoords[0])
             s = mesh.mTextureCoords[0][v].x, t = mesh.mTextureCoords[0][v].y;
         target->vertices.push_back(MeshVertex{s, t, n.x, n.y, n.z, p.x, p.y, p.z});
         target->vertexNodes.push_back(node);
@@ -352,13 +387,14 @@ bool AddMesh(const aiScene& input, int32_t holder, const std::map<const aiNode*,
             return false;
         }
         const std::string& material = materials->Use(mesh.mMaterialIndex);
+        bool               plain = materials->Plain(mesh.mMaterialIndex);
         auto               group = std::find_if(target.faceGroups.begin(), target.faceGroups.end(),
                                                 [&](const MesFaceGroup& g) { return g.material == material; });
         if (group == target.faceGroups.end())
             group = target.faceGroups.insert(target.faceGroups.end(), MesFaceGroup{material, {{}}});
         Placement place = Place(mesh, holder, index, *input.mRootNode, out);
         int32_t   base = static_cast<int32_t>(target.vertices.size());
-        AddVertices(mesh, place, &target, out);
+        AddVertices(mesh, place, plain, &target, out);
         AddTriangles(mesh, place, target, base, &group->faces[0], turned, out);
     }
     if (!target.vertices.empty())
@@ -373,8 +409,8 @@ unsigned ConvertImportFlags() {
            aiProcess_GenSmoothNormals | aiProcess_FlipUVs | aiProcess_ValidateDataStructure;
 }
 
-bool BuildScene(const aiScene& input, const std::string& baseName, ConvertedScene* out,
-                std::string* problem) {
+bool BuildScene(const aiScene& input, const std::string& baseName, const std::string& modelFolder,
+                ConvertedScene* out, std::string* problem) {
     if (!input.mRootNode) {
         *problem = "the model holds no triangle meshes";
         return false;
@@ -384,7 +420,7 @@ bool BuildScene(const aiScene& input, const std::string& baseName, ConvertedScen
     std::map<const aiNode*, int32_t> index;
     for (size_t i = 0; i < out->nodes.size(); ++i)
         index.emplace(out->nodes[i].source, static_cast<int32_t>(i));
-    MaterialTable materials(input, baseName, out);
+    MaterialTable materials(input, baseName, modelFolder, out);
     size_t        turned = 0;
     for (size_t i = 0; i < out->nodes.size(); ++i) {
         if (!AddMesh(input, static_cast<int32_t>(i), index, &materials, &turned, out, problem))

@@ -169,13 +169,24 @@ bool Write(const Pixels& image, bool alpha, const std::string& path, std::string
 
 } // namespace
 
+bool TextureFound(const aiScene& input, const std::string& modelFolder,
+                  const std::string& reference) {
+    if (reference.empty())
+        return false;
+    return input.GetEmbeddedTexture(reference.c_str()) ||
+           (reference[0] != '*' && !FindFile(reference, modelFolder).empty());
+}
+
 bool WriteConvertedTexture(const aiScene& input, const std::string& modelFolder,
                            const ConvertTexture& texture, const std::string& path,
                            TextureResult* result, std::string* problem) {
     Pixels image;
-    if (texture.reference.empty() ||
-        !Decode(input, modelFolder, texture.reference, &image, problem))
+    if (texture.plain) {
+        image.width = image.height = 1;
+        image.rgba.assign(texture.colour, texture.colour + 4);
+    } else if (!Decode(input, modelFolder, texture.reference, &image, problem)) {
         return false;
+    }
     if (image.width <= 0 || image.height <= 0) {
         *problem = "the image is empty";
         return false;

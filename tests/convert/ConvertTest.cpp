@@ -542,7 +542,8 @@ TEST(Convert, WritesEachTextureOnceAsATgaNamedAfterIt) {
         SCOPED_TRACE(test.model);
         Conversion c;
         ASSERT_NO_FATAL_FAILURE(Convert(Model(test.model), &c));
-        EXPECT_EQ(SummaryCount(c.result.out, "textures"), long(test.textures.size()));
+        EXPECT_THAT(c.result.out, HasSubstr("  textures   " + std::to_string(test.textures.size()) +
+                                            " (0 of them plain colours)"));
         MesScene                 scene;
         std::vector<std::string> problems;
         EXPECT_TRUE(CheckMesBytes(ReadFile(c.Scene()), &scene, &problems));
@@ -624,24 +625,57 @@ TEST(Convert, RefusesWhatItCannotConvert) {
     }
 }
 
-// A texture the model names but does not ship: the material goes without, the rest is written.
-TEST(Convert, AMissingTextureLeavesItsMaterialWithoutOne) {
+// A material without an image shows its diffuse colour: a one-pixel texture of it, sampled at the
+// pixel's middle. So do materials whose image is missing or cannot be decoded.
+TEST(Convert, MaterialsWithoutAnImageShowTheirColour) {
     TempDir     inputs;
     std::string obj = inputs.File("box.obj"), mtl = inputs.File("box.mtl");
-    std::string objText = "mtllib box.mtl\nusemtl paint\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
-    std::string mtlText = "newmtl paint\nKd 1 0 0\nmap_Kd nowhere.png\n";
+    std::string objText = "mtllib box.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
+                          "usemtl paint\nf 1/1 2/2 3/3\nusemtl plain\nf 1/1 2/2 3/3\n"
+                          "usemtl broken\nf 1/1 2/2 3/3\n";
+    std::string mtlText = "newmtl paint\nKd 1 0 0\nmap_Kd nowhere.png\n"
+                          "newmtl plain\nKd 0 0.5 1\n"
+                          "newmtl broken\nKd 0 1 0\nmap_Kd broken.png\n";
     ASSERT_TRUE(WriteFile(obj, std::vector<uint8_t>(objText.begin(), objText.end())));
     ASSERT_TRUE(WriteFile(mtl, std::vector<uint8_t>(mtlText.begin(), mtlText.end())));
+    ASSERT_TRUE(WriteFile(inputs.File("broken.png"), {0x89, 'P', 'N', 'G', 0, 0}));
     Conversion c;
     ASSERT_NO_FATAL_FAILURE(Convert(obj, &c));
-    EXPECT_THAT(c.result.out, HasSubstr("note: texture \"nowhere.png\": image file not found"));
+    EXPECT_THAT(c.result.out,
+                HasSubstr("note: texture \"nowhere.png\": image not found; its materials show "
+                          "their own colours"));
+    EXPECT_THAT(c.result.out, HasSubstr("note: texture \"broken.png\": "));
+    EXPECT_THAT(c.result.out, HasSubstr("  textures   3 (3 of them plain colours)"));
+    ExpectValid(c);
+
     MesScene                 scene;
     std::vector<std::string> problems;
     EXPECT_TRUE(CheckMesBytes(ReadFile(c.Scene()), &scene, &problems));
-    ASSERT_EQ(scene.materials.size(), 1u);
-    EXPECT_EQ(scene.materials[0].name, "paint");
-    EXPECT_EQ(scene.materials[0].texture, "");
-    EXPECT_FLOAT_EQ(scene.materials[0].diffuse[0], 1.0f);
+    std::map<std::string, std::string> textureOf;
+    for (const MesMaterial& material : scene.materials)
+        textureOf[material.name] = material.texture;
+    EXPECT_EQ(textureOf["paint"], "paint_colour");
+    EXPECT_EQ(textureOf["plain"], "plain_colour");
+    EXPECT_EQ(textureOf["broken"], "broken");
+    struct Pixel {
+        const char* texture;
+        uint8_t     rgb[3];
+    } pixels[] = {
+        {"paint_colour", {255, 0, 0}}, {"plain_colour", {0, 128, 255}}, {"broken", {0, 255, 0}}};
+    for (const Pixel& expected : pixels) {
+        CTGAImage image;
+        ASSERT_TRUE(image.Load(c.dir.File(std::string(expected.texture) + ".TGA").c_str()));
+        ASSERT_EQ(image.GetWidth() * image.GetHeight(), 1) << expected.texture;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(image.GetPixels()[i], expected.rgb[i]) << expected.texture;
+    }
+    // The groups with a plain colour from the start sample the middle of their pixel.
+    size_t middle = 0;
+    for (const MesMesh& mesh : scene.meshes) {
+        for (const MeshVertex& v : mesh.vertices)
+            middle += v.s == 0.5f && v.t == 0.5f;
+    }
+    EXPECT_EQ(middle, 6u);
 }
 
 } // namespace

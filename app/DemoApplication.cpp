@@ -4,8 +4,11 @@
 
 #include "anim/KeyFrame.h"
 #include "core/AppTimer.h"
+#include "render/Camera.h"
+#include "scene/Mesh.h"
 #include "scene/MeshFrame.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -16,7 +19,7 @@ float CDemoApplication::lastAnimationTime = 0.0f;
 
 CDemoApplication::CDemoApplication()
     : scene(nullptr), animation(nullptr), sceneFile("2.MES"), animationFile("2.KNX"),
-      holdAnimation(false), holdSeconds(0.0f), warning(nullptr) {}
+      holdAnimation(false), holdSeconds(0.0f), fitView(false), warning(nullptr) {}
 
 CDemoApplication::~CDemoApplication() {
     CDemoApplication::Release();
@@ -68,6 +71,8 @@ bool CDemoApplication::Create(HDC deviceContext, int32_t width, int32_t height,
     }
     if (holdAnimation)
         PoseAnimationAt(holdSeconds);
+    if (fitView)
+        FitView();
     return true;
 }
 
@@ -101,6 +106,43 @@ void CDemoApplication::PoseAnimationAt(float seconds) {
     }
     animation->currentFrame = static_cast<float>(frames);
     animation->Advance(0.0f);
+}
+
+// The view is the rasterizer's perspective: 45 degrees tall and the longer side's ratio to the
+// shorter wide, near plane 1. The camera looks down -z at the origin from (panX, panY, distance),
+// without rotation at start-up; the box's front face is put where its larger projected side covers
+// two thirds of the view.
+void CDemoApplication::FitView() {
+    const double nearPlane = 1.0, tanHalfAngle = std::tan(22.5 * 3.14159265358979 / 180.0);
+    const double aspect = double(std::max(viewWidth, viewHeight)) /
+                          double(std::max(1, std::min(viewWidth, viewHeight)));
+    const double filled = 2.0 / 3.0;
+    CKeyFrame*   attached = scene->keyFrame;
+    scene->keyFrame = nullptr; // the rest pose
+    scene->Animate();
+    scene->keyFrame = attached;
+    Vector3 lo = {0, 0, 0}, hi = {0, 0, 0};
+    bool    any = false;
+    for (int32_t m = 0; m < scene->meshCount; ++m) {
+        const CMesh& mesh = scene->meshes[m];
+        for (int32_t v = 0; v < mesh.vertexCount; ++v) {
+            const MeshVertex& p = mesh.vertices[v];
+            lo = any ? Vector3{std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z)}
+                     : Vector3{p.x, p.y, p.z};
+            hi = any ? Vector3{std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z)}
+                     : Vector3{p.x, p.y, p.z};
+            any = true;
+        }
+    }
+    if (!any || !camera)
+        return;
+    double halfWidth = 0.5 * (double(hi.x) - lo.x), halfHeight = 0.5 * (double(hi.y) - lo.y);
+    double halfX = tanHalfAngle * aspect, halfY = tanHalfAngle;
+    double front = std::fmax(halfWidth / (filled * halfX), halfHeight / (filled * halfY));
+    front = std::fmax(front, 2.0 * nearPlane);
+    camera->panX = static_cast<float>(0.5 * (double(lo.x) + hi.x));
+    camera->panY = static_cast<float>(0.5 * (double(lo.y) + hi.y));
+    camera->distance = static_cast<float>(double(hi.z) + front);
 }
 
 // The first frame sees the whole raw clock reading as elapsed time; the clock's 0.1 s limit per

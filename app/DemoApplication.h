@@ -35,6 +35,11 @@ public:
 
     // Puts the animation clock at seconds x framesPerSecond frames, wrapped the way Advance wraps.
     void PoseAnimationAt(float seconds);
+    // Sets the camera's pan and distance so that the bounding box of the scene at its rest pose
+    // is centred and fills about two thirds of the view (Create does it when fitView is set). The
+    // camera stays at least the near plane away from the box, so a very small scene looks smaller
+    // than that. Changes nothing for a scene without vertices.
+    void FitView();
 
     CMeshFrame* scene;     // owned
     CKeyFrame*  animation; // owned; attached to scene when it fits
@@ -44,6 +49,7 @@ public:
     const char* animationFile; // "2.KNX"
     bool        holdAnimation; // pose at holdSeconds and stay there, instead of following the clock
     float       holdSeconds;
+    bool        fitView; // FitView once the files are loaded
 
     // After a successful Create: one line on why the animation does not drive the scene, or null.
     const char* warning;

@@ -20,6 +20,8 @@ const char* const demoUsage =
     "  --frames N             close after N frames (N from 1 up)\n"
     "  --screenshot FILE.png  save the last frame drawn as a PNG image\n"
     "  --at SECONDS           pose the animation at this time and hold it there\n"
+    "  --fit                  place the camera so that the scene at rest fills about two\n"
+    "                         thirds of the view\n"
     "  --help                 show this text\n";
 
 namespace {
@@ -99,6 +101,7 @@ DemoArguments ParseDemoArguments(int argc, char** argv, DemoOptions* options) {
     options->animationFile = "2.KNX";
     options->holdAnimation = false;
     options->atSeconds = 0.0f;
+    options->fit = false;
     int files = 0;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
@@ -116,6 +119,8 @@ DemoArguments ParseDemoArguments(int argc, char** argv, DemoOptions* options) {
             if (!hasValue || !ParseSeconds(argv[++i], &options->atSeconds))
                 return DemoArgumentsBad;
             options->holdAnimation = true;
+        } else if (std::strcmp(argument, "--fit") == 0) {
+            options->fit = true;
         } else if (argument[0] == '-' || argument[0] == '\0' || files == 2) {
             return DemoArgumentsBad;
         } else if (files++ == 0) {
@@ -141,6 +146,7 @@ int RunDemo(HINSTANCE instance, const DemoOptions& options) {
     application.animationFile = options.animationFile;
     application.holdAnimation = options.holdAnimation;
     application.holdSeconds = options.atSeconds;
+    application.fitView = options.fit;
     if (!application.Create(frame.GetDeviceContext(), windowWidth, windowHeight, windowDepth))
         return Fail(application.failure ? application.failure : "the application could not start");
     if (application.warning)

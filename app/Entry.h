@@ -14,11 +14,13 @@ struct DemoOptions {
     const char* animationFile = "2.KNX"; // its keyframe animation
     bool        holdAnimation = false;   // pose the animation at atSeconds and hold it (--at)
     float       atSeconds = 0.0f;
+    bool        fit = false; // --fit: frame the scene's rest pose once at start-up
 };
 
 enum DemoArguments { DemoArgumentsRun, DemoArgumentsHelp, DemoArgumentsBad };
 
-// Reads [--frames N] [--screenshot FILE.png] [--at SECONDS] [--help] [SCENE.MES [ANIM.KNX]]
+// Reads [--frames N] [--screenshot FILE.png] [--at SECONDS] [--fit] [--help]
+// [SCENE.MES [ANIM.KNX]]
 // (argv[0] is the program). Bad when an option is unknown, lacks its value, N is not a whole
 // number from 1 to 2147483647, SECONDS is not a finite decimal number of 0 or more, or more than
 // two files are named.

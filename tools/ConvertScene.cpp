@@ -181,7 +181,7 @@ private:
     }
 
     // The texture name for a reference, shared by every material that makes the same one; a
-    // plain texture of the material's own colour for none.
+    // plain texture of the material's own colour for none, shared by materials of one colour.
     std::string Texture(const std::string& reference, const MesMaterial& material) {
         ConvertTexture texture{reference, "", reference.empty(), {}};
         if (!texture.plain && !TextureFound(input, modelFolder, reference)) {
@@ -194,10 +194,15 @@ private:
             texture.colour[i] = static_cast<uint8_t>(
                 std::lround(255.0f * std::clamp(material.diffuse[i], 0.0f, 1.0f)));
         if (texture.plain) {
+            uint32_t key = uint32_t(texture.colour[0]) << 24 | uint32_t(texture.colour[1]) << 16 |
+                           uint32_t(texture.colour[2]) << 8 | texture.colour[3];
+            auto same = colours.find(key);
+            if (same != colours.end())
+                return same->second;
             std::string stem = CleanName(FileNamePart(material.name), textureNameLimit - 7);
             texture.name = UniqueName(stem + "_colour", textureNameLimit, &textureNames);
             out->textures.push_back(texture);
-            return texture.name;
+            return colours[key] = texture.name;
         }
         auto found = textures.find(reference);
         if (found != textures.end())
@@ -223,6 +228,7 @@ private:
     ConvertedScene*                    out;
     std::set<unsigned>                 plain;
     std::set<std::string>              missing; // references whose image is not there
+    std::map<uint32_t, std::string>    colours; // plain textures by colour, shared
     std::map<unsigned, std::string>    names;
     std::map<std::string, std::string> textures;
     std::set<std::string>              materialNames, textureNames;

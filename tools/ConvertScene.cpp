@@ -61,7 +61,7 @@ std::string UniqueName(const std::string& name, size_t limit, std::set<std::stri
 
 // ---- nodes ----
 
-void AddNodes(const aiNode* node, int32_t parent, ConvertedScene* out) {
+void AddNode(const aiNode* node, int32_t parent, ConvertedScene* out) {
     ConvertNode entry{};
     entry.source = node;
     entry.parent = parent;
@@ -71,10 +71,21 @@ void AddNodes(const aiNode* node, int32_t parent, ConvertedScene* out) {
     entry.world = parent < 0 ? local : AffineMultiply(out->nodes[parent].world, local);
     entry.frame = AffineRigidPart(entry.world);
     entry.residual = AffineMultiply(AffineInverseRigid(entry.frame), entry.world);
-    int32_t index = static_cast<int32_t>(out->nodes.size());
     out->nodes.push_back(entry);
-    for (unsigned i = 0; i < node->mNumChildren; ++i)
-        AddNodes(node->mChildren[i], index, out);
+}
+
+// Depth first, parents before children, children in the input's order; a stack of its own
+// rather than recursion, so that however deep the hierarchy goes the call stack does not.
+void AddNodes(const aiNode* root, ConvertedScene* out) {
+    std::vector<std::pair<const aiNode*, int32_t>> pending = {{root, -1}};
+    while (!pending.empty()) {
+        auto [node, parent] = pending.back();
+        pending.pop_back();
+        int32_t index = static_cast<int32_t>(out->nodes.size());
+        AddNode(node, parent, out);
+        for (unsigned i = node->mNumChildren; i-- > 0;)
+            pending.emplace_back(node->mChildren[i], index);
+    }
 }
 
 void WriteNodes(ConvertedScene* out) {
@@ -421,7 +432,7 @@ bool BuildScene(const aiScene& input, const std::string& baseName, const std::st
         *problem = "the model holds no triangle meshes";
         return false;
     }
-    AddNodes(input.mRootNode, -1, out);
+    AddNodes(input.mRootNode, out);
     WriteNodes(out);
     std::map<const aiNode*, int32_t> index;
     for (size_t i = 0; i < out->nodes.size(); ++i)

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,6 +25,14 @@ void Sleep(double seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
 }
 
+// The process id written in an X server's lock file, or -1.
+pid_t LockOwner(const std::string& path) {
+    std::ifstream in(path);
+    long          pid = -1;
+    in >> pid;
+    return in ? static_cast<pid_t>(pid) : -1;
+}
+
 std::string Trim(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
         text.pop_back();
@@ -34,17 +43,20 @@ class XvfbTest : public ::testing::Test {
 protected:
     // Starts Xvfb on the first display number from 90 on that has no server yet. It must not reset
     // when its last client leaves, or the atoms that the test makes would go with each tool run.
+    // Two tests may start servers on one number at once (CTest runs them in parallel): the
+    // display is ours only when the server's lock file names our server.
     void SetUp() override {
         for (int number = 90; number < 140 && !server; ++number) {
             std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-            if (Exists(socket) || Exists("/tmp/.X" + std::to_string(number) + "-lock"))
+            std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+            if (Exists(socket) || Exists(lock))
                 continue;
             display = ":" + std::to_string(number);
             server = std::make_unique<Process>(std::vector<std::string>{
                 "Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"});
             for (int tries = 0; tries < 200 && server->Running() && !Exists(socket); ++tries)
                 Sleep(0.05);
-            if (!Exists(socket) || !server->Running())
+            if (!Exists(socket) || !server->Running() || LockOwner(lock) != server->Pid())
                 server.reset(); // lost a race for the number, or Xvfb cannot start: try the next
         }
         ASSERT_TRUE(server) << "Xvfb could not be started (Debian package xvfb)";

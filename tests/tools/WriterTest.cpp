@@ -79,14 +79,17 @@ void ExpectMesh(const MesMesh& expected, const CMesh& mesh) {
 
 TEST(MesWriter, TheEngineLoadsBackEveryField) {
     InstallNullGL();
-    TempFile texture(".TGA");
-    CImage   pixel;
+    // Texture files are found in the working directory, by plain name.
+    TempDir folder;
+    ASSERT_FALSE(folder.path.empty());
+    std::string previous = std::filesystem::current_path().string();
+    std::filesystem::current_path(folder.path);
+    CImage pixel;
     ASSERT_TRUE(pixel.Create(1, 1, ImageFormatRGB));
     std::string problem;
-    ASSERT_TRUE(WriteTga(texture.Path(), pixel, TgaOptions(), &problem)) << problem;
-    std::string textureName(texture.Path(), std::strlen(texture.Path()) - 4);
+    ASSERT_TRUE(WriteTga("WOOD.TGA", pixel, TgaOptions(), &problem)) << problem;
 
-    MesScene scene = ToolScene(textureName);
+    MesScene scene = ToolScene("WOOD");
     TempFile file(".MES");
     ASSERT_TRUE(WriteMes(file.Path(), scene, &problem)) << problem;
     {
@@ -104,6 +107,7 @@ TEST(MesWriter, TheEngineLoadsBackEveryField) {
             ExpectMesh(scene.meshes[i], frame.meshes[i]);
     }
     CKernel::ReleaseResources();
+    std::filesystem::current_path(previous);
 }
 
 TEST(MesWriter, TheEmptySceneIsTheTwentyOneByteFile) {

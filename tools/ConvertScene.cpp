@@ -1,7 +1,8 @@
 // The converter's scene: nodes in parent-first order with rigid rest poses, materials with their
 // texture names, and meshes whose vertices each follow one node. Triangles are stored clockwise
 // for their visible side: the importer hands them over counter-clockwise, so each is reversed
-// unless the node's transform mirrors it (which reverses it already).
+// unless the node's transform mirrors it (which reverses it already) or all three of its vertex
+// normals point the other way.
 #include "tools/Convert.h"
 
 #include <assimp/material.h>

@@ -7,6 +7,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CTEST_ARGS ?= --output-on-failure --no-tests=error -j $(JOBS)
 
 .PHONY: all deps configure build build-asan windows test test-unit test-asan run bench format clean
+.PHONY: fuzz-build fuzz build-lsan memcheck soak
 
 all: build
 
@@ -38,10 +39,48 @@ windows: deps
 # Every test of the normal build, then the unit tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, where any memory fault or undefined behaviour fails the run. The
 # Windows builds come first: the normal build then registers the Wine run of the 64-bit demo.
+# Last, every fuzz target for 30 s and the memory checks on 30 frames.
 test: windows build build-asan
 	ctest --test-dir $(BUILD) $(CTEST_ARGS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	    ctest --test-dir $(ASAN_BUILD) -L unit $(CTEST_ARGS)
+	$(MAKE) fuzz FUZZ_SECONDS=30
+	$(MAKE) memcheck MEMCHECK_FRAMES=30
+
+# Fuzzing: libFuzzer targets for the loaders and the whole scene path, built with clang under
+# AddressSanitizer and UndefinedBehaviorSanitizer; each runs FUZZ_SECONDS, and a crash, a leak or a
+# broken check fails the run (fuzz/run.sh; the executions go to $(FUZZ_BUILD)/fuzz-report.txt).
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 300
+
+fuzz-build: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DVORN_SANITIZE=ON -DVORN_FUZZ=ON -DVORN_TESTS=OFF -DVORN_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target vorn_fuzz
+
+fuzz: fuzz-build
+	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Memory checks: vorn-demo on the sample through Mesa offscreen for MEMCHECK_FRAMES frames under
+# valgrind memcheck, then built with LeakSanitizer (scripts/memcheck.sh, scripts/*.supp).
+LSAN_BUILD      ?= build-lsan
+MEMCHECK_FRAMES ?= 300
+LSAN_FLAGS      := -fsanitize=leak -fno-omit-frame-pointer
+
+build-lsan: deps
+	cmake -S . -B $(LSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_TESTS=OFF \
+	    -DVORN_BENCH=OFF "-DCMAKE_C_FLAGS=$(LSAN_FLAGS)" "-DCMAKE_CXX_FLAGS=$(LSAN_FLAGS)" \
+	    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=leak
+	cmake --build $(LSAN_BUILD) -j $(JOBS) --target vorn-demo
+
+memcheck: build build-lsan
+	bash scripts/memcheck.sh $(MEMCHECK_FRAMES) $(BUILD) $(LSAN_BUILD)
+
+# Soak: SOAK_FRAMES frames of the sample offscreen; resident memory at the start and the end.
+SOAK_FRAMES ?= 100000
+
+soak: build
+	bash scripts/soak.sh $(SOAK_FRAMES) $(BUILD)
 
 # The demo runs from the folder that holds the sample content. Without a display it draws a fixed
 # number of frames through SDL's offscreen driver and saves the last one.
@@ -58,11 +97,12 @@ run: build
 	    echo "run: screenshot written to $(SCREENSHOT)"; \
 	else cd $(RUN_DIR) && $(abspath $(BUILD))/vorn-demo; fi
 
+# Every benchmark, then one table of figures and ratios in $(BUILD)/bench-report.md.
 bench: build
-	@set -e; for b in $(BUILD)/bench/vorn_bench_*; do echo "== $$b"; $$b; done
+	python3 scripts/bench-report.py $(BUILD)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WIN32_BUILD) $(WIN64_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WIN32_BUILD) $(WIN64_BUILD) $(FUZZ_BUILD) $(LSAN_BUILD)

@@ -1,0 +1,242 @@
+// A frame of the demo beside a minimal loop that makes the same OpenGL calls on the same vertex
+// arrays and nothing else, both through Mesa on SDL's offscreen driver at 800x600, on the sample
+// scene. The demo frame is Update (input, frame rate, animation, pose and deform), Render and
+// Present (the overlay's text drawn by GDI and uploaded); the minimal frame issues its GL calls
+// straight from the loaded arrays, the font's last bitmap included. Before timing, both frames
+// are tapped and must call the same GL functions in the same order. Reports both times and their
+// ratio demo/minimal.
+#include "app/DemoApplication.h"
+#include "app/FrameWnd.h"
+#include "gl/EntryPoints.h"
+#include "render/Camera.h"
+#include "render/Font.h"
+#include "resource/Material.h"
+#include "resource/Texture.h"
+#include "scene/Mesh.h"
+#include "scene/MeshFace.h"
+#include "scene/MeshFrame.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const int32_t width = 800, height = 600;
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Taps: every slot of the entry-point table replaced by a function that notes the slot and calls
+// the function that was there.
+std::vector<int> tapped;
+
+template <int Slot, typename F> struct Tap;
+template <int Slot, typename R, typename... A> struct Tap<Slot, R(APIENTRY*)(A...)> {
+    static inline R(APIENTRY* next)(A...) = nullptr;
+    static R APIENTRY Call(A... args) {
+        tapped.push_back(Slot);
+        return next(args...);
+    }
+};
+
+void InstallTaps() {
+#define FRAME_TAP(ret, name, params, types)                                                        \
+    if (vorn::name) {                                                                              \
+        Tap<vorn::GLSlot_##name, vorn::PFN_##name>::next = vorn::name;                             \
+        vorn::name = &Tap<vorn::GLSlot_##name, vorn::PFN_##name>::Call;                            \
+    }
+    VORN_GL_ALL_FUNCTIONS(FRAME_TAP)
+#undef FRAME_TAP
+}
+
+void RemoveTaps() {
+#define FRAME_UNTAP(ret, name, params, types)                                                      \
+    if (Tap<vorn::GLSlot_##name, vorn::PFN_##name>::next)                                          \
+        vorn::name = Tap<vorn::GLSlot_##name, vorn::PFN_##name>::next;
+    VORN_GL_ALL_FUNCTIONS(FRAME_UNTAP)
+#undef FRAME_UNTAP
+}
+
+// The window and the demo on the sample, as vorn-demo starts them.
+struct Demo {
+    FrameWnd         window;
+    CDemoApplication application;
+    std::string      problem;
+
+    bool Start() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        if (chdir(VORN_SAMPLE_DIR) != 0)
+            return Fail("the sample folder " VORN_SAMPLE_DIR " is missing");
+        if (!window.Create("Vorn Bench", GetModuleHandleA(nullptr), width, height))
+            return Fail("the window could not be created");
+        if (!application.Create(window.GetDeviceContext(), width, height, 16))
+            return Fail(application.failure ? application.failure : "the demo could not start");
+        return true;
+    }
+    bool Fail(const std::string& text) {
+        problem = text;
+        return false;
+    }
+    ~Demo() {
+        application.Release();
+        window.Release();
+    }
+};
+
+// Messages that arrived meanwhile, as the message loop handles them between frames.
+void PumpMessages() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+void DemoFrame(CDemoApplication& application) {
+    application.Update();
+    application.Render();
+    application.Present();
+}
+
+void Projection(bool perspective) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    if (perspective) {
+        double top = std::tan(45.0 * 3.14159265358979 / 360.0);
+        double aspect = static_cast<double>(width) / height;
+        glFrustum(-top * aspect, top * aspect, -top, top, 1.0, 5000.0);
+    } else {
+        glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
+    }
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void Material(const CMaterial* material) {
+    if (material->texture) {
+        glBindTexture(GL_TEXTURE_2D, material->texture->textureId);
+        glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_MODULATE));
+    }
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, material->ambient);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, material->diffuse);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, material->specular);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, material->shininess);
+}
+
+// One overlay line: the font's bitmap uploaded as it stands, drawn as one textured quad.
+void TextQuad(const CFont& font, float top) {
+    float right = static_cast<float>(font.bitmapWidth);
+    float bottom = top + static_cast<float>(font.bitmapHeight);
+    glBindTexture(GL_TEXTURE_2D, font.textureId);
+    glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_REPLACE));
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(font.bitmapWidth),
+                 static_cast<GLsizei>(font.bitmapHeight), 0, GL_RGBA, GL_UNSIGNED_BYTE, font.bits);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex2f(0.0f, top);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex2f(right, top);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex2f(right, bottom);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex2f(0.0f, bottom);
+    glEnd();
+}
+
+// The demo frame's GL calls straight from the loaded scene, camera and font.
+void MinimalFrame(const CDemoApplication& application, HDC deviceContext) {
+    const CCamera& camera = *application.camera;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glPushMatrix();
+    Projection(true);
+    glLoadIdentity();
+    glTranslatef(-camera.panX, -camera.panY, -camera.distance);
+    glRotatef(camera.rotationX, 1.0f, 0.0f, 0.0f);
+    glRotatef(camera.rotationY, 0.0f, 1.0f, 0.0f);
+    glRotatef(camera.rotationZ, 0.0f, 0.0f, 1.0f);
+    const CMeshFrame& scene = *application.scene;
+    for (int32_t m = 0; m < scene.meshCount; ++m) {
+        const CMesh& mesh = scene.meshes[m];
+        glInterleavedArrays(GL_T2F_N3F_V3F, 0, mesh.vertices);
+        for (int32_t g = 0; g < mesh.faceGroupCount; ++g) {
+            const CMeshFace& group = mesh.faceGroups[g];
+            Material(group.material);
+            glDrawElements(GL_TRIANGLES, group.indexCount, GL_UNSIGNED_INT, group.indices);
+        }
+    }
+    Projection(false);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    TextQuad(*application.font, 0.0f);
+    TextQuad(*application.font, 16.0f);
+    glDisable(GL_BLEND);
+    glPopMatrix();
+    glFinish();
+    wglSwapBuffers(deviceContext);
+}
+
+std::string SlotNames(const std::vector<int>& slots) {
+    std::string names;
+    for (int slot : slots)
+        names += std::string(names.empty() ? "" : " ") + vorn::glSlotNames[slot];
+    return names;
+}
+
+// Empty when both frames call the same functions in the same order; else both lists.
+std::string CompareCalls(Demo& demo) {
+    InstallTaps();
+    tapped.clear();
+    DemoFrame(demo.application);
+    std::vector<int> demoCalls = tapped;
+    tapped.clear();
+    MinimalFrame(demo.application, demo.window.GetDeviceContext());
+    std::vector<int> minimalCalls = tapped;
+    RemoveTaps();
+    if (demoCalls == minimalCalls)
+        return "";
+    return "demo frame: " + SlotNames(demoCalls) + "\nminimal frame: " + SlotNames(minimalCalls);
+}
+
+void BM_DemoFrame(benchmark::State& state) {
+    Demo demo;
+    if (!demo.Start()) {
+        state.SkipWithError(demo.problem.c_str());
+        return;
+    }
+    std::string difference = CompareCalls(demo);
+    if (!difference.empty()) {
+        std::fprintf(stderr, "%s\n", difference.c_str());
+        state.SkipWithError("the minimal frame does not make the demo frame's GL calls");
+        return;
+    }
+    for (int i = 0; i < 30; ++i) { // the driver compiles its shaders and fills its caches
+        DemoFrame(demo.application);
+        MinimalFrame(demo.application, demo.window.GetDeviceContext());
+    }
+    double full = 0, minimal = 0;
+    for (auto _ : state) {
+        PumpMessages();
+        auto start = std::chrono::steady_clock::now();
+        DemoFrame(demo.application);
+        full += Seconds(start);
+        start = std::chrono::steady_clock::now();
+        MinimalFrame(demo.application, demo.window.GetDeviceContext());
+        minimal += Seconds(start);
+    }
+    double runs = static_cast<double>(state.iterations());
+    state.counters["demo_ms"] = 1000 * full / runs;
+    state.counters["minimal_ms"] = 1000 * minimal / runs;
+    state.counters["demo/minimal"] = full / minimal;
+    state.SetLabel("sample scene, 800x600, Mesa offscreen");
+}
+BENCHMARK(BM_DemoFrame)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+} // namespace

@@ -1,0 +1,56 @@
+// Fuzz target: the whole scene path of the demo. The input is the scene "2.MES" followed by any
+// further files, normally "2.KNX" and the textures (FuzzFiles.h). The scene is loaded, the
+// animation loaded and attached, and several frames are animated and drawn through the recording
+// fake driver, whose checking slots read every vertex, index, material and pixel handed over.
+#include "CheckedGL.h"
+#include "FuzzFiles.h"
+#include "ModelChecks.h"
+#include "anim/KeyFrame.h"
+#include "resource/Kernel.h"
+#include "scene/MeshFrame.h"
+
+namespace {
+
+const float frameTimes[] = {0.0f, 0.033f, 0.1f, 0.25f, 0.016f, 0.1f, 0.1f, 0.05f};
+
+void Play(CMeshFrame* frame, CKeyFrame* animation) {
+    CheckDrawsOf(frame);
+    for (float elapsed : frameTimes) {
+        if (animation)
+            animation->Advance(elapsed);
+        frame->Animate();
+        frame->Render();
+        ClearCheckedGL();
+    }
+    CheckDrawsOf(nullptr);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    EnterPrivateDirectory(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<FuzzFile> files = SplitInput(data, size, "2.MES");
+    WriteFiles(files);
+    InstallCheckedGL(size % 2 == 1);
+    CMeshFrame* frame = new CMeshFrame;
+    CKeyFrame*  animation = new CKeyFrame;
+    if (frame->Load("2.MES")) {
+        CheckLoadedFrame(*frame);
+        // The demo poses from the rest poses; with an animation that fits, the keys drive.
+        Play(frame, nullptr);
+        if (animation->Load("2.KNX") && frame->SetKeyFrame(animation)) {
+            CheckLoadedAnimation(*animation);
+            Play(frame, animation);
+        }
+    }
+    delete frame;
+    delete animation;
+    CKernel::ReleaseResources();
+    ClearCheckedGL();
+    RemoveFiles(files);
+    return 0;
+}

@@ -1,0 +1,226 @@
+// vorn-fuzz-seeds DIR: writes the seed corpora of the fuzz targets into DIR/tga, DIR/knx, DIR/mes
+// and DIR/scene: the sample content (as vorn-tool sample writes it) and small hand-made files of
+// every kind the loaders take, each a valid file. The fuzzers grow their own corpora from these.
+#include "FuzzFiles.h"
+#include "io/Image.h"
+#include "tools/Commands.h"
+#include "tools/KnxWriter.h"
+#include "tools/MesWriter.h"
+#include "tools/Sample.h"
+#include "tools/TgaWriter.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using NamedFiles = std::vector<std::pair<std::string, Bytes>>;
+
+std::string outDir;
+
+void Save(const std::string& corpus, const std::string& name, const Bytes& bytes) {
+    std::filesystem::create_directories(outDir + "/" + corpus);
+    std::string path = outDir + "/" + corpus + "/" + name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A small image of a format with pixel values that vary, so flips and packets show.
+Bytes Image(ImageFormat format, int width, int height, const TgaOptions& options) {
+    CImage image;
+    FUZZ_CHECK(image.Create(width, height, format));
+    uint8_t* pixels = const_cast<uint8_t*>(image.GetPixels());
+    for (int32_t i = 0; i < image.GetDataSize(); ++i)
+        pixels[i] = static_cast<uint8_t>(i / 5 * 37);
+    if (format == ImageFormatIndexed) {
+        image.palette = new uint8_t[256 * 3];
+        for (int i = 0; i < 256 * 3; ++i)
+            image.palette[i] = static_cast<uint8_t>(i * 7);
+    }
+    Bytes       bytes;
+    std::string problem;
+    FUZZ_CHECK(EncodeTga(image, options, &bytes, &problem));
+    return bytes;
+}
+
+// A 2x2 file written by hand: header fields as given, then body.
+Bytes RawTga(uint8_t type, uint8_t depth, uint8_t descriptor, uint8_t idLength, const Bytes& body) {
+    Bytes bytes = {idLength, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, depth, descriptor};
+    bytes.insert(bytes.end(), idLength, 'i');
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    return bytes;
+}
+
+std::map<std::string, Bytes> HandMadeTextures() {
+    TgaOptions raw, packed, top;
+    packed.runLength = true;
+    top.topRowFirst = true;
+    return {
+        {"RGB", Image(ImageFormatRGB, 3, 2, raw)},
+        {"RGBRLE", Image(ImageFormatRGB, 5, 3, packed)},
+        {"RGBA", Image(ImageFormatRGBA, 2, 3, top)},
+        {"GREY", Image(ImageFormatLuminance, 4, 2, raw)},
+        {"GREYRLE", Image(ImageFormatLuminance, 4, 2, packed)},
+        {"INDEX", Image(ImageFormatIndexed, 3, 3, raw)},
+        {"INDEXRLE", Image(ImageFormatIndexed, 3, 3, packed)},
+        {"HIGH16", RawTga(2, 16, 16, 3, {0xFF, 0x7F, 0x00, 0x7C, 0x1F, 0x00, 0xE0, 0x03})},
+        {"RLE16", RawTga(10, 16, 48, 0, {0x81, 0x00, 0x7C, 0x01, 0x1F, 0x00, 0xE0, 0x03})},
+        {"RLE32", RawTga(10, 32, 0, 0, {0x82, 1, 2, 3, 4, 0x00, 5, 6, 7, 8})},
+    };
+}
+
+// Two materials (one textured per texture given), a root and a child, one mesh of four vertices
+// with a face group per material.
+MesScene SmallScene(const std::vector<std::string>& textures) {
+    MesScene scene;
+    for (size_t i = 0; i < textures.size() + 1; ++i) {
+        MesMaterial material = {"M" + std::to_string(i),
+                                {0.1f, 0.2f, 0.3f, 1},
+                                {0.4f, 0.5f, 0.6f, 1},
+                                {0.7f, 0.8f, 0.9f, 1},
+                                8.0f,
+                                i < textures.size() ? textures[i] : ""};
+        scene.materials.push_back(material);
+    }
+    scene.nodes = {{"root", -1, {{0, 0, 0}, {0, 0, 0, 1}}},
+                   {"arm", 0, {{0, 1, 0}, {0, 0, 0.70710678f, 0.70710678f}}}};
+    MesMesh mesh;
+    mesh.name = "body";
+    for (int i = 0; i < 4; ++i) {
+        float f = static_cast<float>(i);
+        mesh.vertices.push_back(MeshVertex{f / 4, 1 - f / 4, 0, 0, 1, f, f * 2, -f});
+        mesh.vertexNodes.push_back(i % 2);
+    }
+    for (const MesMaterial& material : scene.materials)
+        mesh.faceGroups.push_back({material.name, {{0, 1, 2}, {2, 1, 3, 3, 1, 0}}});
+    scene.meshes = {mesh, MesMesh{"empty", {}, {}, {}}};
+    return scene;
+}
+
+// Two tracks matching SmallScene's nodes, three keys each.
+KnxAnimation SmallAnimation() {
+    KnxAnimation animation;
+    animation.frameCount = 3;
+    animation.tracks = {{"root", -1, {}}, {"arm", 0, {}}};
+    for (KnxTrackData& track : animation.tracks) {
+        for (int k = 0; k < 3; ++k) {
+            float s = 0.38268343f * static_cast<float>(k) / 2;
+            track.keys.push_back(PoseKey{{0, static_cast<float>(k), 0}, {0, s, 0, 0.92387953f}});
+        }
+    }
+    return animation;
+}
+
+Bytes Mes(const MesScene& scene) {
+    Bytes       bytes;
+    std::string problem;
+    FUZZ_CHECK(EncodeMes(scene, &bytes, &problem));
+    return bytes;
+}
+
+Bytes Knx(const KnxAnimation& animation) {
+    Bytes       bytes;
+    std::string problem;
+    FUZZ_CHECK(EncodeKnx(animation, &bytes, &problem));
+    return bytes;
+}
+
+// The sample as written by vorn-tool sample: 2.MES, 2.KNX and its textures, by file name.
+std::map<std::string, Bytes> SampleFiles() {
+    std::string              dir = outDir + "/.sample";
+    std::vector<std::string> written;
+    std::string              problem;
+    if (!WriteSample(dir, &written, &problem)) {
+        std::fprintf(stderr, "vorn-fuzz-seeds: %s\n", problem.c_str());
+        std::exit(1);
+    }
+    std::map<std::string, Bytes> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        files[entry.path().filename().string()] = ReadWhole(entry.path().string());
+    std::filesystem::remove_all(dir);
+    return files;
+}
+
+const Bytes emptyScene = {4, 'R', 'I', 'F', 'F', 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+void WriteTgaSeeds(const std::map<std::string, Bytes>& sample,
+                   const std::map<std::string, Bytes>& handMade) {
+    for (const auto& [name, bytes] : sample) {
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".TGA")
+            Save("tga", "sample-" + name, bytes);
+    }
+    for (const auto& [name, bytes] : handMade)
+        Save("tga", name + ".TGA", bytes);
+}
+
+void WriteKnxSeeds(const std::map<std::string, Bytes>& sample) {
+    Save("knx", "sample.KNX", sample.at("2.KNX"));
+    Save("knx", "small.KNX", Knx(SmallAnimation()));
+    KnxAnimation empty;
+    empty.frameCount = 1;
+    Save("knx", "empty.KNX", Knx(empty));
+    Bytes longTag = Knx(SmallAnimation());
+    longTag[0] = 5;
+    longTag.insert(longTag.begin() + 5, '!');
+    Save("knx", "longtag.KNX", longTag);
+}
+
+// The scene corpora: the sample with its textures (and for the whole path its animation), the
+// small scene with one hand-made texture of each kind, and the empty scene.
+void WriteSceneSeeds(const std::string& corpus, const std::map<std::string, Bytes>& sample,
+                     const std::map<std::string, Bytes>& handMade, bool withAnimation) {
+    NamedFiles sampleRest;
+    for (const auto& [name, bytes] : sample) {
+        if (name != "2.MES" && (withAnimation || name != "2.KNX"))
+            sampleRest.push_back({name, bytes});
+    }
+    Save(corpus, "sample", JoinInput(sample.at("2.MES"), sampleRest));
+    for (const auto& [name, bytes] : handMade) {
+        NamedFiles rest = {{name + ".TGA", bytes}};
+        if (withAnimation)
+            rest.push_back({"2.KNX", Knx(SmallAnimation())});
+        Save(corpus, "small-" + name, JoinInput(Mes(SmallScene({name})), rest));
+    }
+    Save(corpus, "untextured", Mes(SmallScene({})));
+    Save(corpus, "empty", emptyScene);
+}
+
+} // namespace
+
+// The tool library reports through this; the seed writer has one kind of message, too.
+void ToolError(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::fputs("vorn-fuzz-seeds: ", stderr);
+    std::vfprintf(stderr, format, arguments);
+    std::fputc('\n', stderr);
+    va_end(arguments);
+}
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: vorn-fuzz-seeds DIR\n");
+        return 2;
+    }
+    outDir = argv[1];
+    std::map<std::string, Bytes> sample = SampleFiles();
+    std::map<std::string, Bytes> handMade = HandMadeTextures();
+    WriteTgaSeeds(sample, handMade);
+    WriteKnxSeeds(sample);
+    WriteSceneSeeds("mes", sample, handMade, false);
+    WriteSceneSeeds("scene", sample, handMade, true);
+    return 0;
+}

@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""Runs every benchmark of the project and writes one table of their figures.
+
+    scripts/bench-report.py BUILD_DIR
+
+Each BUILD_DIR/bench/vorn_bench_* runs once (its console output shown as it goes; JSON kept in
+BUILD_DIR/bench-results/). BUILD_DIR/bench-report.md then gets one row per figure. A benchmark
+that measures itself against a reference in the same binary reports counters "X..." and "Y..."
+and their ratio "X/Y" (ours_ms, stb_ms and ours/stb); its row shows the figure, the reference and
+the ratio. Any other benchmark shows its time per iteration (and its throughput) without one.
+Fails when a benchmark fails or reports an error.
+"""
+import glob
+import json
+import os
+import platform
+import subprocess
+import sys
+
+# What each ratio compares, for the table's reference column.
+REFERENCES = {
+    "ours/stb": "stb_image, same file",
+    "deform/triad": "memory bandwidth (STREAM triad)",
+    "load/fread": "one fread of the file",
+    "demo/minimal": "the same GL calls alone",
+}
+
+
+def run(binary, out_dir):
+    out = os.path.join(out_dir, os.path.basename(binary) + ".json")
+    env = dict(os.environ)
+    env.setdefault("SDL_VIDEODRIVER", "offscreen")  # the frame benchmark draws through Mesa
+    print("== " + binary, flush=True)
+    status = subprocess.call(
+        [binary, "--benchmark_out=" + out, "--benchmark_out_format=json"], env=env)
+    if status != 0:
+        sys.exit("bench-report: %s failed with exit status %d" % (binary, status))
+    with open(out) as f:
+        return json.load(f)
+
+
+def number(value):
+    if value >= 100:
+        return "%.0f" % value
+    if value >= 10:
+        return "%.1f" % value
+    return "%.3g" % value
+
+
+def counter_text(name, value):
+    for suffix, unit in (("_ms", "ms"), ("_GB/s", "GB/s")):
+        if name.endswith(suffix):
+            return "%s %s %s" % (name[: -len(suffix)].replace("_", " "), number(value), unit)
+    return number(value) + " " + name
+
+
+def rows_of(entry):
+    """Table rows of one benchmark run: (benchmark, figure, reference, ratio)."""
+    title = entry["name"]
+    if entry.get("label"):
+        title += " (" + entry["label"] + ")"
+    counters = {k: v for k, v in entry.items()
+                if isinstance(v, (int, float)) and k not in IGNORED}
+    ratios = [k for k in counters if "/" in k and not k.endswith("/s")]
+    rows = []
+    for ratio in ratios:
+        mine, theirs = ratio.split("/", 1)
+        figure = [k for k in counters if k.startswith(mine) and k != ratio]
+        reference = [k for k in counters if k.startswith(theirs) and k != ratio]
+        rows.append((title,
+                     ", ".join(counter_text(k, counters[k]) for k in figure),
+                     ", ".join(counter_text(k, counters[k]) for k in reference) +
+                     (" — " + REFERENCES[ratio] if ratio in REFERENCES else ""),
+                     "%s = %.3f" % (ratio, counters[ratio])))
+        for k in figure + reference + [ratio]:
+            counters.pop(k, None)
+    extra = [counter_text(k, v) for k, v in counters.items()]
+    if not ratios:
+        figure = "%s %s per iteration" % (number(entry["real_time"]), entry["time_unit"])
+        if "bytes_per_second" in entry:
+            figure += ", %s MB/s" % number(entry["bytes_per_second"] / 1e6)
+        rows.append((title, figure, "—", "—"))
+    elif extra:
+        rows[-1] = rows[-1][:1] + (rows[-1][1] + "; " + ", ".join(extra),) + rows[-1][2:]
+    return rows
+
+
+IGNORED = {"family_index", "per_family_instance_index", "repetitions", "repetition_index",
+           "threads", "iterations", "real_time", "cpu_time", "bytes_per_second",
+           "items_per_second"}
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: bench-report.py BUILD_DIR")
+    build = sys.argv[1]
+    binaries = sorted(glob.glob(os.path.join(build, "bench", "vorn_bench_*")))
+    binaries = [b for b in binaries if os.access(b, os.X_OK) and not os.path.isdir(b)]
+    if not binaries:
+        sys.exit("bench-report: no benchmarks in %s/bench" % build)
+    out_dir = os.path.join(build, "bench-results")
+    os.makedirs(out_dir, exist_ok=True)
+    rows, context = [], None
+    for binary in binaries:
+        result = run(binary, out_dir)
+        context = context or result.get("context", {})
+        for entry in result.get("benchmarks", []):
+            if entry.get("error_occurred"):
+                sys.exit("bench-report: %s: %s" % (entry["name"], entry.get("error_message")))
+            if entry.get("run_type", "iteration") == "iteration":
+                for row in rows_of(entry):
+                    rows.append((os.path.basename(binary),) + row)
+    report = os.path.join(build, "bench-report.md")
+    with open(report, "w") as f:
+        f.write("# Vorn benchmarks\n\n")
+        f.write("%s, %d CPUs at %s MHz, load average %s.\n\n" % (
+            platform.node() or "this machine", context.get("num_cpus", 0),
+            context.get("mhz_per_cpu", "?"),
+            ", ".join("%.2f" % x for x in context.get("load_avg", [])) or "?"))
+        f.write("Each ratio divides our figure by its reference, measured in the same binary on "
+                "the same data. For times, above 1 means we take longer than the reference; for "
+                "rates (GB/s), it is the share of the reference's rate that we reach.\n\n")
+        f.write("| Binary | Benchmark | Figure | Reference | Ratio |\n")
+        f.write("|---|---|---|---|---|\n")
+        for row in rows:
+            f.write("| " + " | ".join(cell.replace("|", "\\|") for cell in row) + " |\n")
+    print(open(report).read())
+    print("bench-report: written to " + report)
+
+
+if __name__ == "__main__":
+    main()

@@ -64,11 +64,23 @@ Process::Process(const std::vector<std::string>& args, const std::vector<std::st
     _exit(127);
 }
 
-Process::~Process() {
-    if (pid > 0 && !reaped) {
+// Asks the child to end (SIGTERM) so that it can clean up after itself (an X server removes its
+// lock file and socket), and kills it when it is still there after two seconds.
+void Process::Stop() {
+    if (pid <= 0 || reaped)
+        return;
+    kill(pid, SIGTERM);
+    for (int tries = 0; tries < 100 && Running(); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (Running()) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
+    reaped = true;
+}
+
+Process::~Process() {
+    Stop();
     std::remove(outPath.c_str());
     std::remove(errPath.c_str());
 }
@@ -89,9 +101,7 @@ ProcessResult Process::Finish(double seconds) {
     for (double waited = 0; Running() && waited < seconds; waited += 0.02)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (Running()) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        reaped = true;
+        Stop();
         status = -1;
     }
     return {status, ReadFile(outPath), ReadFile(errPath)};

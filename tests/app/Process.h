@@ -20,11 +20,11 @@ class Process {
 public:
     Process(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
             const std::string& folder = "");
-    ~Process(); // kills the child if it still runs
+    ~Process(); // stops the child if it still runs (see Stop)
 
     pid_t Pid() const { return pid; }
     bool  Running();
-    // Waits at most seconds for the exit (then kills the child) and collects its output.
+    // Waits at most seconds for the exit (then stops the child) and collects its output.
     ProcessResult Finish(double seconds);
     double        CpuSeconds() const; // user and system time used so far, from /proc
 
@@ -32,6 +32,8 @@ public:
     Process& operator=(const Process&) = delete;
 
 private:
+    void Stop(); // SIGTERM, then SIGKILL after two seconds; the child is reaped
+
     pid_t       pid = -1;
     int         status = -1;
     bool        reaped = false;

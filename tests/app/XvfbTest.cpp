@@ -6,20 +6,20 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 
 namespace {
-
-bool Exists(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
-}
 
 void Sleep(double seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
@@ -33,6 +33,25 @@ pid_t LockOwner(const std::string& path) {
     return in ? static_cast<pid_t>(pid) : -1;
 }
 
+bool Alive(pid_t pid) {
+    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+}
+
+// Whether a server listens on the Unix socket (a file left by a killed server refuses).
+bool Accepts(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int  fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    bool accepted =
+        fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        close(fd);
+    return accepted;
+}
+
 std::string Trim(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
         text.pop_back();
@@ -41,22 +60,23 @@ std::string Trim(std::string text) {
 
 class XvfbTest : public ::testing::Test {
 protected:
-    // Starts Xvfb on the first display number from 90 on that has no server yet. It must not reset
-    // when its last client leaves, or the atoms that the test makes would go with each tool run.
-    // Two tests may start servers on one number at once (CTest runs them in parallel): the
-    // display is ours only when the server's lock file names our server.
+    // Starts Xvfb on the first display number from 90 on that no live server holds; a lock left by
+    // a server that was killed is taken over by the new one. It must not reset when its last
+    // client leaves, or the atoms that the test makes would go with each tool run. Two tests may
+    // start servers on one number at once (CTest runs them in parallel): the display is ours only
+    // when its lock file names our server, and ready when its socket accepts connections.
     void SetUp() override {
         for (int number = 90; number < 140 && !server; ++number) {
             std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
             std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-            if (Exists(socket) || Exists(lock))
+            if (Alive(LockOwner(lock)))
                 continue;
             display = ":" + std::to_string(number);
             server = std::make_unique<Process>(std::vector<std::string>{
                 "Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"});
-            for (int tries = 0; tries < 200 && server->Running() && !Exists(socket); ++tries)
+            for (int tries = 0; tries < 200 && server->Running() && !Accepts(socket); ++tries)
                 Sleep(0.05);
-            if (!Exists(socket) || !server->Running() || LockOwner(lock) != server->Pid())
+            if (!server->Running() || LockOwner(lock) != server->Pid() || !Accepts(socket))
                 server.reset(); // lost a race for the number, or Xvfb cannot start: try the next
         }
         ASSERT_TRUE(server) << "Xvfb could not be started (Debian package xvfb)";

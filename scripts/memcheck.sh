@@ -57,7 +57,8 @@ start=$SECONDS
     "$lsan_build/vorn-demo" --frames "$frames") > "$log" 2>&1
 status=$?
 summary="$(grep -E '^SUMMARY: LeakSanitizer' "$log" || echo 'no leaks')"
-suppressed="$(grep -E '^ *[0-9]+ +[0-9]+ +leak:' "$log" | awk '{print $3 " (" $2 " bytes)"}' |
+suppressed="$(awk '/Suppressions used:/ { on = 1; next }
+    on && $1 ~ /^[0-9]+$/ && $2 ~ /^[0-9]+$/ { print $3 " (" $2 " bytes)" }' "$log" |
     paste -sd ',' -)"
 echo "LeakSanitizer, $frames frames, $((SECONDS - start)) s: exit $status; $summary;" \
     "suppressed: ${suppressed:-none}" >> "$report"

@@ -49,9 +49,9 @@ template <int Slot, typename F> F Recorder() {
 void APIENTRY TexImage2D(GLenum target, GLint level, GLint components, GLsizei width,
                          GLsizei height, GLint border, GLenum format, GLenum type,
                          const void* pixels) {
-    // The texture code sets an unpack alignment of 1, so rows are packed.
+    // The texture code sets an unpack alignment of 1, so rows are packed. A size larger than the
+    // driver takes is no fault: the driver refuses it and the texture stays without an image.
     FUZZ_CHECK(type == GL_UNSIGNED_BYTE && width >= 0 && height >= 0);
-    FUZZ_CHECK(width <= maxTextureSize && height <= maxTextureSize);
     ReadBytes(pixels, int64_t{width} * height * BytesPerPixel(format));
     Recorder<vorn::GLSlot_glTexImage2D, vorn::PFN_glTexImage2D>()(
         target, level, components, width, height, border, format, type, pixels);

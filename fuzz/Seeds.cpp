@@ -9,6 +9,7 @@
 #include "tools/Sample.h"
 #include "tools/TgaWriter.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
@@ -117,8 +118,9 @@ KnxAnimation SmallAnimation() {
     animation.tracks = {{"root", -1, {}}, {"arm", 0, {}}};
     for (KnxTrackData& track : animation.tracks) {
         for (int k = 0; k < 3; ++k) {
-            float s = 0.38268343f * static_cast<float>(k) / 2;
-            track.keys.push_back(PoseKey{{0, static_cast<float>(k), 0}, {0, s, 0, 0.92387953f}});
+            float half = 0.2f * static_cast<float>(k);
+            track.keys.push_back(
+                PoseKey{{0, static_cast<float>(k), 0}, {0, std::sin(half), 0, std::cos(half)}});
         }
     }
     return animation;

@@ -4,6 +4,7 @@
 #include "gl/EntryPoints.h"
 #include "io/FileStream.h"
 #include "scene/MeshFace.h"
+#include "scene/SceneFile.h"
 
 #include <new>
 
@@ -12,30 +13,6 @@ namespace {
 const int32_t maxNameLength = 79;    // mesh names are held in 80-character buffers
 const int64_t vertexBytes = 32 + 4;  // a vertex and its node index
 const int64_t minFaceGroupBytes = 5; // an empty name and a face count
-const int64_t trustedBytes = int64_t{1} << 16;
-
-// Whether count records of recordBytes each can still be in the file. Claims up to 64 KiB are
-// taken on trust (the reads that follow fail on a short file); a larger one is checked against
-// the file's size before anything is allocated for it.
-bool FitsInFile(CFileStream* stream, int32_t count, int64_t recordBytes) {
-    if (count < 0)
-        return false;
-    int64_t bytes = count * recordBytes;
-    if (bytes <= trustedBytes)
-        return true;
-    int32_t here = stream->Tell();
-    if (here < 0 || stream->Seek(0, 2) != 0)
-        return false;
-    int32_t size = stream->Tell();
-    return stream->Seek(here, 0) == 0 && size >= here && bytes <= size - here;
-}
-
-bool ReadCount(CFileStream* stream, int32_t* count, int64_t recordBytes) {
-    if (stream->Read(count, sizeof *count, 1) == 1 && FitsInFile(stream, *count, recordBytes))
-        return true;
-    *count = 0;
-    return false;
-}
 
 // Whether every index of the group names one of vertexCount vertices (a negative index reads as
 // a large unsigned one).

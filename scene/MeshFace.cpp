@@ -6,6 +6,7 @@
 #include "resource/Kernel.h"
 #include "resource/Material.h"
 #include "scene/Face.h"
+#include "scene/SceneFile.h"
 
 #include <cstring>
 #include <new>
@@ -14,23 +15,6 @@ namespace {
 
 const int32_t maxNameLength = 79; // material names are held in 80-character buffers
 const int64_t minFaceBytes = 4;   // a face record with no indices is its count alone
-const int64_t trustedBytes = int64_t{1} << 16;
-
-// Whether count records of recordBytes each can still be in the file. Claims up to 64 KiB are
-// taken on trust (the reads that follow fail on a short file); a larger one is checked against
-// the file's size before anything is allocated for it.
-bool FitsInFile(CFileStream* stream, int32_t count, int64_t recordBytes) {
-    if (count < 0)
-        return false;
-    int64_t bytes = count * recordBytes;
-    if (bytes <= trustedBytes)
-        return true;
-    int32_t here = stream->Tell();
-    if (here < 0 || stream->Seek(0, 2) != 0)
-        return false;
-    int32_t size = stream->Tell();
-    return stream->Seek(here, 0) == 0 && size >= here && bytes <= size - here;
-}
 
 } // namespace
 

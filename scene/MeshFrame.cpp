@@ -8,6 +8,7 @@
 #include "resource/Kernel.h"
 #include "scene/KeyNode.h"
 #include "scene/Mesh.h"
+#include "scene/SceneFile.h"
 
 #include <cstring>
 #include <new>
@@ -17,30 +18,6 @@ namespace {
 const int32_t formatVersion = 100;
 const int64_t minNodeBytes = 33; // an empty name, a parent and a pose
 const int64_t minMeshBytes = 9;  // an empty name, a vertex count and a face-group count
-const int64_t trustedBytes = int64_t{1} << 16;
-
-// Whether count records of recordBytes each can still be in the file. Claims up to 64 KiB are
-// taken on trust (the reads that follow fail on a short file); a larger one is checked against
-// the file's size before anything is allocated for it.
-bool FitsInFile(CFileStream* stream, int32_t count, int64_t recordBytes) {
-    if (count < 0)
-        return false;
-    int64_t bytes = count * recordBytes;
-    if (bytes <= trustedBytes)
-        return true;
-    int32_t here = stream->Tell();
-    if (here < 0 || stream->Seek(0, 2) != 0)
-        return false;
-    int32_t size = stream->Tell();
-    return stream->Seek(here, 0) == 0 && size >= here && bytes <= size - here;
-}
-
-bool ReadCount(CFileStream* stream, int32_t* count, int64_t recordBytes) {
-    if (stream->Read(count, sizeof *count, 1) == 1 && FitsInFile(stream, *count, recordBytes))
-        return true;
-    *count = 0;
-    return false;
-}
 
 // The node list: nodes in index order, each parent -1 or an earlier node, then the matrices.
 bool LoadNodes(CMeshFrame* frame, CFileStream* stream) {

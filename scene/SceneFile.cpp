@@ -1,0 +1,30 @@
+// Count checks shared by the scene's record loaders.
+#include "scene/SceneFile.h"
+
+#include "io/FileStream.h"
+
+namespace {
+
+const int64_t trustedBytes = int64_t{1} << 16;
+
+} // namespace
+
+bool FitsInFile(CFileStream* stream, int32_t count, int64_t recordBytes) {
+    if (count < 0)
+        return false;
+    int64_t bytes = count * recordBytes;
+    if (bytes <= trustedBytes)
+        return true;
+    int32_t here = stream->Tell();
+    if (here < 0 || stream->Seek(0, 2) != 0)
+        return false;
+    int32_t size = stream->Tell();
+    return stream->Seek(here, 0) == 0 && size >= here && bytes <= size - here;
+}
+
+bool ReadCount(CFileStream* stream, int32_t* count, int64_t recordBytes) {
+    if (stream->Read(count, sizeof *count, 1) == 1 && FitsInFile(stream, *count, recordBytes))
+        return true;
+    *count = 0;
+    return false;
+}

@@ -98,9 +98,12 @@ void FuzzCheckFailed(const char* condition, const char* file, int line) {
 
 void EnterPrivateDirectory(int* argc, char*** argv) {
     AbsoluteArguments(argc, argv);
-    char pattern[] = "/tmp/vorn-fuzz-XXXXXX";
-    FUZZ_CHECK(mkdtemp(pattern) != nullptr);
-    FUZZ_CHECK(chdir(pattern) == 0);
+    // A file system in memory where there is one: every run writes its files afresh, and a disk
+    // file system may flush them to the disk each time.
+    std::string pattern = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    pattern += "/vorn-fuzz-XXXXXX";
+    FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr);
+    FUZZ_CHECK(chdir(pattern.c_str()) == 0);
     privateDirectory = pattern;
     std::atexit(RemovePrivateDirectory);
 }
@@ -138,6 +141,7 @@ JoinInput(const std::vector<uint8_t>&                                      first
 }
 
 void WriteFile(const std::string& name, const uint8_t* data, size_t size) {
+    std::remove(name.c_str()); // a new file, not one cut to nothing and written again
     FILE* file = std::fopen(name.c_str(), "wb");
     FUZZ_CHECK(file != nullptr);
     FUZZ_CHECK(size == 0 || std::fwrite(data, 1, size, file) == size);

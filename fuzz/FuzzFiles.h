@@ -17,8 +17,8 @@ struct FuzzFile {
     size_t         size;
 };
 
-// Creates a fresh directory under /tmp and makes it the working directory; it is removed with
-// everything in it when the process exits normally. Aborts when it cannot be made. Called from
+// Creates a fresh directory (in /dev/shm, else /tmp) and makes it the working directory; it goes
+// with everything in it when the process exits normally. Aborts when it cannot be made. Called from
 // LLVMFuzzerInitialize, before the fuzzer reads its arguments: the corpus paths and the file
 // flags among them are made absolute first, and crash inputs go to the old working directory
 // unless -artifact_prefix says otherwise.

@@ -1,4 +1,4 @@
-// The OpenGL 1.1 scalar types, written from the OpenGL 1.1 specification's table of GL types.
+// The OpenGL 1.1 scalar types, written from the published table of GL types.
 // It declares no functions and no constants (gl/EntryPoints.h and gl/gen/GLEnums.h do).
 #pragma once
 

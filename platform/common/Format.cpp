@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kBufferSize = 1024;
 
-struct Spec {
+struct FieldFormat {
     bool left = false, zero = false, alternate = false;
     int  width = 0;
     int  precision = -1; // -1: none
@@ -44,24 +44,24 @@ private:
     int   length_ = 0;
 };
 
-const char* ParseSpec(const char* f, Spec* spec) {
+const char* ParseField(const char* f, FieldFormat* field) {
     for (;; ++f) {
         if (*f == '-')
-            spec->left = true;
+            field->left = true;
         else if (*f == '0')
-            spec->zero = true;
+            field->zero = true;
         else if (*f == '#')
-            spec->alternate = true;
+            field->alternate = true;
         else
             break;
     }
     for (; *f >= '0' && *f <= '9'; ++f)
-        spec->width = spec->width < kBufferSize ? spec->width * 10 + (*f - '0') : spec->width;
+        field->width = field->width < kBufferSize ? field->width * 10 + (*f - '0') : field->width;
     if (*f == '.') {
-        spec->precision = 0;
+        field->precision = 0;
         for (++f; *f >= '0' && *f <= '9'; ++f)
-            if (spec->precision < kBufferSize)
-                spec->precision = spec->precision * 10 + (*f - '0');
+            if (field->precision < kBufferSize)
+                field->precision = field->precision * 10 + (*f - '0');
     }
     while (*f == 'h' || *f == 'l')
         ++f;
@@ -70,22 +70,23 @@ const char* ParseSpec(const char* f, Spec* spec) {
 
 // Writes text of count characters within the field: padded with spaces, or with zeros after the
 // prefix (a sign or "0x") when the '0' flag asks for it.
-void PutField(Output& out, const Spec& spec, const char* prefix, const char* text, int count) {
+void PutField(Output& out, const FieldFormat& field, const char* prefix, const char* text,
+              int count) {
     int prefixLength = 0;
     while (prefix[prefixLength])
         ++prefixLength;
-    int padding = spec.width - prefixLength - count;
-    if (!spec.left && !spec.zero)
+    int padding = field.width - prefixLength - count;
+    if (!field.left && !field.zero)
         out.Pad(' ', padding);
     out.Put(prefix, prefixLength);
-    if (!spec.left && spec.zero)
+    if (!field.left && field.zero)
         out.Pad('0', padding);
     out.Put(text, count);
-    if (spec.left)
+    if (field.left)
         out.Pad(' ', padding);
 }
 
-void PutNumber(Output& out, const Spec& spec, unsigned value, bool negative, unsigned base,
+void PutNumber(Output& out, const FieldFormat& field, unsigned value, bool negative, unsigned base,
                bool upper) {
     char        digits[16];
     int         count = 0;
@@ -96,22 +97,23 @@ void PutNumber(Output& out, const Spec& spec, unsigned value, bool negative, uns
     } while (value);
     char text[kBufferSize + 16];
     int  length = 0;
-    for (int i = count; i < spec.precision && length < kBufferSize; ++i)
+    for (int i = count; i < field.precision && length < kBufferSize; ++i)
         text[length++] = '0';
     while (count)
         text[length++] = digits[--count];
     const char* prefix =
-        negative ? "-" : (spec.alternate && base == 16 ? (upper ? "0X" : "0x") : "");
-    PutField(out, spec, prefix, text, length);
+        negative ? "-" : (field.alternate && base == 16 ? (upper ? "0X" : "0x") : "");
+    PutField(out, field, prefix, text, length);
 }
 
-void PutString(Output& out, const Spec& spec, const char* text) {
+void PutString(Output& out, const FieldFormat& field, const char* text) {
     if (!text)
         text = "(null)";
     int length = 0;
-    while (text[length] && (spec.precision < 0 || length < spec.precision) && length < kBufferSize)
+    while (text[length] && (field.precision < 0 || length < field.precision) &&
+           length < kBufferSize)
         ++length;
-    Spec plain = spec;
+    FieldFormat plain = field;
     plain.zero = false;
     PutField(out, plain, "", text, length);
 }
@@ -134,8 +136,8 @@ int WINAPIV wsprintfA(LPSTR buffer, LPCSTR format, ...) {
             out.Put(*f);
             continue;
         }
-        Spec spec;
-        f = ParseSpec(f + 1, &spec);
+        FieldFormat field;
+        f = ParseField(f + 1, &field);
         if (!*f)
             break;
         switch (*f) {
@@ -143,24 +145,24 @@ int WINAPIV wsprintfA(LPSTR buffer, LPCSTR format, ...) {
         case 'i': {
             int      value = va_arg(args, int);
             unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : value;
-            PutNumber(out, spec, magnitude, value < 0, 10, false);
+            PutNumber(out, field, magnitude, value < 0, 10, false);
             break;
         }
         case 'u':
-            PutNumber(out, spec, va_arg(args, unsigned), false, 10, false);
+            PutNumber(out, field, va_arg(args, unsigned), false, 10, false);
             break;
         case 'x':
-            PutNumber(out, spec, va_arg(args, unsigned), false, 16, false);
+            PutNumber(out, field, va_arg(args, unsigned), false, 16, false);
             break;
         case 'X':
-            PutNumber(out, spec, va_arg(args, unsigned), false, 16, true);
+            PutNumber(out, field, va_arg(args, unsigned), false, 16, true);
             break;
         case 's':
-            PutString(out, spec, va_arg(args, const char*));
+            PutString(out, field, va_arg(args, const char*));
             break;
         case 'c': {
-            char c = static_cast<char>(va_arg(args, int));
-            Spec plain = spec;
+            char        c = static_cast<char>(va_arg(args, int));
+            FieldFormat plain = field;
             plain.zero = false;
             PutField(out, plain, "", &c, 1);
             break;

@@ -31,9 +31,9 @@ public:
     // name and chain. Safe to call any number of times.
     void Release() override;
 
-    // Sets the size and format and allocates dataSize = width x height x bytes per pixel bytes
-    // (contents unspecified). False, with no pixels, for a negative size, a format outside 0 to 3,
-    // a block over 1 GiB or a failed allocation.
+    // Sets the size and format and allocates dataSize = width x height x bytes per pixel bytes,
+    // not cleared. False, with no pixels, for a negative size, a format outside 0 to 3, a block
+    // over 1 GiB or a failed allocation.
     virtual bool Create(int32_t width, int32_t height, ImageFormat format);
     virtual bool Load(const char* fileName); // CImage reads no file: always false
     virtual void FlipVertical();             // reverses the row order

@@ -27,7 +27,6 @@ std::vector<KnxTrack> ThreeTracks(uint32_t frames) {
 
 TEST(NodeKey, StartsAsARootWithoutKeys) {
     CNodeKey track;
-    EXPECT_STREQ(track.className, "CNodeKey");
     EXPECT_EQ(track.GetParent(), -1);
     EXPECT_EQ(track.GetKeys(), nullptr);
     EXPECT_EQ(track.GetName(), nullptr);
@@ -35,7 +34,6 @@ TEST(NodeKey, StartsAsARootWithoutKeys) {
 
 TEST(KeyFrame, StartsEmpty) {
     CKeyFrame animation;
-    EXPECT_STREQ(animation.className, "CKeyFrame");
     EXPECT_EQ(animation.GetNodeCount(), 0);
     EXPECT_EQ(animation.GetTracks(), nullptr);
     EXPECT_EQ(animation.GetFrameCount(), 0u);

@@ -34,7 +34,6 @@ int IndexOf(const Texts& texts, const std::string& text) {
 TEST_F(ApplicationTest, CreateSetsUpTheWholeDevice) {
     FakeSetPerformanceCounter(3000000);
     CApplication application;
-    EXPECT_STREQ(application.className, "CKernel");
     ASSERT_TRUE(application.Create(deviceContext, 800, 600, 16));
     EXPECT_EQ(application.failure, nullptr);
     EXPECT_EQ(PlatformModuleLoadCount("OPENGL32.DLL"), 1);

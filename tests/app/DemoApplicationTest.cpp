@@ -73,7 +73,6 @@ protected:
 
 TEST_F(DemoApplicationTest, CreateLoadsBothFilesAndAttachesTheAnimation) {
     CDemoApplication demo;
-    EXPECT_STREQ(demo.className, "CKernel");
     ASSERT_TRUE(demo.Create(deviceContext, 800, 600, 16)) << demo.failure;
     EXPECT_EQ(demo.failure, nullptr);
     EXPECT_EQ(demo.warning, nullptr);

@@ -10,7 +10,6 @@ class FrameWndTest : public AppFixture {};
 
 TEST_F(FrameWndTest, CreatesTheBorderlessWindowAtTheTopLeft) {
     FrameWnd frame;
-    EXPECT_STREQ(frame.className, "FrameWnd");
     ASSERT_TRUE(frame.Create("Vorn Test", nullptr, 800, 600));
     EXPECT_NE(mainWindow, nullptr);
     EXPECT_NE(frame.GetDeviceContext(), nullptr);

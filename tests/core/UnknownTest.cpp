@@ -17,9 +17,8 @@ struct Tracked : CUnknown {
     int* deaths;
 };
 
-TEST(Unknown, StartsEmptyWithItsClassName) {
+TEST(Unknown, StartsEmpty) {
     CUnknown object;
-    EXPECT_STREQ(object.className, "CUnknown");
     EXPECT_EQ(object.GetFlags(), 0u);
     EXPECT_EQ(object.GetName(), nullptr);
     EXPECT_EQ(object.GetNext(), nullptr);

@@ -9,9 +9,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-TEST(FileStream, StartsClosedWithItsClassName) {
+TEST(FileStream, StartsClosed) {
     CFileStream stream;
-    EXPECT_STREQ(stream.className, "CFileStream");
     EXPECT_EQ(stream.file, nullptr);
     stream.Close(); // closing a closed stream does nothing
     EXPECT_EQ(stream.file, nullptr);

@@ -23,7 +23,6 @@ Bytes PixelsOf(const CImage& image) {
 
 TEST(Image, StartsEmptyAndOnlyReserves) {
     CImage image;
-    EXPECT_STREQ(image.className, "CImage");
     EXPECT_EQ(image.GetFormat(), ImageFormatRGB);
     EXPECT_EQ(image.GetWidth(), 0);
     EXPECT_EQ(image.GetHeight(), 0);

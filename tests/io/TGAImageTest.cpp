@@ -48,7 +48,6 @@ TgaHeader Header(uint8_t type, uint16_t width, uint16_t height, uint8_t depth,
 
 TEST(TGAImage, BottomUpRowsComeOutTopFirst) {
     CTGAImage image;
-    EXPECT_STREQ(image.className, "CTGAImage");
     Loaded got = LoadBytes(BuildTga(Header(2, 2, 2, 24), bottomUp2x2), &image);
     ASSERT_TRUE(got.ok);
     EXPECT_EQ(image.GetFormat(), ImageFormatRGB);

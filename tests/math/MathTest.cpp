@@ -73,6 +73,16 @@ TEST(Slerp, DotOfPoint995BlendsLinearlyWithoutRenormalising) {
     EXPECT_LT(std::sqrt(out.x * out.x + out.w * out.w), 0.9999f);
 }
 
+TEST(Slerp, DotOfPoint985StillFollowsTheArc) {
+    // Just below the 0.99 threshold of the linear blend: the half-way rotation is the true
+    // slerp, of unit length, not the shorter plain average.
+    float      angle = std::acos(0.985f);
+    Quaternion a{0, 0, 0, 1}, b{std::sin(angle), 0, 0, std::cos(angle)}, out;
+    QuaternionSlerp(&a, &b, 0.5f, &out);
+    ExpectQuaternion(out, std::sin(angle / 2), 0, 0, std::cos(angle / 2));
+    EXPECT_NEAR(std::sqrt(out.x * out.x + out.w * out.w), 1.0f, 1e-6f);
+}
+
 TEST(Slerp, OutputMayBeEitherInput) {
     float      h = pi / 4;
     Quaternion a{0, 0, 0, 1}, b{0, 0, -std::sin(h), -std::cos(h)};

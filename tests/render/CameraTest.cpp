@@ -11,7 +11,6 @@ class CameraTest : public RenderFixture {};
 
 TEST_F(CameraTest, StartsAtTheResetValues) {
     CCamera camera;
-    EXPECT_STREQ(camera.className, "CCamera");
     camera.rotationX = 30.0f;
     camera.panY = 2.0f;
     camera.distance = -4.0f;

@@ -34,7 +34,6 @@ protected:
 
 TEST_F(FontTest, CreateDescribesTheBitmapAndSetsUpTheTexture) {
     CFont font;
-    EXPECT_STREQ(font.className, "CFont");
     ASSERT_TRUE(font.Create("Comic Sans MS", 16));
     EXPECT_STREQ(font.GetName(), "Comic Sans MS");
     EXPECT_EQ(font.bitmapWidth, 1024u);

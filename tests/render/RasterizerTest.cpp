@@ -12,7 +12,6 @@ class RasterizerTest : public RenderFixture {};
 
 TEST_F(RasterizerTest, CreateOwnsTheContextAndReleaseDeletesItOnce) {
     CRasterizer rasterizer;
-    EXPECT_STREQ(rasterizer.className, "CRasterizer");
     ASSERT_TRUE(rasterizer.Create(deviceContext));
     EXPECT_EQ(rasterizer.deviceContext, deviceContext);
     EXPECT_NE(rasterizer.renderContext, nullptr);

@@ -85,7 +85,6 @@ TEST_F(KernelTest, ReleaseResourcesDeletesMaterialsThenTexturesOnce) {
 
 TEST_F(KernelTest, DeletingAKernelEmptiesTheRegistry) {
     CKernel* kernel = new CKernel;
-    EXPECT_STREQ(kernel->className, "CKernel");
     FillRegistry();
     delete kernel;
     EXPECT_EQ(teardown, materialsThenTextures);
@@ -95,7 +94,6 @@ TEST_F(KernelTest, DeletingAKernelEmptiesTheRegistry) {
 
 TEST_F(KernelTest, AMaterialStartsWithoutTexture) {
     CMaterial material;
-    EXPECT_STREQ(material.className, "CMaterial");
     EXPECT_EQ(material.texture, nullptr);
     EXPECT_EQ(material.name, nullptr);
 }

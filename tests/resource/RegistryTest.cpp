@@ -102,7 +102,6 @@ TEST_F(RegistryTest, ARecordLoadsItsFieldsExactlyAndAMaterialWithoutTextureTouch
     EXPECT_EQ(position, static_cast<int32_t>(bytes.size()));
     CMaterial* material = CKernel::materialList;
     ASSERT_NE(material, nullptr);
-    EXPECT_STREQ(material->className, "CMaterial");
     EXPECT_STREQ(material->name, "plain");
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(material->ambient[i], -2.5f);

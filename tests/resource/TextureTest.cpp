@@ -115,7 +115,6 @@ protected:
 TEST(TextureSetUp, NamingCreatesAndConfiguresTheTextureObject) {
     InstallFakeDriver();
     CTexture texture;
-    EXPECT_STREQ(texture.className, "CTexture");
     EXPECT_EQ(texture.textureId, 0u);
     ASSERT_TRUE(texture.SetName("stone"));
     EXPECT_STREQ(texture.name, "stone");

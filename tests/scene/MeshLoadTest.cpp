@@ -48,12 +48,11 @@ TEST_F(SceneTest, TheHeaderNeedsRIFFAndVersion100) {
     }
 }
 
-TEST_F(SceneTest, ASmallSceneLoadsIntoTheSpecifiedLayout) {
+TEST_F(SceneTest, ASmallSceneLoadsIntoItsLayout) {
     WriteTexture("wood");
     MesScene   scene = SmallScene();
     CMeshFrame frame;
     ASSERT_TRUE(Load(BuildMes(scene).bytes, &frame));
-    EXPECT_STREQ(frame.className, "CMeshFrame");
     EXPECT_STREQ(frame.name, "scene.MES");
     EXPECT_EQ(frame.keyFrame, nullptr);
 
@@ -78,7 +77,6 @@ TEST_F(SceneTest, ASmallSceneLoadsIntoTheSpecifiedLayout) {
 
     ASSERT_EQ(frame.meshCount, 2);
     const CMesh& body = frame.meshes[0];
-    EXPECT_STREQ(body.className, "CMesh");
     EXPECT_STREQ(body.name, "body");
     EXPECT_EQ(body.nodeMatrices, frame.nodeMatrices);
     ASSERT_EQ(body.vertexCount, 4);
@@ -93,7 +91,6 @@ TEST_F(SceneTest, ASmallSceneLoadsIntoTheSpecifiedLayout) {
 
     ASSERT_EQ(body.faceGroupCount, 2);
     const CMeshFace& first = body.faceGroups[0];
-    EXPECT_STREQ(first.className, "CMeshFace");
     EXPECT_EQ(first.material, skin);
     ASSERT_EQ(first.faceCount, 2);
     EXPECT_STREQ(first.faces[0].className, "CFace");

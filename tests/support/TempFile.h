@@ -14,9 +14,17 @@ public:
         bytes.push_back(value);
         return *this;
     }
-    ByteWriter& I32(int32_t value) { return Raw(&value, 4); }
-    ByteWriter& U32(uint32_t value) { return Raw(&value, 4); }
-    ByteWriter& F32(float value) { return Raw(&value, 4); }
+    ByteWriter& I32(int32_t value) { return U32(static_cast<uint32_t>(value)); }
+    ByteWriter& U32(uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            U8(static_cast<uint8_t>(value >> shift));
+        return *this;
+    }
+    ByteWriter& F32(float value) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return U32(bits);
+    }
     ByteWriter& Text(const std::string& text) { // length byte, then the characters
         U8(static_cast<uint8_t>(text.size()));
         return Raw(text.data(), text.size());

@@ -236,9 +236,9 @@ std::string MtlText(const char* scenePath, const std::vector<std::string>& used)
     return text;
 }
 
-// Writes text to a temporary file beside path, then renames it into place; false after one line
-// on stderr naming path and the reason.
-bool WriteReplacing(const std::string& path, const std::string& text) {
+// Writes text to path's temporary file beside it (path.tmp); false after one line on stderr
+// naming path and the reason, with nothing left behind.
+bool WriteTemporary(const std::string& path, const std::string& text) {
     std::string temporary = path + ".tmp";
     FILE*       file = std::fopen(temporary.c_str(), "wb");
     if (!file) {
@@ -247,29 +247,46 @@ bool WriteReplacing(const std::string& path, const std::string& text) {
     }
     bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     written = std::fclose(file) == 0 && written;
-    std::error_code error;
-    if (written)
-        std::filesystem::rename(temporary, path, error);
-    if (!written || error) {
+    if (!written) {
         std::remove(temporary.c_str());
-        ToolError("%s: %s", path.c_str(),
-                  written ? ("cannot replace (" + error.message() + ")").c_str() : "write error");
-        return false;
+        ToolError("%s: write error", path.c_str());
     }
-    return true;
+    return written;
 }
 
-// The OBJ at path and its materials in a .mtl of the same base name beside it.
+// Renames path's temporary file into place; false after one line on stderr.
+bool Replace(const std::string& path) {
+    std::error_code error;
+    std::filesystem::rename(path + ".tmp", path, error);
+    if (!error)
+        return true;
+    std::remove((path + ".tmp").c_str());
+    ToolError("%s: cannot replace (%s)", path.c_str(), error.message().c_str());
+    return false;
+}
+
+// The OBJ at path and its materials in a .mtl of the same base name beside it. Both are written
+// in full before either replaces a file, so the OBJ never names a materials file left unwritten.
 bool WriteObj(const char* path, const char* scenePath, const CMeshFrame& frame) {
-    std::filesystem::path    mtlPath = std::filesystem::path(path).replace_extension(".mtl");
-    std::string              obj;
+    std::string mtlPath = std::filesystem::path(path).replace_extension(".mtl").string();
+    std::string obj;
     std::vector<std::string> used;
     Add(&obj, "# %s posed by vorn-tool\nmtllib %s\n", frame.GetName() ? frame.GetName() : "",
-        mtlPath.filename().string().c_str());
+        std::filesystem::path(mtlPath).filename().string().c_str());
     long base = 1;
     for (int32_t i = 0; i < frame.meshCount; ++i)
         WriteObjMesh(&obj, frame.meshes[i], &base, &used);
-    return WriteReplacing(mtlPath.string(), MtlText(scenePath, used)) && WriteReplacing(path, obj);
+    if (!WriteTemporary(path, obj))
+        return false;
+    if (!WriteTemporary(mtlPath, MtlText(scenePath, used))) {
+        std::remove((std::string(path) + ".tmp").c_str());
+        return false;
+    }
+    if (!Replace(mtlPath)) {
+        std::remove((std::string(path) + ".tmp").c_str());
+        return false;
+    }
+    return Replace(path);
 }
 
 int Pose(const Options& o) {

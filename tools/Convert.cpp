@@ -35,8 +35,10 @@ const char* const usage =
     "  NAME.TGA  one image per texture that a material uses\n"
     "The demo finds textures in its working directory, so run it from OUTDIR:\n"
     "  cd OUTDIR && vorn-demo --fit BASE.MES BASE.KNX\n"
-    "Prints a summary with the bounding box on stdout, and progress on stderr while a\n"
-    "conversion takes more than a second. Exit code 0 when everything was written, 1 when\n"
+    "Prints a summary with the bounding box on stdout; notes on what the files cannot say\n"
+    "exactly, and progress while a conversion takes more than a second, go to stderr.\n"
+    "A vertex, rest pose or key that is not a finite number is refused (a vertex that no\n"
+    "triangle uses is dropped instead). Exit code 0 when everything was written, 1 when\n"
     "INPUT cannot be read or converted or a file cannot be written, 2 for a usage error.\n";
 
 struct Options {
@@ -63,6 +65,12 @@ bool WholeNumber(const char* text, long* value) {
     return *end == '\0' && errno == 0;
 }
 
+// A name that stays in OUTDIR: not empty, not "." or "..", without a folder separator.
+bool PlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("/\\") == std::string::npos;
+}
+
 // 0 when the options are complete, otherwise the exit code (2 for a usage error, 0 for --help).
 int ParseOptions(int argc, char** argv, Options* o, bool* help) {
     for (int i = 0; i < argc; ++i) {
@@ -77,8 +85,9 @@ int ParseOptions(int argc, char** argv, Options* o, bool* help) {
             return Usage("convert: %s needs a value", arg);
         if (!std::strcmp(arg, "--name")) {
             o->name = argv[++i];
-            if (o->name.empty() || o->name.find_first_of("/\\") != std::string::npos)
-                return Usage("convert: --name needs a file name without folders, not '%s'",
+            if (!PlainFileName(o->name))
+                return Usage("convert: --name needs a plain file name (no folders, not '.' or "
+                             "'..'), not '%s'",
                              o->name.c_str());
         } else if (!std::strcmp(arg, "--anim")) {
             o->animationGiven = true;
@@ -103,7 +112,7 @@ int ParseOptions(int argc, char** argv, Options* o, bool* help) {
         return Usage(o->input ? "convert: missing OUTDIR" : "convert: missing INPUT and OUTDIR");
     if (o->name.empty())
         o->name = std::filesystem::path(o->input).stem().string();
-    if (o->name.empty())
+    if (!PlainFileName(o->name))
         o->name = "model";
     return 0;
 }
@@ -223,7 +232,10 @@ void PrintSummary(const Options& o, const aiScene& input, const ConvertedScene& 
     std::printf("converted %s\n", o.input);
     std::printf("  nodes      %zu\n", scene.scene.nodes.size());
     std::printf("  meshes     %zu\n", scene.scene.meshes.size());
-    std::printf("  vertices   %zu\n", scene.vertexCount);
+    std::printf("  vertices   %zu", scene.vertexCount);
+    if (scene.droppedVertices > 0)
+        std::printf(" (%zu dropped: not finite and used by no triangle)", scene.droppedVertices);
+    std::printf("\n");
     std::printf("  triangles  %zu\n", scene.triangleCount);
     std::printf("  materials  %zu\n", scene.scene.materials.size());
     std::printf("  textures   %zu (%zu of them plain colours)\n", textures[0] + textures[1],
@@ -239,7 +251,7 @@ void PrintSummary(const Options& o, const aiScene& input, const ConvertedScene& 
     std::printf("  bounds     min (%g, %g, %g) max (%g, %g, %g) size (%g, %g, %g)\n", lo.x, lo.y,
                 lo.z, hi.x, hi.y, hi.z, hi.x - lo.x, hi.y - lo.y, hi.z - lo.z);
     for (const std::string& note : scene.notes)
-        std::printf("note: %s\n", note.c_str());
+        std::fprintf(stderr, "note: %s\n", note.c_str());
 }
 
 // An animation of one frame that holds every node at its rest pose, for models without one: the
@@ -257,7 +269,9 @@ int Convert(const Options& o) {
     const aiScene* input = Import(importer, o.input);
     if (!input)
         return 1;
-    if (o.animationGiven && (o.animation < 0 || o.animation >= long(input->mNumAnimations))) {
+    // Animation 0 is the default, so asking for it on a static model gives the rest pose.
+    bool outOfRange = o.animation < 0 || o.animation >= long(input->mNumAnimations);
+    if (o.animationGiven && outOfRange && !(o.animation == 0 && input->mNumAnimations == 0)) {
         if (input->mNumAnimations == 0)
             ToolError("%s: has no animation, so there is no animation %ld", o.input, o.animation);
         else

@@ -51,6 +51,7 @@ struct ConvertedScene {
     MesScene                    scene;
     std::vector<ConvertTexture> textures;
     size_t                      vertexCount = 0;
+    size_t                      droppedVertices = 0; // non-finite and used by no triangle
     size_t                      triangleCount = 0;
     size_t                      skinnedVertices = 0;     // vertices that follow a bone
     size_t                      multiWeightVertices = 0; // ... with more than one weight >= 0.01
@@ -61,8 +62,10 @@ struct ConvertedScene {
 
 // The nodes, materials (with their texture names) and meshes of an imported scene. Each node that
 // holds meshes gives one .MES mesh named after it, with one face group per material; a vertex of
-// a skinned mesh follows its heaviest bone. False, with the problem, when the scene has no
-// triangles or a mesh would hold more vertices than a 32-bit count.
+// a skinned mesh follows its heaviest bone. A vertex with a non-finite position, normal or
+// texture coordinate is dropped (and noted) when no triangle uses it. False, with the problem,
+// when the scene has no triangles, a mesh would hold more vertices than a 32-bit count, a
+// triangle uses such a vertex or a rest pose is not finite.
 bool BuildScene(const aiScene& input, const std::string& baseName, const std::string& modelFolder,
                 ConvertedScene* out, std::string* problem);
 
@@ -70,7 +73,7 @@ bool BuildScene(const aiScene& input, const std::string& baseName, const std::st
 // per frame, into one track per node with the nodes' parents. Nodes without a channel keep their
 // rest pose. Notes name the nodes whose animated scale or shear differs from the rest pose (the
 // vertices keep the rest pose's). False, with the problem, when the samples would not fit in
-// memory.
+// memory or a key is not finite (naming the node and the frame).
 bool SampleAnimation(const aiAnimation& animation, double fps, ConvertedScene* scene,
                      KnxAnimation* out, std::string* problem);
 

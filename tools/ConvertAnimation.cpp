@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 namespace {
@@ -70,6 +71,24 @@ Affine Local(const aiNode& node, const aiNodeAnim* channel, double time) {
     rotation = Rotation(channel->mRotationKeys, channel->mNumRotationKeys, time, rotation);
     scaling = Vector(channel->mScalingKeys, channel->mNumScalingKeys, time, scaling);
     return FromAssimp(aiMatrix4x4(scaling, rotation, position));
+}
+
+// The channel's position, rotation and scaling at time, for messages.
+std::string KeyText(const aiNode& node, const aiNodeAnim* channel, double time) {
+    if (!channel)
+        return "the rest transform " + AffineText(FromAssimp(node.mTransformation));
+    aiVector3D   scaling, position;
+    aiQuaternion rotation;
+    node.mTransformation.Decompose(scaling, rotation, position);
+    position = Vector(channel->mPositionKeys, channel->mNumPositionKeys, time, position);
+    rotation = Rotation(channel->mRotationKeys, channel->mNumRotationKeys, time, rotation);
+    scaling = Vector(channel->mScalingKeys, channel->mNumScalingKeys, time, scaling);
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "position (%g, %g, %g) rotation (%g, %g, %g, %g) scaling (%g, %g, %g)",
+                  position.x, position.y, position.z, rotation.x, rotation.y, rotation.z,
+                  rotation.w, scaling.x, scaling.y, scaling.z);
+    return text;
 }
 
 // First and last key time over every channel, in ticks.
@@ -156,10 +175,19 @@ bool SampleAnimation(const aiAnimation& animation, double fps, ConvertedScene* s
             Affine             local = Local(*node.source, driven[i], time);
             world[i] = node.parent < 0 ? local : AffineMultiply(world[node.parent], local);
             frame[i] = AffineRigidPart(world[i]);
-            Affine                pose = node.parent < 0
-                                             ? frame[i]
-                                             : AffineMultiply(AffineInverseRigid(frame[node.parent]), frame[i]);
-            PoseKey               key = AffineToPose(pose);
+            Affine  pose = node.parent < 0
+                               ? frame[i]
+                               : AffineMultiply(AffineInverseRigid(frame[node.parent]), frame[i]);
+            PoseKey key = AffineToPose(pose);
+            // Parents come first, so the first node named is the one whose keys are at fault.
+            if (!AffineFinite(world[i]) || !PoseFinite(key)) {
+                char when[64];
+                std::snprintf(when, sizeof when, "frame %u (%g s)", f, f / fps);
+                *problem = "node \"" + node.name + "\" " + when +
+                           ": the animation's key is not finite (" +
+                           KeyText(*node.source, driven[i], time) + ")";
+                return false;
+            }
             std::vector<PoseKey>& keys = out->tracks[i].keys;
             if (!keys.empty())
                 key.rotation = QuaternionNear(key.rotation, keys.back().rotation);

@@ -2,6 +2,7 @@
 #include "tools/ConvertMath.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -169,4 +170,36 @@ Quaternion QuaternionNear(const Quaternion& q, const Quaternion& previous) {
     if (dot >= 0.0f)
         return q;
     return {-q.x, -q.y, -q.z, -q.w};
+}
+
+bool AffineFinite(const Affine& a) {
+    for (const auto& row : a.m) {
+        for (double value : row) {
+            if (!std::isfinite(value))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool PoseFinite(const PoseKey& pose) {
+    const float values[] = {pose.position.x, pose.position.y, pose.position.z, pose.rotation.x,
+                            pose.rotation.y, pose.rotation.z, pose.rotation.w};
+    for (float value : values) {
+        if (!std::isfinite(value))
+            return false;
+    }
+    return true;
+}
+
+std::string AffineText(const Affine& a) {
+    std::string text = "[";
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            char number[32];
+            std::snprintf(number, sizeof number, "%g", a.m[r][c]);
+            text += (c ? " " : r ? "; " : "") + std::string(number);
+        }
+    }
+    return text + "]";
 }

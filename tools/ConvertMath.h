@@ -5,6 +5,8 @@
 
 #include "math/Types.h"
 
+#include <string>
+
 // Three rows of four doubles, row-major, like Matrix34: a point p maps to A p + t, where A is the
 // left 3x3 block and t the fourth column.
 struct Affine {
@@ -32,6 +34,12 @@ Vector3 AffinePoint(const Affine& a, const Vector3& p); // A p + t
 // cofactors, so a singular A still gives what direction it can), normalised. A zero result stays
 // zero.
 Vector3 AffineNormal(const Affine& a, const Vector3& n);
+
+// Whether every number is finite.
+bool AffineFinite(const Affine& a);
+bool PoseFinite(const PoseKey& pose);
+// "[m00 m01 m02 m03; m10 ...; m20 ... m23]", for messages.
+std::string AffineText(const Affine& a);
 
 // q or -q, whichever lies on the same side as previous (dot product not negative), so that
 // interpolating from previous to the result takes the short way.

@@ -13,6 +13,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <set>
 
@@ -303,11 +305,101 @@ void Grow(const Vector3& p, bool first, ConvertedScene* out) {
                       std::max(out->boundsMax.z, p.z)};
 }
 
+bool UsableFace(const aiMesh& mesh, const aiFace& face) {
+    return face.mNumIndices == 3 && face.mIndices[0] < mesh.mNumVertices &&
+           face.mIndices[1] < mesh.mNumVertices && face.mIndices[2] < mesh.mNumVertices;
+}
+
+bool Finite(float x, float y, float z) {
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+}
+
+std::string Coordinates(std::initializer_list<float> values) {
+    std::string text;
+    for (float value : values) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%g", value);
+        text += (text.empty() ? "(" : ", ") + std::string(number);
+    }
+    return text + ")";
+}
+
+// What of vertex v would be written non-finite, or empty: its position (as given, or once moved
+// into its node's frame), its normal or, unless the texture is plain, its texture coordinate.
+// kind receives 0, 1 or 2 for these three; a position is named first since a missing normal is
+// made from the positions around it.
+std::string NonFinite(const aiMesh& mesh, const Placement& place, bool plain, unsigned v,
+                      int* kind) {
+    const aiVector3D& p = mesh.mVertices[v];
+    Vector3           moved = AffinePoint(place.transforms[place.binding[v]], {p.x, p.y, p.z});
+    *kind = 0;
+    if (!Finite(p.x, p.y, p.z))
+        return "position " + Coordinates({p.x, p.y, p.z});
+    if (!Finite(moved.x, moved.y, moved.z))
+        return "position " + Coordinates({p.x, p.y, p.z}) + " in its node's frame " +
+               Coordinates({moved.x, moved.y, moved.z});
+    *kind = 1;
+    if (mesh.mNormals && !Finite(mesh.mNormals[v].x, mesh.mNormals[v].y, mesh.mNormals[v].z))
+        return "normal " +
+               Coordinates({mesh.mNormals[v].x, mesh.mNormals[v].y, mesh.mNormals[v].z});
+    *kind = 2;
+    const aiVector3D* uv = mesh.mTextureCoords[0];
+    if (!plain && uv && !Finite(uv[v].x, uv[v].y, 0.0f))
+        return "texture coordinate " + Coordinates({uv[v].x, uv[v].y});
+    return "";
+}
+
+// Where each vertex of the input mesh goes in target (offset by its vertices so far), or -1 for a
+// vertex dropped because it holds a non-finite number and no triangle uses it; each drop is
+// noted. first counts the node's input vertices before this mesh, so that vertices are named
+// as they come in. False, with the problem naming the mesh and the vertex, when a triangle uses
+// such a vertex.
+bool Slots(const aiMesh& mesh, const Placement& place, bool plain, const std::string& meshName,
+           size_t first, size_t base, std::vector<int32_t>* slot, ConvertedScene* out,
+           std::string* problem) {
+    std::vector<bool> used(mesh.mNumVertices, false);
+    for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+        if (UsableFace(mesh, mesh.mFaces[f])) {
+            for (unsigned i = 0; i < 3; ++i)
+                used[mesh.mFaces[f].mIndices[i]] = true;
+        }
+    }
+    slot->assign(mesh.mNumVertices, -1);
+    std::string worst;
+    int         worstKind = 3;
+    size_t      refused = 0, next = base;
+    for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+        int         kind = 0;
+        std::string what = NonFinite(mesh, place, plain, v, &kind);
+        std::string name = "mesh \"" + meshName + "\" vertex " + std::to_string(first + v);
+        if (what.empty()) {
+            (*slot)[v] = static_cast<int32_t>(next++);
+        } else if (!used[v]) {
+            out->notes.push_back(name + ": dropped: its " + what +
+                                 " is not finite and no triangle uses it");
+            ++out->droppedVertices;
+        } else {
+            ++refused;
+            if (kind < worstKind)
+                worst = name + " has a non-finite " + what + " and a triangle uses it";
+            worstKind = std::min(worstKind, kind);
+        }
+    }
+    if (refused == 0)
+        return true;
+    *problem = worst;
+    if (refused > 1)
+        *problem += " (" + std::to_string(refused) + " such vertices in this mesh)";
+    return false;
+}
+
 // With a plain texture every vertex takes the middle of its one texel: the engine clamps texture
 // coordinates to the edge, where filtering would blend the texel with the border.
-void AddVertices(const aiMesh& mesh, const Placement& place, bool plain, MesMesh* target,
-                 ConvertedScene* out) {
+void AddVertices(const aiMesh& mesh, const Placement& place, bool plain,
+                 const std::vector<int32_t>& slot, MesMesh* target, ConvertedScene* out) {
     for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+        if (slot[v] < 0)
+            continue;
         const Affine& transform = place.transforms[place.binding[v]];
         int32_t       node = place.nodes[place.binding[v]];
         Vector3       p =
@@ -358,15 +450,15 @@ bool AgainstInputNormals(const aiMesh& mesh, unsigned a, unsigned b, unsigned c)
 // The mesh's triangles, offset by base, into the group's one face: clockwise for the visible side,
 // which is the input's front side unless all three vertex normals say the input wound it the
 // wrong way round (then the normals win, and the triangle is counted in turned).
-void AddTriangles(const aiMesh& mesh, const Placement& place, const MesMesh& target, int32_t base,
-                  std::vector<int32_t>* face, size_t* turned, ConvertedScene* out) {
+void AddTriangles(const aiMesh& mesh, const Placement& place, const MesMesh& target,
+                  const std::vector<int32_t>& slot, std::vector<int32_t>* face, size_t* turned,
+                  ConvertedScene* out) {
     std::vector<bool> mirrored;
     for (const Affine& transform : place.transforms)
         mirrored.push_back(AffineDeterminant(transform) < 0.0);
     for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
         const aiFace& source = mesh.mFaces[f];
-        if (source.mNumIndices != 3 || source.mIndices[0] >= mesh.mNumVertices ||
-            source.mIndices[1] >= mesh.mNumVertices || source.mIndices[2] >= mesh.mNumVertices)
+        if (!UsableFace(mesh, source))
             continue;
         unsigned a = source.mIndices[0], b = source.mIndices[1], c = source.mIndices[2];
         bool     reverse = !mirrored[place.binding[a]];
@@ -377,10 +469,9 @@ void AddTriangles(const aiMesh& mesh, const Placement& place, const MesMesh& tar
             std::swap(b, c);
         // Where all three corners share a frame, judge the stored triangle itself.
         const std::vector<MeshVertex>& v = target.vertices;
-        if (oneNode && AgainstNormals(v[base + a], v[base + b], v[base + c]))
+        if (oneNode && AgainstNormals(v[slot[a]], v[slot[b]], v[slot[c]]))
             std::swap(b, c), ++*turned;
-        face->insert(face->end(), {base + static_cast<int32_t>(a), base + static_cast<int32_t>(b),
-                                   base + static_cast<int32_t>(c)});
+        face->insert(face->end(), {slot[a], slot[b], slot[c]});
         ++out->triangleCount;
     }
 }
@@ -394,6 +485,7 @@ bool AddMesh(const aiScene& input, int32_t holder, const std::map<const aiNode*,
              MaterialTable* materials, size_t* turned, ConvertedScene* out, std::string* problem) {
     const aiNode& node = *out->nodes[holder].source;
     MesMesh       target{out->nodes[holder].name, {}, {}, {}};
+    size_t        inputVertices = 0; // of the node's meshes so far, dropped ones included
     for (unsigned i = 0; i < node.mNumMeshes; ++i) {
         if (node.mMeshes[i] >= input.mNumMeshes)
             continue;
@@ -410,10 +502,14 @@ bool AddMesh(const aiScene& input, int32_t holder, const std::map<const aiNode*,
                                                 [&](const MesFaceGroup& g) { return g.material == material; });
         if (group == target.faceGroups.end())
             group = target.faceGroups.insert(target.faceGroups.end(), MesFaceGroup{material, {{}}});
-        Placement place = Place(mesh, holder, index, *input.mRootNode, out);
-        int32_t   base = static_cast<int32_t>(target.vertices.size());
-        AddVertices(mesh, place, plain, &target, out);
-        AddTriangles(mesh, place, target, base, &group->faces[0], turned, out);
+        Placement            place = Place(mesh, holder, index, *input.mRootNode, out);
+        std::vector<int32_t> slot;
+        if (!Slots(mesh, place, plain, target.name, inputVertices, target.vertices.size(), &slot,
+                   out, problem))
+            return false;
+        inputVertices += mesh.mNumVertices;
+        AddVertices(mesh, place, plain, slot, &target, out);
+        AddTriangles(mesh, place, target, slot, &group->faces[0], turned, out);
     }
     if (!target.vertices.empty())
         out->scene.meshes.push_back(std::move(target));
@@ -435,6 +531,15 @@ bool BuildScene(const aiScene& input, const std::string& baseName, const std::st
     }
     AddNodes(input.mRootNode, out);
     WriteNodes(out);
+    // Parents come first, so the first node named is the one whose own transform is at fault.
+    for (size_t i = 0; i < out->nodes.size(); ++i) {
+        if (!AffineFinite(out->nodes[i].world) || !PoseFinite(out->scene.nodes[i].pose)) {
+            *problem = "node \"" + out->nodes[i].name + "\": its rest pose is not finite " +
+                       "(its transform " +
+                       AffineText(FromAssimp(out->nodes[i].source->mTransformation)) + ")";
+            return false;
+        }
+    }
     std::map<const aiNode*, int32_t> index;
     for (size_t i = 0; i < out->nodes.size(); ++i)
         index.emplace(out->nodes[i].source, static_cast<int32_t>(i));

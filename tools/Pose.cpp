@@ -16,12 +16,17 @@
 #include "tools/MesCheck.h"
 #include "tools/NullGL.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -37,7 +42,9 @@ const char* const usage =
     "With --obj, also writes the posed meshes as a Wavefront OBJ: one object per mesh,\n"
     "one group per face group with usemtl naming its material, positions, texture\n"
     "coordinates (t flipped to the OBJ's bottom-up convention) and normals as stored,\n"
-    "triangles turned counter-clockwise (the OBJ's front faces are the engine's).\n";
+    "triangles turned counter-clockwise (the OBJ's front faces are the engine's); and\n"
+    "beside it OUT.mtl: one newmtl per material used, with its colours, shininess and\n"
+    "map_Kd NAME.TGA for its texture.\n";
 
 struct Options {
     const char* scene = nullptr;
@@ -88,6 +95,12 @@ int ParseOptions(int argc, char** argv, Options* o, bool* help) {
         if (!o->animation)
             return Usage("pose: --frame needs ANIM.KNX");
     }
+    std::string extension = o->obj ? std::filesystem::path(o->obj).extension().string() : "";
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".mtl")
+        return Usage("pose: --obj needs a name whose materials file differs from it, not '%s'",
+                     o->obj);
     return 0;
 }
 
@@ -155,44 +168,125 @@ std::string ObjName(const char* text) {
     return name;
 }
 
-void WriteObjMesh(FILE* file, const CMesh& mesh, long* base) {
-    std::fprintf(file, "o %s\n", ObjName(mesh.GetName()).c_str());
+// Appends printf-style text.
+void Add(std::string* text, const char* format, ...) {
+    char    line[512];
+    va_list args;
+    va_start(args, format);
+    int length = std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (length >= int(sizeof line)) {
+        std::vector<char> longer(size_t(length) + 1);
+        va_start(args, format);
+        std::vsnprintf(longer.data(), longer.size(), format, args);
+        va_end(args);
+        text->append(longer.data(), size_t(length));
+    } else if (length > 0) {
+        text->append(line, size_t(length));
+    }
+}
+
+// Appends the mesh, its vertex indices counted from base; used collects the names of the
+// materials that its groups use, each once.
+void WriteObjMesh(std::string* obj, const CMesh& mesh, long* base, std::vector<std::string>* used) {
+    Add(obj, "o %s\n", ObjName(mesh.GetName()).c_str());
     for (int32_t i = 0; i < mesh.vertexCount; ++i) {
         const MeshVertex& v = mesh.vertices[i];
-        std::fprintf(file, "v %.9g %.9g %.9g\nvt %.9g %.9g\nvn %.9g %.9g %.9g\n", v.x, v.y, v.z,
-                     v.s, 1.0f - v.t, v.nx, v.ny, v.nz);
+        Add(obj, "v %.9g %.9g %.9g\nvt %.9g %.9g\nvn %.9g %.9g %.9g\n", v.x, v.y, v.z, v.s,
+            1.0f - v.t, v.nx, v.ny, v.nz);
     }
     for (int32_t g = 0; g < mesh.faceGroupCount; ++g) {
         const CMeshFace& group = mesh.faceGroups[g];
-        std::fprintf(file, "g %s.%d\nusemtl %s\n", ObjName(mesh.GetName()).c_str(), g,
-                     ObjName(group.material ? group.material->GetName() : nullptr).c_str());
+        const char*      material = group.material ? group.material->GetName() : nullptr;
+        Add(obj, "g %s.%d\nusemtl %s\n", ObjName(mesh.GetName()).c_str(), g,
+            ObjName(material).c_str());
+        if (material && std::find(used->begin(), used->end(), material) == used->end())
+            used->push_back(material);
         for (int32_t i = 0; i + 2 < group.indexCount; i += 3) {
             long a = *base + group.indices[i], b = *base + group.indices[i + 1],
                  c = *base + group.indices[i + 2];
-            std::fprintf(file, "f %ld/%ld/%ld %ld/%ld/%ld %ld/%ld/%ld\n", a, a, a, c, c, c, b, b,
-                         b);
+            Add(obj, "f %ld/%ld/%ld %ld/%ld/%ld %ld/%ld/%ld\n", a, a, a, c, c, c, b, b, b);
         }
     }
     *base += mesh.vertexCount;
 }
 
-bool WriteObj(const char* path, const CMeshFrame& frame) {
-    FILE* file = std::fopen(path, "w");
+// One newmtl per material used, from the scene file's record of that name (the first, as the
+// engine finds it): its colours, shininess and texture file, which need not be in the working
+// directory.
+std::string MtlText(const char* scenePath, const std::vector<std::string>& used) {
+    std::vector<unsigned char> bytes;
+    std::string                problem, text = "# materials of the OBJ beside this file\n";
+    MesScene                   scene;
+    std::vector<std::string>   problems;
+    if (ReadWholeFile(scenePath, &bytes, &problem))
+        CheckMesBytes(bytes, &scene, &problems);
+    for (const std::string& name : used) {
+        auto material = std::find_if(scene.materials.begin(), scene.materials.end(),
+                                     [&](const MesMaterial& m) { return m.name == name; });
+        if (material == scene.materials.end())
+            continue;
+        const MesMaterial& m = *material;
+        Add(&text, "newmtl %s\nKa %.9g %.9g %.9g\nKd %.9g %.9g %.9g\nKs %.9g %.9g %.9g\nNs %.9g\n",
+            ObjName(name.c_str()).c_str(), m.ambient[0], m.ambient[1], m.ambient[2], m.diffuse[0],
+            m.diffuse[1], m.diffuse[2], m.specular[0], m.specular[1], m.specular[2], m.shininess);
+        if (!m.texture.empty())
+            Add(&text, "map_Kd %s.TGA\n", m.texture.c_str());
+    }
+    return text;
+}
+
+// Writes text to path's temporary file beside it (path.tmp); false after one line on stderr
+// naming path and the reason, with nothing left behind.
+bool WriteTemporary(const std::string& path, const std::string& text) {
+    std::string temporary = path + ".tmp";
+    FILE*       file = std::fopen(temporary.c_str(), "wb");
     if (!file) {
-        ToolError("%s: cannot create (%s)", path, std::strerror(errno));
+        ToolError("%s: cannot create (%s)", path.c_str(), std::strerror(errno));
         return false;
     }
-    std::fprintf(file, "# %s posed by vorn-tool\n", frame.GetName() ? frame.GetName() : "");
-    long base = 1;
-    for (int32_t i = 0; i < frame.meshCount; ++i)
-        WriteObjMesh(file, frame.meshes[i], &base);
-    bool written = !std::ferror(file);
+    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     written = std::fclose(file) == 0 && written;
     if (!written) {
-        std::remove(path);
-        ToolError("%s: write error", path);
+        std::remove(temporary.c_str());
+        ToolError("%s: write error", path.c_str());
     }
     return written;
+}
+
+// Renames path's temporary file into place; false after one line on stderr.
+bool Replace(const std::string& path) {
+    std::error_code error;
+    std::filesystem::rename(path + ".tmp", path, error);
+    if (!error)
+        return true;
+    std::remove((path + ".tmp").c_str());
+    ToolError("%s: cannot replace (%s)", path.c_str(), error.message().c_str());
+    return false;
+}
+
+// The OBJ at path and its materials in a .mtl of the same base name beside it. Both are written
+// in full before either replaces a file, so the OBJ never names a materials file left unwritten.
+bool WriteObj(const char* path, const char* scenePath, const CMeshFrame& frame) {
+    std::string mtlPath = std::filesystem::path(path).replace_extension(".mtl").string();
+    std::string obj;
+    std::vector<std::string> used;
+    Add(&obj, "# %s posed by vorn-tool\nmtllib %s\n", frame.GetName() ? frame.GetName() : "",
+        std::filesystem::path(mtlPath).filename().string().c_str());
+    long base = 1;
+    for (int32_t i = 0; i < frame.meshCount; ++i)
+        WriteObjMesh(&obj, frame.meshes[i], &base, &used);
+    if (!WriteTemporary(path, obj))
+        return false;
+    if (!WriteTemporary(mtlPath, MtlText(scenePath, used))) {
+        std::remove((std::string(path) + ".tmp").c_str());
+        return false;
+    }
+    if (!Replace(mtlPath)) {
+        std::remove((std::string(path) + ".tmp").c_str());
+        return false;
+    }
+    return Replace(path);
 }
 
 int Pose(const Options& o) {
@@ -205,7 +299,7 @@ int Pose(const Options& o) {
     if (done) {
         frame.Animate();
         PrintNodes(frame);
-        done = !o.obj || WriteObj(o.obj, frame);
+        done = !o.obj || WriteObj(o.obj, o.scene, frame);
     }
     frame.Release();
     CKernel::ReleaseResources();

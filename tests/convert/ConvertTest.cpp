@@ -285,12 +285,14 @@ TEST(Convert, SkinnedVerticesFollowTheirHeaviestBoneInItsBindFrame) {
         size_t meshes = 0;
         ExpectSamePositions(EngineVertices(c.Scene(), &meshes), WorldVertices(*scene, RestLocal),
                             path);
-        EXPECT_THAT(c.result.out, testing::ContainsRegex("note: [0-9]+ of [0-9]+ skinned "
+        EXPECT_THAT(c.result.err, testing::ContainsRegex("note: [0-9]+ of [0-9]+ skinned "
                                                          "vertices have more than one"));
     }
     Conversion c;
     ASSERT_NO_FATAL_FAILURE(Convert(Model("glTF2/simple_skin/simple_skin.gltf"), &c));
-    EXPECT_THAT(c.result.out, HasSubstr("note: 6 of 10 skinned vertices"));
+    EXPECT_THAT(c.result.err, HasSubstr("note: 6 of 10 skinned vertices"));
+    // Notes go to stderr, so stdout holds only what was written and the summary.
+    EXPECT_THAT(c.result.out, testing::Not(HasSubstr("note:")));
 }
 
 // The transform of a node at a key time, from its channel's keys at exactly that time.
@@ -510,13 +512,13 @@ TEST(Convert, ReportsANodeWhoseAnimationChangesItsScale) {
     std::vector<aiVector3D> vertices;
     Expected                expected;
     ASSERT_NO_FATAL_FAILURE(ConvertCube({R"({"mesh":0})"}, true, &c, &vertices, &expected));
-    EXPECT_THAT(c.result.out, HasSubstr("is scaled differently by the animation than at rest"));
+    EXPECT_THAT(c.result.err, HasSubstr("is scaled differently by the animation than at rest"));
     ExpectValid(c);
 
     Conversion still;
     ASSERT_NO_FATAL_FAILURE(
         ConvertCube({R"({"mesh":0,"scale":[2,2,2]})"}, false, &still, &vertices, &expected));
-    EXPECT_THAT(still.result.out, testing::Not(HasSubstr("note:")));
+    EXPECT_THAT(still.result.err, testing::Not(HasSubstr("note:")));
 }
 
 // ---- textures ----
@@ -582,7 +584,6 @@ TEST(Convert, HelpAndUsageErrors) {
         {"convert", input, "out", "--fps", "fast"},
         {"convert", input, "out", "--anim", "-1"},
         {"convert", input, "out", "--anim"},
-        {"convert", input, "out", "--name", "a/b"},
         {"convert", input, "out", "--colour"},
     };
     for (const std::vector<std::string>& args : bad) {
@@ -612,7 +613,8 @@ TEST(Convert, RefusesWhatItCannotConvert) {
         {{points}, "holds no triangle meshes"},
         {{Model("glTF2/simple_skin/simple_skin.gltf"), "--anim", "1"},
          "has 1 animations (0 to 0), not animation 1"},
-        {{Model("Collada/duck.dae"), "--anim", "0"}, "has no animation"},
+        {{Model("Collada/duck.dae"), "--anim", "1"},
+         "has no animation, so there is no animation 1"},
     };
     for (const Case& test : cases) {
         TempDir                  out;
@@ -641,10 +643,10 @@ TEST(Convert, MaterialsWithoutAnImageShowTheirColour) {
     ASSERT_TRUE(WriteFile(inputs.File("broken.png"), {0x89, 'P', 'N', 'G', 0, 0}));
     Conversion c;
     ASSERT_NO_FATAL_FAILURE(Convert(obj, &c));
-    EXPECT_THAT(c.result.out,
+    EXPECT_THAT(c.result.err,
                 HasSubstr("note: texture \"nowhere.png\": image not found; its materials show "
                           "their own colours"));
-    EXPECT_THAT(c.result.out, HasSubstr("note: texture \"broken.png\": "));
+    EXPECT_THAT(c.result.err, HasSubstr("note: texture \"broken.png\": "));
     EXPECT_THAT(c.result.out, HasSubstr("  textures   3 (3 of them plain colours)"));
     ExpectValid(c);
 
@@ -676,6 +678,195 @@ TEST(Convert, MaterialsWithoutAnImageShowTheirColour) {
             middle += v.s == 0.5f && v.t == 0.5f;
     }
     EXPECT_EQ(middle, 6u);
+}
+
+// ---- names and animation numbers ----
+
+bool WriteText(const std::string& path, const std::string& text) {
+    return WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+const char* const triangleObj = "o tri\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+
+// --name must name a file inside OUTDIR: anything else is a usage error naming the argument,
+// and nothing is written.
+TEST(Convert, RefusesNamesThatAreNotPlainFileNames) {
+    TempDir     inputs;
+    std::string obj = inputs.File("tri.obj");
+    ASSERT_TRUE(WriteText(obj, triangleObj));
+    for (const std::string name : {"", ".", "..", "a/b", "a\\b", "/tmp/x", "../up", "sub/"}) {
+        TempDir    out;
+        ToolResult result = RunTool({"convert", obj, out.path + "/new", "--name", name});
+        EXPECT_EQ(result.status, 2) << name;
+        EXPECT_THAT(result.err, HasSubstr("--name needs a plain file name")) << name;
+        EXPECT_THAT(result.err, HasSubstr("not '" + name + "'"));
+        EXPECT_THAT(result.err, HasSubstr("usage: vorn-tool convert")) << name;
+        EXPECT_TRUE(std::filesystem::is_empty(out.path)) << name;
+    }
+    // Dots inside a name are fine.
+    TempDir    out;
+    ToolResult result = RunTool({"convert", obj, out.path, "--name", "v1.2"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(std::filesystem::exists(out.File("v1.2.MES")));
+}
+
+// Animation 0 is the default; on a model without animations it gives the rest pose, as when
+// --anim is not given.
+TEST(Convert, AnimationZeroOfAStaticModelIsItsRestPose) {
+    TempDir     inputs;
+    std::string obj = inputs.File("tri.obj");
+    ASSERT_TRUE(WriteText(obj, triangleObj));
+    Conversion plain, zero;
+    ASSERT_NO_FATAL_FAILURE(Convert(obj, &plain));
+    ASSERT_NO_FATAL_FAILURE(Convert(obj, &zero, {"--anim", "0"}));
+    EXPECT_THAT(zero.result.out, HasSubstr("  frames     1 (no animation: the rest pose)"));
+    EXPECT_EQ(ReadFile(zero.Animation()), ReadFile(plain.Animation()));
+    EXPECT_EQ(ReadFile(zero.Scene()), ReadFile(plain.Scene()));
+}
+
+// ---- non-finite numbers ----
+
+// A vertex that a triangle uses and that holds a NaN or an infinity is refused, naming the mesh,
+// the vertex and its numbers; nothing is written. (The importer reads a NaN texture coordinate
+// from an OBJ as 0; other formats keep it, below.)
+TEST(Convert, RefusesNonFiniteVerticesThatTrianglesUse) {
+    struct Case {
+        const char* what;
+        std::string obj;
+        const char* says;
+    } cases[] = {
+        {"position", "o tri\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 2 nan\nf 1 2 3\nf 1 3 4\n",
+         "mesh \"tri\" vertex 3 has a non-finite position (1, 2, nan) and a triangle uses it"},
+        {"infinite position", "o tri\nv 0 0 0\nv -inf 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//1\n",
+         "mesh \"tri\" vertex 1 has a non-finite position (-inf, 0, 0)"},
+        {"normal", "o tri\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvn inf 0 1\nvn 0 0 1\nf 1//1 2//2 3//2\n",
+         "mesh \"tri\" vertex 0 has a non-finite normal (inf, 0, 1) and a triangle uses it"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        TempDir inputs, out;
+        ASSERT_TRUE(WriteText(inputs.File("tri.obj"), test.obj));
+        ToolResult result = RunTool({"convert", inputs.File("tri.obj"), out.path});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_THAT(result.err, HasSubstr("tri.obj: " + std::string(test.says)));
+        EXPECT_TRUE(std::filesystem::is_empty(out.path));
+    }
+}
+
+// The importer drops vertices that no face uses, so these scenes are built as it would hand
+// them over: a root node holding one triangle mesh, and (when animated) one channel for it.
+void MemoryScene(aiScene* scene, const std::vector<aiVector3D>& vertices,
+                 const std::vector<unsigned>& indices) {
+    scene->mRootNode = new aiNode("root");
+    scene->mRootNode->mNumMeshes = 1;
+    scene->mRootNode->mMeshes = new unsigned[1]{0};
+    aiMesh* mesh = new aiMesh;
+    mesh->mName = "shape";
+    mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
+    mesh->mNumVertices = unsigned(vertices.size());
+    mesh->mVertices = new aiVector3D[vertices.size()];
+    std::copy(vertices.begin(), vertices.end(), mesh->mVertices);
+    mesh->mNumFaces = unsigned(indices.size() / 3);
+    mesh->mFaces = new aiFace[mesh->mNumFaces];
+    for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+        mesh->mFaces[f].mNumIndices = 3;
+        mesh->mFaces[f].mIndices = new unsigned[3];
+        std::copy(&indices[3 * f], &indices[3 * f] + 3, mesh->mFaces[f].mIndices);
+    }
+    scene->mNumMeshes = 1;
+    scene->mMeshes = new aiMesh* [1] { mesh };
+}
+
+// A non-finite vertex that no triangle uses is dropped: the triangles keep their corners, the
+// count and a note say which vertex went.
+TEST(Convert, DropsNonFiniteVerticesThatNoTriangleUses) {
+    const float nan = std::nanf("");
+    aiScene     input;
+    MemoryScene(&input, {{0, 0, 0}, {nan, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, INFINITY}},
+                {0, 2, 3});
+    ConvertedScene out;
+    std::string    problem;
+    ASSERT_TRUE(BuildScene(input, "shape", ".", &out, &problem)) << problem;
+    EXPECT_EQ(out.vertexCount, 3u);
+    EXPECT_EQ(out.droppedVertices, 2u);
+    EXPECT_THAT(out.notes, testing::Contains(HasSubstr(
+                               "mesh \"root\" vertex 1: dropped: its position (nan, 0, 0) is "
+                               "not finite and no triangle uses it")));
+    EXPECT_THAT(out.notes, testing::Contains(HasSubstr("mesh \"root\" vertex 4: dropped")));
+    ASSERT_EQ(out.scene.meshes.size(), 1u);
+    const MesMesh& mesh = out.scene.meshes[0];
+    ASSERT_EQ(mesh.vertices.size(), 3u);
+    std::set<std::pair<float, float>> corners;
+    for (int32_t index : mesh.faceGroups.at(0).faces.at(0)) {
+        ASSERT_GE(index, 0);
+        ASSERT_LT(index, 3);
+        corners.insert({mesh.vertices[index].x, mesh.vertices[index].y});
+    }
+    EXPECT_EQ(corners, (std::set<std::pair<float, float>>{{0, 0}, {1, 0}, {0, 1}}));
+}
+
+// A NaN texture coordinate is refused where it maps an image, and harmless where the material
+// shows a plain colour (every vertex then takes the middle of its one texel).
+TEST(Convert, RefusesANonFiniteTextureCoordinateWhereThereIsAnImage) {
+    for (bool image : {true, false}) {
+        SCOPED_TRACE(image ? "image" : "plain colour");
+        aiScene input;
+        MemoryScene(&input, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
+        aiMesh* mesh = input.mMeshes[0];
+        mesh->mNumUVComponents[0] = 2;
+        mesh->mTextureCoords[0] = new aiVector3D[3]{{0, 0, 0}, {1, 0, 0}, {std::nanf(""), 1, 0}};
+        aiMaterial* material = new aiMaterial;
+        aiString    file("wood.png");
+        material->AddProperty(&file, AI_MATKEY_TEXTURE_DIFFUSE(0));
+        input.mNumMaterials = 1;
+        input.mMaterials = new aiMaterial* [1] { material };
+        TempDir folder;
+        if (image)
+            ASSERT_TRUE(WriteFile(folder.File("wood.png"), {0x89, 'P', 'N', 'G'}));
+        ConvertedScene out;
+        std::string    problem;
+        EXPECT_EQ(BuildScene(input, "shape", folder.path, &out, &problem), !image);
+        if (image)
+            EXPECT_EQ(problem,
+                      "mesh \"root\" vertex 2 has a non-finite texture coordinate (nan, 1) "
+                      "and a triangle uses it");
+    }
+}
+
+// A rest pose or a key that is not finite is refused, naming the node (and the frame): the
+// rigid frames made from such a transform would hide the fault.
+TEST(Convert, RefusesNonFiniteRestPosesAndKeys) {
+    const float nan = std::nanf("");
+    {
+        aiScene input;
+        MemoryScene(&input, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
+        input.mRootNode->mTransformation.b4 = nan;
+        ConvertedScene out;
+        std::string    problem;
+        EXPECT_FALSE(BuildScene(input, "shape", ".", &out, &problem));
+        EXPECT_THAT(problem, HasSubstr("node \"root\": its rest pose is not finite (its transform "
+                                       "[1 0 0 0; 0 1 0 nan; 0 0 1 0])"));
+    }
+    aiScene input;
+    MemoryScene(&input, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
+    aiNode* child = new aiNode("arm");
+    input.mRootNode->addChildren(1, &child);
+    aiNodeAnim* channel = new aiNodeAnim;
+    channel->mNodeName = "arm";
+    channel->mNumPositionKeys = 2;
+    channel->mPositionKeys = new aiVectorKey[2]{{0.0, {0, 0, 0}}, {1.0, {nan, 0, 0}}};
+    aiAnimation animation;
+    animation.mTicksPerSecond = 1.0;
+    animation.mNumChannels = 1;
+    animation.mChannels = new aiNodeAnim* [1] { channel };
+    ConvertedScene scene;
+    std::string    problem;
+    ASSERT_TRUE(BuildScene(input, "shape", ".", &scene, &problem)) << problem;
+    KnxAnimation keys;
+    EXPECT_FALSE(SampleAnimation(animation, 30.0, &scene, &keys, &problem));
+    // Frame 0 is the first key; frame 1 already blends towards the NaN.
+    EXPECT_THAT(problem, HasSubstr("node \"arm\" frame 1 (0.0333333 s): the animation's key is "
+                                   "not finite (position (nan, 0, 0)"));
 }
 
 } // namespace

@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -121,6 +125,61 @@ TEST_F(Pose, WritesThePosedMeshesAsObj) {
                 HasSubstr("g pair.0\nusemtl gloss\nf 5/5/5 6/6/6 7/7/7\ng pair.1\nusemtl matte\n"));
 }
 
+// The OBJ names its materials file, written beside it under the same base name: one newmtl per
+// material used, with its colours, shininess and texture file. No temporary file stays behind,
+// and a second run replaces both files.
+TEST_F(Pose, WritesTheMaterialsBesideTheObj) {
+    std::string textured = dir.File("wood.MES"), problem;
+    ASSERT_TRUE(WriteMes(textured.c_str(), ToolScene("wood"), &problem)) << problem;
+    std::string obj = dir.File("posed.obj");
+    ASSERT_TRUE(WriteFile(dir.File("posed.mtl"), {'o', 'l', 'd'}));
+    for (int run = 0; run < 2; ++run) {
+        ToolResult result = RunTool({"pose", textured, "--obj", obj});
+        ASSERT_EQ(result.status, 0) << result.err;
+    }
+    std::vector<uint8_t> objBytes = ReadFile(obj), mtlBytes = ReadFile(dir.File("posed.mtl"));
+    std::string          objText(objBytes.begin(), objBytes.end());
+    EXPECT_THAT(objText, HasSubstr("\nmtllib posed.mtl\n"));
+    EXPECT_LT(objText.find("mtllib"), objText.find("usemtl"));
+
+    // newmtl NAME, then KEY values... lines until the next newmtl.
+    std::map<std::string, std::map<std::string, std::string>> materials;
+    std::vector<std::string>                                  order;
+    std::istringstream lines(std::string(mtlBytes.begin(), mtlBytes.end()));
+    std::string        line, current;
+    while (std::getline(lines, line)) {
+        std::istringstream in(line);
+        std::string        key, rest;
+        in >> key;
+        std::getline(in >> std::ws, rest);
+        if (key == "newmtl")
+            order.push_back(current = rest);
+        else if (!key.empty() && key[0] != '#')
+            materials[current][key] = rest;
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"matte", "gloss"}));
+    MesScene scene = ToolScene("wood");
+    for (size_t m = 0; m < 2; ++m) {
+        const MesMaterial&                         expected = scene.materials[m];
+        auto&                                      got = materials[expected.name];
+        const std::pair<const char*, const float*> colours[] = {
+            {"Ka", expected.ambient}, {"Kd", expected.diffuse}, {"Ks", expected.specular}};
+        for (const auto& [key, rgb] : colours) {
+            float r = 0, g = 0, b = 0;
+            ASSERT_EQ(std::sscanf(got[key].c_str(), "%f %f %f", &r, &g, &b), 3)
+                << expected.name << " " << key;
+            EXPECT_EQ(r, rgb[0]);
+            EXPECT_EQ(g, rgb[1]);
+            EXPECT_EQ(b, rgb[2]);
+        }
+        EXPECT_EQ(std::strtof(got["Ns"].c_str(), nullptr), expected.shininess);
+    }
+    EXPECT_EQ(materials["matte"]["map_Kd"], "wood.TGA");
+    EXPECT_EQ(materials["gloss"].count("map_Kd"), 0u);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
 TEST_F(Pose, NamesEveryFailure) {
     MesScene broken = ToolScene();
     broken.nodes[2].parent = 5;
@@ -153,6 +212,7 @@ TEST_F(Pose, NamesEveryFailure) {
         {{"pose", scenePath, animationPath, "--frame", "3"}, 1, "frame 3 is outside 0 to below 3"},
         {{"pose", scenePath, animationPath, "--frame", "-0.5"}, 1, "frame -0.5 is outside"},
         {{"pose", scenePath, "--obj", dir.File("no/such.obj")}, 1, "no/such.obj: cannot create"},
+        {{"pose", scenePath, "--obj", dir.File("posed.MTL")}, 2, "materials file differs"},
     };
     for (const Case& c : cases) {
         ToolResult result = RunTool(c.args);

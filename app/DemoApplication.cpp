@@ -144,7 +144,7 @@ void CDemoApplication::FitView() {
         std::sqrt(halfWidth * halfWidth + halfHeight * halfHeight + halfDepth * halfDepth);
     double halfX = tanHalfAngle * aspect, halfY = tanHalfAngle;
     double front = std::fmax(halfWidth / (filled * halfX), halfHeight / (filled * halfY));
-    front = std::fmax(front, 0.25 * radius); // a box seen end on
+    front = std::fmax(front, 1e-3 * radius); // a box seen end on keeps the planes apart
     if (!(front > 0.0))
         front = 2.0;    // a single point
     double reach = 0.0; // the farthest corner from the origin

@@ -5,6 +5,7 @@
 #include "anim/KeyFrame.h"
 #include "core/AppTimer.h"
 #include "render/Camera.h"
+#include "render/Rasterizer.h"
 #include "scene/Mesh.h"
 #include "scene/MeshFrame.h"
 
@@ -109,11 +110,12 @@ void CDemoApplication::PoseAnimationAt(float seconds) {
 }
 
 // The view is the rasterizer's perspective: 45 degrees tall and the longer side's ratio to the
-// shorter wide, near plane 1. The camera looks down -z at the origin from (panX, panY, distance),
-// without rotation at start-up; the box's front face is put where its larger projected side covers
-// two thirds of the view.
+// shorter wide. The camera looks down -z at the origin from (panX, panY, distance), without
+// rotation at start-up; the box's front face is put where its larger projected side covers two
+// thirds of the view. The near plane lies halfway to that face; the far plane lies twice as far
+// as any point of the box can be once the camera turns it about the origin.
 void CDemoApplication::FitView() {
-    const double nearPlane = 1.0, tanHalfAngle = std::tan(22.5 * 3.14159265358979 / 180.0);
+    const double tanHalfAngle = std::tan(22.5 * 3.14159265358979 / 180.0);
     const double aspect = double(std::max(viewWidth, viewHeight)) /
                           double(std::max(1, std::min(viewWidth, viewHeight)));
     const double filled = 2.0 / 3.0;
@@ -134,15 +136,27 @@ void CDemoApplication::FitView() {
             any = true;
         }
     }
-    if (!any || !camera)
+    if (!any || !camera || !rasterizer)
         return;
     double halfWidth = 0.5 * (double(hi.x) - lo.x), halfHeight = 0.5 * (double(hi.y) - lo.y);
+    double halfDepth = 0.5 * (double(hi.z) - lo.z);
+    double radius =
+        std::sqrt(halfWidth * halfWidth + halfHeight * halfHeight + halfDepth * halfDepth);
     double halfX = tanHalfAngle * aspect, halfY = tanHalfAngle;
     double front = std::fmax(halfWidth / (filled * halfX), halfHeight / (filled * halfY));
-    front = std::fmax(front, 2.0 * nearPlane);
+    front = std::fmax(front, 1e-3 * radius); // a box seen end on keeps the planes apart
+    if (!(front > 0.0))
+        front = 2.0;    // a single point
+    double reach = 0.0; // the farthest corner from the origin
+    for (double x : {double(lo.x), double(hi.x)})
+        for (double y : {double(lo.y), double(hi.y)})
+            for (double z : {double(lo.z), double(hi.z)})
+                reach = std::fmax(reach, std::sqrt(x * x + y * y + z * z));
     camera->panX = static_cast<float>(0.5 * (double(lo.x) + hi.x));
     camera->panY = static_cast<float>(0.5 * (double(lo.y) + hi.y));
     camera->distance = static_cast<float>(double(hi.z) + front);
+    rasterizer->nearPlane = 0.5 * front;
+    rasterizer->farPlane = 2.0 * (double(camera->distance) + reach);
 }
 
 // The first frame sees the whole raw clock reading as elapsed time; the clock's 0.1 s limit per

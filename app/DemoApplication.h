@@ -36,9 +36,9 @@ public:
     // Puts the animation clock at seconds x framesPerSecond frames, wrapped the way Advance wraps.
     void PoseAnimationAt(float seconds);
     // Sets the camera's pan and distance so that the bounding box of the scene at its rest pose
-    // is centred and fills about two thirds of the view (Create does it when fitView is set). The
-    // camera stays at least the near plane away from the box, so a very small scene looks smaller
-    // than that. Changes nothing for a scene without vertices.
+    // is centred and fills about two thirds of the view, and the rasterizer's clipping planes to
+    // the box's size and distance, so that scenes of any size show (Create does it when fitView
+    // is set). Changes nothing for a scene without vertices.
     void FitView();
 
     CMeshFrame* scene;     // owned

@@ -10,14 +10,16 @@
 
 namespace {
 
-const float  nearPlane = 1.0f;
-const double farPlane = 5000.0;
+const double defaultNearPlane = 1.0;
+const double defaultFarPlane = 5000.0;
 const float  fieldOfView = 45.0f; // degrees, across the shorter side of the window
 const float  singlePi = 3.14159265358979f;
 
 } // namespace
 
-CRasterizer::CRasterizer() : deviceContext(nullptr), renderContext(nullptr) {
+CRasterizer::CRasterizer()
+    : deviceContext(nullptr), renderContext(nullptr), nearPlane(defaultNearPlane),
+      farPlane(defaultFarPlane) {
     className = "CRasterizer";
 }
 

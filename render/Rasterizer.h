@@ -25,8 +25,9 @@ public:
     // Projection of window pixels: origin at the top-left corner, y downwards, z in [-1, 1]; leaves
     // the model-view matrix current and set to the identity.
     virtual void SetOrthographic(int32_t width, int32_t height);
-    // The scene projection: 45 degrees across the shorter side, near 1, far 5000; leaves the
-    // model-view matrix current and set to the identity. Width and height must be positive.
+    // The scene projection: 45 degrees across the shorter side, between nearPlane and farPlane;
+    // leaves the model-view matrix current and set to the identity. Width and height must be
+    // positive.
     virtual void SetPerspective(int32_t width, int32_t height);
     virtual void BeginScene(); // clears colour and depth, pushes the model-view matrix
     virtual void EndScene();   // pops it, finishes and swaps the buffers of deviceContext
@@ -38,4 +39,8 @@ public:
 
     HDC   deviceContext; // the window's, not owned: the frame window releases it
     HGLRC renderContext; // owned
+    // Distances of the scene projection's clipping planes from the eye: 1 and 5000 unless the
+    // view is framed to the scene's size. 0 < nearPlane < farPlane.
+    double nearPlane;
+    double farPlane;
 };

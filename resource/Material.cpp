@@ -46,9 +46,14 @@ bool CMaterial::Load(CFileStream* stream) {
     return true;
 }
 
+// Lighting is off, so an untextured group shows the current colour: the diffuse colour here.
 void CMaterial::Apply() {
-    if (texture)
+    if (texture) {
         texture->Bind();
+    } else {
+        glDisable(GL_TEXTURE_2D);
+        glColor4fv(diffuse);
+    }
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);

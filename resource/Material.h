@@ -1,6 +1,7 @@
 // CMaterial: how a face group is shaded: ambient, diffuse and specular colours, a shininess and
 // an optional texture that it shares with other materials and does not own. It reads its own
-// record of a mesh file and sets the OpenGL material state; it changes no enable state.
+// record of a mesh file and sets the OpenGL material state; only a material without texture
+// touches enable state (it turns 2D texturing off).
 #pragma once
 
 #include "core/Unknown.h"
@@ -20,8 +21,9 @@ public:
     // longer than the format allows (79 characters, 75 for a texture) or the record is cut short
     // by the end of the file; the stream is then left inside the record.
     virtual bool Load(CFileStream* stream);
-    // Binds the texture if there is one (otherwise whatever was bound stays bound), then sets the
-    // front-and-back ambient, diffuse and specular colours and the shininess exactly as read.
+    // Binds the texture if there is one; without one, disables 2D texturing and makes the diffuse
+    // colour the current colour (the caller restores both after drawing, see CMeshFace::Render).
+    // Then sets the front-and-back colours and the shininess exactly as read.
     virtual void Apply();
 
     float     ambient[4];  // ambient reflectance: red, green, blue, alpha, as read

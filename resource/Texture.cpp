@@ -89,7 +89,7 @@ bool CanUpload(const CImage* image, const UploadFormat& upload) {
 
 } // namespace
 
-CTexture::CTexture() : textureId(0) {
+CTexture::CTexture() : textureId(0), repeats(false) {
     className = "CTexture";
 }
 
@@ -124,6 +124,15 @@ bool CTexture::SetName(const char* text) {
 void CTexture::Bind() {
     glBindTexture(GL_TEXTURE_2D, textureId);
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_MODULATE));
+}
+
+void CTexture::SetRepeat(bool repeat) {
+    if (repeat == repeats)
+        return;
+    GLfloat mode = static_cast<GLfloat>(repeat ? GL_REPEAT : GL_CLAMP);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mode);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mode);
+    repeats = repeat;
 }
 
 void CTexture::Upload(const CImage* image) {

@@ -1,5 +1,6 @@
 // CTexture: one OpenGL texture object for two-dimensional texturing, named after its texture,
-// with a single level (no mipmaps), bilinear filtering and clamped coordinates. It keeps no image
+// with a single level (no mipmaps), bilinear filtering and clamped coordinates unless a face group
+// asks for repeating ones. It keeps no image
 // and checks no OpenGL error; every call needs the rendering context to be current.
 #pragma once
 
@@ -11,7 +12,7 @@ class CImage;
 
 class CTexture : public CUnknown {
 public:
-    CTexture(); // textureId 0
+    CTexture(); // textureId 0, clamped
     ~CTexture() override;
 
     // Deletes the texture object if there is one, then frees the name and chain. A second call
@@ -30,6 +31,10 @@ public:
     // expanded to RGB; a compressed image without the compressed-texture entry point, or an
     // unknown format, uploads nothing.
     virtual void Upload(const CImage* image);
+    // Sets both wrap modes of this texture, which must be bound, to repeat or to clamp; makes no
+    // call when they are that already. A new texture clamps.
+    virtual void SetRepeat(bool repeat);
 
     uint32_t textureId; // the OpenGL texture object name; 0 when there is none
+    bool     repeats;   // whether the wrap modes are GL_REPEAT rather than GL_CLAMP
 };

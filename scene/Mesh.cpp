@@ -24,6 +24,17 @@ bool IndicesInRange(const CMeshFace& group, int32_t vertexCount) {
     return true;
 }
 
+// Whether a texture coordinate of a vertex that the group uses lies outside 0..1, so that its
+// texture has to repeat. The indices are known to be in range.
+bool LeavesUnitSquare(const CMeshFace& group, const MeshVertex* vertices) {
+    for (int32_t i = 0; i < group.indexCount; ++i) {
+        const MeshVertex& v = vertices[group.indices[i]];
+        if (v.s < 0.0f || v.s > 1.0f || v.t < 0.0f || v.t > 1.0f)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 CMesh::CMesh()
@@ -92,6 +103,7 @@ bool CMesh::Load(CFileStream* stream) {
     for (int32_t i = 0; i < faceGroupCount; ++i) {
         if (!faceGroups[i].Load(stream) || !IndicesInRange(faceGroups[i], vertexCount))
             return false;
+        faceGroups[i].repeatTexture = LeavesUnitSquare(faceGroups[i], vertices);
     }
     return true;
 }

@@ -5,6 +5,7 @@
 #include "io/FileStream.h"
 #include "resource/Kernel.h"
 #include "resource/Material.h"
+#include "resource/Texture.h"
 #include "scene/Face.h"
 #include "scene/SceneFile.h"
 
@@ -19,7 +20,8 @@ const int64_t minFaceBytes = 4;   // a face record with no indices is its count 
 } // namespace
 
 CMeshFace::CMeshFace()
-    : material(nullptr), faceCount(0), faces(nullptr), indices(nullptr), indexCount(0) {
+    : material(nullptr), faceCount(0), faces(nullptr), indices(nullptr), indexCount(0),
+      repeatTexture(false) {
     className = "CMeshFace";
 }
 
@@ -81,7 +83,15 @@ bool CMeshFace::Load(CFileStream* stream) {
 }
 
 void CMeshFace::Render() {
-    if (material)
+    bool untextured = material && !material->texture;
+    if (untextured)
+        glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+    if (material) {
         material->Apply();
+        if (material->texture)
+            material->texture->SetRepeat(repeatTexture);
+    }
     glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, indices);
+    if (untextured)
+        glPopAttrib();
 }

@@ -24,7 +24,10 @@ public:
     // no material of that name is registered (nothing after the name is read then), the face
     // count is negative or larger than the file can still hold, a face fails, or memory runs out.
     virtual bool Load(CFileStream* stream);
-    // Applies the material if there is one, then draws all indices as triangles with one call.
+    // Applies the material if there is one, with its texture repeating or clamped as
+    // repeatTexture says, then draws all indices as triangles with one call. A group whose
+    // material has no texture draws untextured in the diffuse colour; the enable and current
+    // colour state are saved around it, so what is drawn next finds them as they were.
     virtual void Render();
 
     CMaterial* material;   // not owned (it lives in CKernel::materialList), or null
@@ -32,4 +35,5 @@ public:
     CFace*     faces;      // owned array of faceCount faces, or null
     uint32_t*  indices;    // owned block of indexCount indices, the faces' in face order, or null
     int32_t    indexCount; // the sum of the faces' index counts
+    bool repeatTexture;    // whether texture coordinates of its vertices leave 0..1 (set by CMesh)
 };

@@ -9,6 +9,8 @@
 #include "render/Rasterizer.h"
 
 #include "Process.h"
+#include "anim/KnxBuilder.h"
+#include "scene/MesBuilder.h"
 #include "support/TempFile.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -237,6 +240,68 @@ TEST(DemoProgramTest, AMissingFileIsNamedAndEndsWithOne) {
     ProcessResult run = Shoot(sample, "0", png);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "vorn-demo: 2.KNX could not be opened: No such file or directory\n");
+}
+
+// A square of side size at z = size / 2 facing the viewer, and the back of the cube behind it
+// facing away, in one orange untextured material; one node, one still frame.
+struct CubeFiles {
+    explicit CubeFiles(float size) : scene(Build(size), ".MES"), animation(BuildStill(), ".KNX") {}
+
+    static std::vector<uint8_t> Build(float size) {
+        float    h = size / 2;
+        MesScene cube;
+        cube.materials = {{"orange", ""}};
+        float orange[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+        std::copy(orange, orange + 4, cube.materials[0].diffuse);
+        cube.nodes = {{"root", -1}};
+        MesMesh mesh;
+        mesh.name = "cube";
+        float corners[4][2] = {{-h, -h}, {-h, h}, {h, h}, {h, -h}}; // clockwise seen from +z
+        for (float z : {h, -h})
+            for (auto& c : corners) {
+                mesh.vertices.push_back(MeshVertex{0, 0, 0, 0, 1, c[0], c[1], z});
+                mesh.vertexNodes.push_back(0);
+            }
+        mesh.groups = {{"orange", {{0, 1, 2}, {0, 2, 3}, {4, 6, 5}, {4, 7, 6}}}};
+        cube.meshes = {mesh};
+        return BuildMes(cube).bytes;
+    }
+    static std::vector<uint8_t> BuildStill() {
+        return BuildKnx({{"root", -1, {PoseKey{{0, 0, 0}, {0, 0, 0, 1}}}}}, 1);
+    }
+
+    TempFile scene, animation;
+};
+
+// Framed, a cube of a thousandth of a unit and one of a hundred thousand units both show their
+// front face in the middle of the view at two thirds of its height (400 of 600 pixels), in the
+// material's colour.
+TEST(DemoProgramTest, FitFramesScenesFromTinyToHuge) {
+    for (float size : {0.001f, 100000.0f}) {
+        CubeFiles     cube(size);
+        TempFile      png(".png");
+        ProcessResult run = RunProcess({VORN_DEMO_PATH, "--fit", "--frames", "2", "--screenshot",
+                                        png.Path(), cube.scene.Path(), cube.animation.Path()},
+                                       {"SDL_VIDEODRIVER=offscreen"});
+        ASSERT_EQ(run.status, 0) << size << ": " << run.err;
+        Image image(png.Path());
+        ASSERT_NE(image.pixels, nullptr) << size;
+        int left = 800, right = -1, top = 600, bottom = -1, orange = 0;
+        for (int y = 40; y < 600; ++y) // below the overlay
+            for (int x = 0; x < 800; ++x) {
+                if (image.IsBackground(x, y))
+                    continue;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+                Pixel p = image.At(x, y);
+                orange += p.red == 255 && std::abs(p.green - 128) <= 1 && p.blue == 0;
+            }
+        EXPECT_NEAR(bottom - top + 1, 400, 6) << size;
+        EXPECT_NEAR(right - left + 1, 400, 6) << size;
+        EXPECT_NEAR((top + bottom) / 2, 300, 3) << size;
+        EXPECT_NEAR((left + right) / 2, 400, 3) << size;
+        EXPECT_GT(orange, 390 * 390) << size;
+    }
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 
 #include "anim/KeyFrame.h"
 #include "anim/NodeKey.h"
+#include "render/Camera.h"
+#include "render/Rasterizer.h"
 #include "scene/KeyNode.h"
+#include "scene/Mesh.h"
 #include "scene/MeshFrame.h"
 #include "tools/Commands.h"
 #include "tools/KnxWriter.h"
@@ -14,6 +17,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 // The tools' library reports through this; here only the sample writer could, and its problem is
 // also returned.
@@ -190,6 +194,36 @@ TEST_F(DemoApplicationTest, RenderDrawsTheSceneInsideTheFrame) {
     }
     EXPECT_GT(firstMesh, camera);
     EXPECT_GT(camera, 0u);
+}
+
+// The default view keeps the fixed clipping planes; a framed one puts them around the scene,
+// which then lies between them in depth, its nearest point at least twice the near distance.
+TEST_F(DemoApplicationTest, AFramedViewSetsTheClippingPlanesAroundTheScene) {
+    CDemoApplication demo;
+    ASSERT_TRUE(demo.Create(deviceContext, 800, 600, 16)) << demo.failure;
+    auto frustum = [&] {
+        fakegl::ClearCalls();
+        demo.Render();
+        for (const fakegl::Call& call : fakegl::Calls())
+            if (std::strcmp(call.Name(), "glFrustum") == 0)
+                return std::pair<double, double>{call.args[4].real, call.args[5].real};
+        ADD_FAILURE() << "no glFrustum";
+        return std::pair<double, double>{};
+    };
+    EXPECT_EQ(frustum(), (std::pair<double, double>{1.0, 5000.0}));
+
+    demo.FitView();
+    auto [nearPlane, farPlane] = frustum();
+    EXPECT_EQ(nearPlane, demo.rasterizer->nearPlane);
+    EXPECT_EQ(farPlane, demo.rasterizer->farPlane);
+    float nearest = 1e30f, farthest = 0.0f;
+    for (int32_t m = 0; m < demo.scene->meshCount; ++m)
+        for (int32_t v = 0; v < demo.scene->meshes[m].vertexCount; ++v) {
+            float depth = demo.camera->distance - demo.scene->meshes[m].vertices[v].z;
+            nearest = std::fmin(nearest, depth), farthest = std::fmax(farthest, depth);
+        }
+    EXPECT_GE(nearest, 2.0 * nearPlane - 1e-4);
+    EXPECT_LT(farthest, farPlane);
 }
 
 TEST_F(DemoApplicationTest, TeardownFreesSceneAndAnimationBeforeTheDeviceAndRunsAgainHarmlessly) {

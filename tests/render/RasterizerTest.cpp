@@ -85,6 +85,24 @@ TEST_F(RasterizerTest, PerspectiveFrustumIsTheSameForWideAndTallWindows) {
     }
 }
 
+// Framed views move the clipping planes; the frustum keeps its 45 degrees at the new near plane.
+TEST_F(RasterizerTest, PerspectiveUsesTheClippingPlanesItIsGiven) {
+    MakeContext();
+    CRasterizer rasterizer;
+    EXPECT_EQ(rasterizer.nearPlane, 1.0);
+    EXPECT_EQ(rasterizer.farPlane, 5000.0);
+    rasterizer.nearPlane = 0.001;
+    rasterizer.farPlane = 250000.0;
+    fakegl::ClearCalls();
+    rasterizer.SetPerspective(800, 600);
+    ASSERT_EQ(fakegl::Count("glFrustum"), 1);
+    const std::vector<fakegl::Arg>& frustum = fakegl::Calls()[2].args;
+    double                          expectedArgs[] = {-0.00055228478, 0.00055228478, -0.00041421357,
+                                                      0.00041421357,  0.001,         250000.0};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(frustum[i].real, expectedArgs[i], 1e-10) << i;
+}
+
 TEST_F(RasterizerTest, OrthographicIsInWindowPixelsFromTheTopLeft) {
     MakeContext();
     CRasterizer rasterizer;

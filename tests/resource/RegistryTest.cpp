@@ -227,7 +227,9 @@ TEST_F(RegistryTest, MalformedListsFail) {
     EXPECT_TRUE(Load(MaterialList(1, {{std::string(79, 'm'), std::string(75, 't')}})));
 }
 
-TEST_F(RegistryTest, ApplySetsTheColoursExactlyAndBindsOnlyATexture) {
+// A textured material binds its texture; one without turns texturing off and makes its diffuse
+// colour the current colour, so that its group does not show whatever texture is still bound.
+TEST_F(RegistryTest, ApplySetsTheColoursExactlyAndUntexturedMaterialsDrawInTheirDiffuseColour) {
     WriteTexture("wood");
     ASSERT_TRUE(Load(MaterialList(2, {{"textured", "wood", 2.0f}, {"plain", "", -1.0f}})));
     CMaterial* textured = CKernel::materialList;
@@ -236,11 +238,17 @@ TEST_F(RegistryTest, ApplySetsTheColoursExactlyAndBindsOnlyATexture) {
     textured->Apply();
     plain->Apply();
     std::vector<std::string> expected = {
-        "glBindTexture(0xDE1, 1)",          "glTexEnvf(0x2300, 0x2200, 8448)",
-        "glMaterialfv(0x408, 0x1200, ptr)", "glMaterialfv(0x408, 0x1201, ptr)",
-        "glMaterialfv(0x408, 0x1202, ptr)", "glMaterialf(0x408, 0x1601, 20)",
-        "glMaterialfv(0x408, 0x1200, ptr)", // no texture: the bound one stays, nothing disabled
-        "glMaterialfv(0x408, 0x1201, ptr)", "glMaterialfv(0x408, 0x1202, ptr)",
+        "glBindTexture(0xDE1, 1)",
+        "glTexEnvf(0x2300, 0x2200, 8448)",
+        "glMaterialfv(0x408, 0x1200, ptr)",
+        "glMaterialfv(0x408, 0x1201, ptr)",
+        "glMaterialfv(0x408, 0x1202, ptr)",
+        "glMaterialf(0x408, 0x1601, 20)",
+        "glDisable(0xDE1)",
+        "glColor4fv(ptr)",
+        "glMaterialfv(0x408, 0x1200, ptr)",
+        "glMaterialfv(0x408, 0x1201, ptr)",
+        "glMaterialfv(0x408, 0x1202, ptr)",
         "glMaterialf(0x408, 0x1601, -10)",
     };
     EXPECT_EQ(fakegl::Texts(), expected);
@@ -249,6 +257,7 @@ TEST_F(RegistryTest, ApplySetsTheColoursExactlyAndBindsOnlyATexture) {
     EXPECT_EQ(calls[2].args[2].pointer, textured->ambient);
     EXPECT_EQ(calls[3].args[2].pointer, textured->diffuse);
     EXPECT_EQ(calls[4].args[2].pointer, textured->specular);
+    EXPECT_EQ(calls[7].args[0].pointer, plain->diffuse);
     EXPECT_EQ(plain->ambient[0], -1.0f);
 }
 

@@ -140,6 +140,21 @@ TEST_F(TextureTest, BindingAlwaysSetsModulate) {
     EXPECT_EQ(fakegl::Texts(), expected);
 }
 
+// A new texture clamps; the wrap modes change only when asked for the other one.
+TEST_F(TextureTest, RepeatSetsBothWrapModesOnlyWhenTheyChange) {
+    EXPECT_FALSE(texture.repeats);
+    texture.SetRepeat(false);
+    EXPECT_TRUE(fakegl::Calls().empty());
+    texture.SetRepeat(true);
+    texture.SetRepeat(true);
+    texture.SetRepeat(false);
+    std::vector<std::string> expected = {
+        "glTexParameterf(0xDE1, 0x2802, 10497)", "glTexParameterf(0xDE1, 0x2803, 10497)",
+        "glTexParameterf(0xDE1, 0x2802, 10496)", "glTexParameterf(0xDE1, 0x2803, 10496)"};
+    EXPECT_EQ(fakegl::Texts(), expected);
+    EXPECT_FALSE(texture.repeats);
+}
+
 TEST_F(TextureTest, ReleaseDeletesTheObjectOnce) {
     texture.Release();
     EXPECT_EQ(fakegl::Texts(), std::vector<std::string>{"glDeleteTextures(1, ptr)"});

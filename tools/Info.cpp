@@ -202,6 +202,17 @@ int InfoTga(const char* path) {
 
 } // namespace
 
+int RefuseOptions(const char* command, int argc, char** argv, const char* usage) {
+    for (int i = 0; i < argc; ++i) {
+        if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            ToolError("%s: unknown option '%s'", command, argv[i]);
+            std::fputs(usage, stderr);
+            return 2;
+        }
+    }
+    return 0;
+}
+
 int RunInfo(int argc, char** argv) {
     if (argc == 1 && (!std::strcmp(argv[0], "--help") || !std::strcmp(argv[0], "-h"))) {
         std::fputs(usage, stdout);

@@ -43,17 +43,6 @@ void ToolError(const char* format, ...) {
     std::fputc('\n', stderr);
 }
 
-int RefuseOptions(const char* command, int argc, char** argv, const char* usage) {
-    for (int i = 0; i < argc; ++i) {
-        if (argv[i][0] == '-' && argv[i][1] != '\0') {
-            ToolError("%s: unknown option '%s'", command, argv[i]);
-            std::fputs(usage, stderr);
-            return 2;
-        }
-    }
-    return 0;
-}
-
 int main(int argc, char** argv) {
     if (argc < 2) {
         PrintUsage(stderr);

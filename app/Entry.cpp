@@ -4,6 +4,7 @@
 #include "app/DemoApplication.h"
 #include "app/FrameWnd.h"
 #include "app/Screenshot.h"
+#include "resource/Kernel.h"
 
 #include <cerrno>
 #include <cmath>
@@ -15,8 +16,9 @@
 const char* const demoUsage =
     "usage: vorn-demo [options] [SCENE.MES [ANIM.KNX]]\n"
     "Opens the demo window on the scene and its animation (2.MES and 2.KNX in the working folder\n"
-    "by default; textures are read from the working folder); Escape closes it. Mouse drags with\n"
-    "the left or right button, with or without the left Shift key, turn, pan and zoom the camera.\n"
+    "by default; textures are read beside the scene, then from the working folder); Escape\n"
+    "closes it. Mouse drags with the left or right button, with or without the left Shift key,\n"
+    "turn, pan and zoom the camera.\n"
     "  --frames N             close after N frames (N from 1 up)\n"
     "  --screenshot FILE.png  save the last frame drawn as a PNG image\n"
     "  --at SECONDS           pose the animation at this time and hold it there\n"
@@ -53,6 +55,18 @@ bool ParseSeconds(const char* text, float* seconds) {
         return false;
     *seconds = static_cast<float>(value);
     return true;
+}
+
+// One warning line per texture that the scene names but that could not be used.
+void PrintTextureProblems() {
+    for (const TextureProblem& problem : CKernel::textureProblems) {
+        if (problem.places.empty())
+            std::fprintf(stderr, "vorn-demo: warning: texture \"%s\": %s\n", problem.name.c_str(),
+                         problem.reason.c_str());
+        else
+            std::fprintf(stderr, "vorn-demo: warning: texture \"%s\" (looked in %s): %s\n",
+                         problem.name.c_str(), problem.places.c_str(), problem.reason.c_str());
+    }
 }
 
 int Fail(const char* what) {
@@ -147,7 +161,10 @@ int RunDemo(HINSTANCE instance, const DemoOptions& options) {
     application.holdAnimation = options.holdAnimation;
     application.holdSeconds = options.atSeconds;
     application.fitView = options.fit;
-    if (!application.Create(frame.GetDeviceContext(), windowWidth, windowHeight, windowDepth))
+    bool created =
+        application.Create(frame.GetDeviceContext(), windowWidth, windowHeight, windowDepth);
+    PrintTextureProblems();
+    if (!created)
         return Fail(application.failure ? application.failure : "the application could not start");
     if (application.warning)
         std::fprintf(stderr, "vorn-demo: warning: %s\n", application.warning);

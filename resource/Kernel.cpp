@@ -7,22 +7,109 @@
 #include "resource/Material.h"
 #include "resource/Texture.h"
 
-#include <cstdio>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <new>
+#include <system_error>
 
-CMaterial* CKernel::materialList = nullptr;
-CTexture*  CKernel::textureList = nullptr;
+CMaterial*                  CKernel::materialList = nullptr;
+CTexture*                   CKernel::textureList = nullptr;
+std::string                 CKernel::sceneFile;
+std::vector<TextureProblem> CKernel::textureProblems;
 
 namespace {
 
-const size_t fileNameSize = 80;   // "<name>.TGA" and its terminating zero
-const size_t maxTextureName = 75; // fileNameSize less ".TGA" and the zero
+namespace fs = std::filesystem;
 
-// A texture name names a file in the working directory: one with a folder separator or a drive
-// would let a scene file reach any file on the machine, so such names are refused.
-bool IsPlainFileName(const char* name) {
-    return std::strpbrk(name, "/\\:") == nullptr;
+const size_t maxTextureName = 75; // "<name>.TGA" and a zero fit the format's 80 characters
+
+// The parts of "<name>.TGA" split at '/' and '\\', without empty and "." parts; false for a
+// name that would leave the folder it is read from: absolute, with a drive or a ".." part.
+bool SplitTextureName(const char* name, std::vector<std::string>* parts) {
+    std::string file = std::string(name) + ".TGA";
+    if (file[0] == '/' || file[0] == '\\' || file.find(':') != std::string::npos)
+        return false;
+    size_t start = 0;
+    while (start <= file.size()) {
+        size_t end = file.find_first_of("/\\", start);
+        if (end == std::string::npos)
+            end = file.size();
+        std::string part = file.substr(start, end - start);
+        if (part == "..")
+            return false;
+        if (!part.empty() && part != ".")
+            parts->push_back(part);
+        start = end + 1;
+    }
+    return true;
+}
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+bool IsKind(const fs::path& path, bool folder) {
+    std::error_code error;
+    return folder ? fs::is_directory(path, error) : fs::is_regular_file(path, error);
+}
+
+// The entry of folder named part (a folder or a file, as asked): the exact name when it exists,
+// else the lowest name equal to it but for letter case. False when there is none.
+bool FindEntry(const fs::path& folder, const std::string& part, bool wantFolder, fs::path* found) {
+    fs::path exact = folder / part;
+    if (IsKind(exact, wantFolder)) {
+        *found = exact;
+        return true;
+    }
+    std::error_code error;
+    std::string     best;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::string entry = it->path().filename().string();
+        if (SameIgnoringCase(entry, part) && (best.empty() || entry < best) &&
+            IsKind(it->path(), wantFolder))
+            best = entry;
+    }
+    if (best.empty())
+        return false;
+    *found = folder / best;
+    return true;
+}
+
+// Follows the parts from base (empty for the working folder); the file's path, or empty.
+std::string FindIn(const std::string& base, const std::vector<std::string>& parts) {
+    fs::path at = base.empty() ? fs::path(".") : fs::path(base);
+    fs::path shown = base.empty() ? fs::path() : fs::path(base);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        fs::path next;
+        if (!FindEntry(at, parts[i], i + 1 < parts.size(), &next))
+            return std::string();
+        at = next;
+        shown /= next.filename();
+    }
+    return shown.string();
+}
+
+std::string SceneFolder(const char* sceneFile) {
+    if (!sceneFile || !*sceneFile)
+        return std::string();
+    return fs::path(sceneFile).parent_path().string();
+}
+
+// Keeps one problem per texture name, the first.
+void NoteProblem(const char* name, const std::string& places, const std::string& reason) {
+    for (const TextureProblem& problem : CKernel::textureProblems) {
+        if (problem.name == name)
+            return;
+    }
+    CKernel::textureProblems.push_back(TextureProblem{name, places, reason});
 }
 
 // Links object at the end of a chain whose head is head, or makes it the head.
@@ -53,6 +140,26 @@ void CKernel::ReleaseResources() {
         delete textureList;
         textureList = nullptr;
     }
+    textureProblems.clear();
+}
+
+void CKernel::SetSceneFile(const char* fileName) {
+    sceneFile = fileName ? fileName : "";
+}
+
+TextureLookup CKernel::FindTextureFile(const char* name, const char* sceneFile, std::string* path,
+                                       std::string* places) {
+    std::string folder = SceneFolder(sceneFile);
+    *places = folder.empty() ? "the working folder" : folder + " and the working folder";
+    path->clear();
+    std::vector<std::string> parts;
+    if (!SplitTextureName(name, &parts))
+        return TextureLookupRefused;
+    if (!folder.empty())
+        *path = FindIn(folder, parts);
+    if (path->empty())
+        *path = FindIn(std::string(), parts);
+    return path->empty() ? TextureLookupMissing : TextureLookupFound;
 }
 
 bool CKernel::LoadMaterials(CFileStream* stream) {
@@ -86,20 +193,31 @@ CTexture* CKernel::GetTexture(const char* name) {
         if (CUnknown* found = textureList->FindByName(name))
             return static_cast<CTexture*>(found);
     }
-    if (std::strlen(name) > maxTextureName || !IsPlainFileName(name))
+    std::string fileName, places;
+    if (std::strlen(name) > maxTextureName) {
+        NoteProblem(name, "", "the name is longer than 75 characters");
         return nullptr;
-    char fileName[fileNameSize];
-    std::snprintf(fileName, sizeof fileName, "%s.TGA", name);
-
+    }
+    TextureLookup lookup = FindTextureFile(name, sceneFile.c_str(), &fileName, &places);
+    if (lookup != TextureLookupFound) {
+        NoteProblem(name, places,
+                    lookup == TextureLookupMissing
+                        ? "not found"
+                        : "refused: the name leaves those folders (an absolute path, a drive or "
+                          "a \"..\" part)");
+        return nullptr;
+    }
     CTGAImage* image = new (std::nothrow) CTGAImage;
-    if (!image || !image->Load(fileName)) {
+    if (!image || !image->Load(fileName.c_str())) {
         delete image;
+        NoteProblem(name, places, fileName + " is not an image the TGA reader takes");
         return nullptr;
     }
     CTexture* texture = new (std::nothrow) CTexture;
     if (!texture || !texture->SetName(name)) {
         delete texture;
         delete image;
+        NoteProblem(name, places, "the texture object could not be made");
         return nullptr;
     }
     texture->Upload(image);

@@ -2,13 +2,32 @@
 // the owning chains of every material and every texture, the operations that fill and search
 // them (material lists, texture loading by name) and the one that empties both. Nothing removes a
 // single entry, and the registry never forgets a failed texture: a later request tries again.
+// It prints nothing: textures that could not be used are listed in textureProblems for the
+// program to report.
 #pragma once
 
 #include "core/Unknown.h"
 
+#include <string>
+#include <vector>
+
 class CFileStream;
 class CMaterial;
 class CTexture;
+
+// What the search for a texture's file came to.
+enum TextureLookup {
+    TextureLookupFound,   // the file exists; its path was given back
+    TextureLookupMissing, // no such file in any place searched
+    TextureLookupRefused, // the name leaves those places: absolute, a drive, a ".." component
+};
+
+// A texture that a scene named but that could not be used; the scene still loads without it.
+struct TextureProblem {
+    std::string name;   // as the material names it
+    std::string places; // where it was looked for: "maps and the working folder"
+    std::string reason; // "not found", "maps/wood.TGA is not an image the TGA reader takes", ...
+};
 
 class CKernel : public CUnknown {
 public:
@@ -29,13 +48,26 @@ public:
     // The first registered material whose name equals name byte for byte, or null.
     static CMaterial* FindMaterial(const char* name);
     // The texture of that name: the registered one if there is one (no file is touched), else a
-    // new one read from the file "<name>.TGA" in the working directory, uploaded and registered.
-    // Null, leaving textureList as it was, when the file is missing or unreadable, the image
-    // kind is refused, the name is longer than 75 characters (the file name must fit in 80) or
-    // memory runs out. Issues OpenGL calls: the rendering context must be current.
+    // new one read from the file FindTextureFile gives for it (beside the scene being loaded,
+    // then in the working folder), uploaded and registered. Null, leaving textureList as it
+    // was and adding an entry to textureProblems (once per name), when no file is found, the
+    // name is refused or longer than 75 characters, the image is unreadable or of a refused kind
+    // or memory runs out. Issues OpenGL calls: the rendering context must be current.
     static CTexture* GetTexture(const char* name);
 
+    // Textures requested from now on are looked for beside this scene file first; null, or a
+    // name without a folder, leaves the working folder alone. The mesh frame's Load sets it.
+    static void SetSceneFile(const char* fileName);
+    // Finds the file "<name>.TGA": in the folder of sceneFile when it has one, then in the
+    // working folder; the first place holding it wins. The name may hold folders ('/' or '\\');
+    // each part, the ".TGA" included, matches the first entry equal to it, else one that differs
+    // only in letter case (the lowest in byte order). places receives where it looked.
+    static TextureLookup FindTextureFile(const char* name, const char* sceneFile, std::string* path,
+                                         std::string* places);
+
     // The registry: class-level, shared by the whole process, independent of any CKernel object.
-    static CMaterial* materialList; // owned head of the material chain, or null
-    static CTexture*  textureList;  // owned head of the texture chain, or null
+    static CMaterial*  materialList; // owned head of the material chain, or null
+    static CTexture*   textureList;  // owned head of the texture chain, or null
+    static std::string sceneFile;    // the scene whose textures are being read, or empty
+    static std::vector<TextureProblem> textureProblems; // in order of request; emptied on release
 };

@@ -186,8 +186,11 @@ bool CMeshFrame::Load(const char* fileName) {
     CFileStream stream;
     if (!stream.Open(fileName, FileModeRead))
         return false;
-    return CheckHeader(&stream) && CKernel::LoadMaterials(&stream) && LoadNodes(this, &stream) &&
-           LoadMeshes(this, &stream);
+    // Textures are looked for beside the scene file first, then in the working folder.
+    CKernel::SetSceneFile(fileName);
+    bool materials = CheckHeader(&stream) && CKernel::LoadMaterials(&stream);
+    CKernel::SetSceneFile(nullptr);
+    return materials && LoadNodes(this, &stream) && LoadMeshes(this, &stream);
 }
 
 bool CMeshFrame::SetKeyFrame(CKeyFrame* animation) {

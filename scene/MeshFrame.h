@@ -24,13 +24,14 @@ public:
     void Release() override;
 
     // Loads the scene file and names the frame after it; meant for a freshly constructed frame.
-    // The file's materials (and their textures, so the rendering context must be current) go
-    // into the registry. False when the name cannot be stored, the file cannot be opened, its
-    // header is wrong, the material list fails, the file is malformed (a count that is negative
-    // or larger than the file can hold, a parent that is not -1 or an earlier node, a node,
-    // vertex or face index out of range, an index count not a multiple of 3, a name too long for
-    // its buffer, a record cut short) or memory runs out. What was read stays in the frame (and
-    // the registry) for Release; a frame whose Load failed must not be animated or drawn.
+    // The file's materials (and their textures, read beside the file first, then in the working
+    // folder; the rendering context must be current) go into the registry. False when the name
+    // cannot be stored, the file cannot be opened, its header is wrong, the material list fails,
+    // the file is malformed (a count that is negative or larger than the file can hold, a parent
+    // that is not -1 or an earlier node, a node, vertex or face index out of range, an index count
+    // not a multiple of 3, a name too long for its buffer, a record cut short) or memory runs out.
+    // What was read stays in the frame (and the registry) for Release; a frame whose Load failed
+    // must not be animated or drawn.
     virtual bool Load(const char* fileName);
     // Writes every node's world matrix into nodeMatrices (from the key frame when one is
     // attached, else from the rest poses), then deforms every mesh.

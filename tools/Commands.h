@@ -11,3 +11,6 @@ int RunValidate(int argc, char** argv);
 
 // Prints "vorn-tool: " and the message on stderr.
 void ToolError(const char* format, ...);
+// For a command that takes no options: names the first argument that looks like one ("-x",
+// "--x"; "-" alone is a file), prints the usage on stderr and returns 2; 0 when there is none.
+int RefuseOptions(const char* command, int argc, char** argv, const char* usage);

@@ -95,6 +95,8 @@ int RunDecodeTga(int argc, char** argv) {
         std::fputs(usage, stdout);
         return 0;
     }
+    if (int status = RefuseOptions("decode-tga", argc, argv, usage))
+        return status;
     if (argc != 2) {
         ToolError(argc < 2 ? "decode-tga: missing %s" : "decode-tga: too many arguments",
                   argc == 0 ? "IN.tga and OUT.pam" : "OUT.pam");

@@ -4,6 +4,7 @@
 #include "anim/KeyFrame.h"
 #include "anim/NodeKey.h"
 #include "io/TGAImage.h"
+#include "resource/Kernel.h"
 #include "tools/KnxCheck.h"
 #include "tools/MesCheck.h"
 #include "tools/TgaCheck.h"
@@ -12,6 +13,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -23,8 +25,10 @@ const char* const usage = "usage: vorn-tool info FILE.MES\n"
                           "their vertex and triangle counts; a keyframe animation's node count,\n"
                           "frame count, reserved word and one line per track (index, name,\n"
                           "parent); or a TGA image's header fields and the image format the\n"
-                          "reader chooses. A file that does not load is named on stderr with the\n"
-                          "reason (every problem of a .MES), and the exit code is 1.\n";
+                          "reader chooses. Whatever may draw unexpectedly (winding, a texture\n"
+                          "not found, a number that is not finite, ...) is listed after it as a\n"
+                          "\"warning:\" line. A file that the engine refuses is named on stderr\n"
+                          "with the reason (every error of a .MES), and the exit code is 1.\n";
 
 bool HasExtension(const char* path, const char* extension) {
     size_t length = std::strlen(path), tail = std::strlen(extension);
@@ -45,7 +49,16 @@ size_t Triangles(const MesFaceGroup& group) {
     return indices / 3;
 }
 
-void PrintMaterials(const MesScene& scene) {
+// The file the engine reads for a texture, found as the engine finds it.
+std::string TextureFile(const std::string& texture, const char* scenePath) {
+    std::string   path, places;
+    TextureLookup lookup = CKernel::FindTextureFile(texture.c_str(), scenePath, &path, &places);
+    if (lookup == TextureLookupFound)
+        return "file " + path;
+    return lookup == TextureLookupMissing ? "no file (looked in " + places + ")" : "name refused";
+}
+
+void PrintMaterials(const MesScene& scene, const char* scenePath) {
     std::printf("materials: %zu\n", scene.materials.size());
     for (size_t i = 0; i < scene.materials.size(); ++i) {
         const MesMaterial& m = scene.materials[i];
@@ -62,7 +75,8 @@ void PrintMaterials(const MesScene& scene) {
     }
     std::printf("textures: %zu\n", textures.size());
     for (const std::string& texture : textures)
-        std::printf("texture \"%s\": file %s.TGA\n", texture.c_str(), texture.c_str());
+        std::printf("texture \"%s\": %s\n", texture.c_str(),
+                    TextureFile(texture, scenePath).c_str());
 }
 
 // The node tree: each node under its parent, indented two spaces a level.
@@ -106,32 +120,31 @@ void PrintMeshes(const MesScene& scene) {
     }
 }
 
+void PrintWarnings(const Findings& findings) {
+    for (const std::string& warning : findings.warnings)
+        std::printf("warning: %s\n", warning.c_str());
+}
+
 int InfoMes(const char* path) {
-    std::vector<unsigned char> bytes;
-    std::string                problem;
-    if (!ReadWholeFile(path, &bytes, &problem)) {
-        ToolError("%s: %s", path, problem.c_str());
-        return 1;
-    }
-    MesScene                 scene;
-    std::vector<std::string> problems;
-    if (!CheckMesBytes(bytes, &scene, &problems)) {
-        for (const std::string& line : problems)
+    MesScene scene;
+    Findings findings;
+    if (!CheckMesFile(path, &scene, &findings)) {
+        for (const std::string& line : findings.errors)
             ToolError("%s: %s", path, line.c_str());
         return 1;
     }
     std::printf("%s: mesh scene\n", path);
-    PrintMaterials(scene);
+    PrintMaterials(scene, path);
     PrintNodes(scene);
     PrintMeshes(scene);
+    PrintWarnings(findings);
     return 0;
 }
 
 int InfoKnx(const char* path) {
-    std::vector<unsigned char> bytes;
-    std::string                problem;
-    if (!ReadWholeFile(path, &bytes, &problem) || !CheckKnxBytes(bytes, &problem)) {
-        ToolError("%s: %s", path, problem.c_str());
+    Findings findings;
+    if (!CheckKnxFile(path, &findings)) {
+        ToolError("%s: %s", path, findings.errors.front().c_str());
         return 1;
     }
     CKeyFrame animation;
@@ -148,6 +161,7 @@ int InfoKnx(const char* path) {
         std::printf("track %d: name \"%s\" parent %d\n", i, track.GetName() ? track.GetName() : "",
                     track.GetParent());
     }
+    PrintWarnings(findings);
     return 0;
 }
 
@@ -188,15 +202,33 @@ int InfoTga(const char* path) {
 
 } // namespace
 
+int RefuseOptions(const char* command, int argc, char** argv, const char* usage) {
+    for (int i = 0; i < argc; ++i) {
+        if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            ToolError("%s: unknown option '%s'", command, argv[i]);
+            std::fputs(usage, stderr);
+            return 2;
+        }
+    }
+    return 0;
+}
+
 int RunInfo(int argc, char** argv) {
     if (argc == 1 && (!std::strcmp(argv[0], "--help") || !std::strcmp(argv[0], "-h"))) {
         std::fputs(usage, stdout);
         return 0;
     }
+    if (int status = RefuseOptions("info", argc, argv, usage))
+        return status;
     if (argc != 1) {
         ToolError(argc == 0 ? "info: missing FILE" : "info: too many arguments");
         std::fputs(usage, stderr);
         return 2;
+    }
+    std::error_code error;
+    if (std::filesystem::is_directory(argv[0], error)) {
+        ToolError("%s: is a directory", argv[0]);
+        return 1;
     }
     if (HasExtension(argv[0], ".MES"))
         return InfoMes(argv[0]);

@@ -1,10 +1,14 @@
 // The keyframe file's rules, one check at a time, with the byte offset of each problem.
 #include "tools/KnxCheck.h"
 
+#include "tools/MesCheck.h"
+
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -59,6 +63,68 @@ bool CheckTrack(Cursor& in, int32_t index, uint32_t frameCount) {
     return in.Take(28ull * frameCount, (track + " keys").c_str());
 }
 
+const float unitTolerance = 1e-3f;
+
+uint32_t WordAt(const std::vector<unsigned char>& bytes, size_t at) {
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+           static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+float FloatAt(const std::vector<unsigned char>& bytes, size_t at) {
+    uint32_t word = WordAt(bytes, at);
+    float    value;
+    std::memcpy(&value, &word, 4);
+    return value;
+}
+
+// One track's keys: the first that is not finite and the first whose rotation is not a unit
+// quaternion, each with the number of keys like it.
+void CheckTrackKeys(const std::vector<unsigned char>& bytes, size_t keysAt, uint32_t frames,
+                    const std::string& track, std::vector<std::string>* warnings) {
+    size_t notFinite = 0, firstNotFinite = 0, notUnit = 0, firstNotUnit = 0;
+    for (uint32_t k = 0; k < frames; ++k) {
+        float key[7];
+        for (int f = 0; f < 7; ++f)
+            key[f] = FloatAt(bytes, keysAt + 28ull * k + 4 * f);
+        bool finite = true;
+        for (float value : key)
+            finite = finite && std::isfinite(value);
+        if (!finite && notFinite++ == 0)
+            firstNotFinite = k;
+        float length =
+            std::sqrt(key[3] * key[3] + key[4] * key[4] + key[5] * key[5] + key[6] * key[6]);
+        if (finite && !(std::fabs(length - 1.0f) <= unitTolerance) && notUnit++ == 0)
+            firstNotUnit = k;
+    }
+    auto note = [&](size_t count, size_t first, size_t offset, const char* text) {
+        if (count > 0)
+            warnings->push_back(track + ", key " + std::to_string(first) + " at byte " +
+                                std::to_string(keysAt + 28 * first + offset) + ": " + text +
+                                (count > 1 ? " (" + std::to_string(count) + " keys in all)" : ""));
+    };
+    note(notFinite, firstNotFinite, 0, "a number is not finite");
+    note(notUnit, firstNotUnit, 12, "rotation is not a unit quaternion");
+}
+
+// The warnings of a file that CheckKnxBytes takes.
+void KnxWarnings(const std::vector<unsigned char>& bytes, std::vector<std::string>* warnings) {
+    size_t   at = 1 + bytes[0] + 4; // after the tag and the version
+    int32_t  nodeCount = static_cast<int32_t>(WordAt(bytes, at));
+    uint32_t frames = WordAt(bytes, at + 8);
+    at += 12;
+    for (int32_t i = 0; i < nodeCount; ++i) {
+        size_t      length = bytes[at];
+        std::string name(bytes.begin() + at + 1, bytes.begin() + at + 1 + length);
+        size_t      keysAt = at + 5 + length;
+        CheckTrackKeys(bytes, keysAt, frames, "track " + std::to_string(i) + " \"" + name + "\"",
+                       warnings);
+        at = keysAt + 28ull * frames;
+    }
+    if (at < bytes.size())
+        warnings->push_back("end at byte " + std::to_string(at) + ": " +
+                            std::to_string(bytes.size() - at) + " bytes follow the last track");
+}
+
 } // namespace
 
 bool CheckKnxBytes(const std::vector<unsigned char>& bytes, std::string* problem) {
@@ -105,7 +171,33 @@ bool CheckKnxBytes(const std::vector<unsigned char>& bytes, std::string* problem
     return true;
 }
 
+bool CheckKnxFile(const char* path, Findings* findings) {
+    std::vector<unsigned char> bytes;
+    std::string                problem;
+    *findings = Findings();
+    if (!ReadWholeFile(path, &bytes, &problem)) {
+        findings->errors.push_back(problem);
+        return false;
+    }
+    if (!CheckKnxBytes(bytes, &problem)) {
+        MesScene scene;
+        Findings asScene;
+        if (CheckMesFindings(bytes, &scene, &asScene))
+            problem = "the file looks like a mesh scene (.MES), not a keyframe animation (.KNX): " +
+                      problem;
+        findings->errors.push_back(problem);
+        return false;
+    }
+    KnxWarnings(bytes, &findings->warnings);
+    return true;
+}
+
 bool ReadWholeFile(const char* path, std::vector<unsigned char>* bytes, std::string* problem) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        *problem = "is a directory";
+        return false;
+    }
     FILE* file = std::fopen(path, "rb");
     if (!file) {
         *problem = std::string("cannot open (") + std::strerror(errno) + ")";

@@ -2,6 +2,8 @@
 // applies and names the first problem and where it lies. It loads nothing into the engine.
 #pragma once
 
+#include "tools/Findings.h"
+
 #include <string>
 #include <vector>
 
@@ -9,5 +11,11 @@
 // ("bad tag ...", "truncated at byte N ...", "bad parent 4 at track 2 ...").
 bool CheckKnxBytes(const std::vector<unsigned char>& bytes, std::string* problem);
 
-// Reads a whole file into bytes; false with the system's reason when it cannot.
+// Reads the file and checks it: an error when the engine refuses it (saying so when the bytes hold
+// a mesh scene instead); warnings for keys that are not finite, rotations that are not unit
+// quaternions and bytes after the last track. True when the engine would load it.
+bool CheckKnxFile(const char* path, Findings* findings);
+
+// Reads a whole file into bytes; false with the reason ("is a directory", "cannot open (...)")
+// when it cannot.
 bool ReadWholeFile(const char* path, std::vector<unsigned char>* bytes, std::string* problem);

@@ -1,6 +1,13 @@
 // The .MES rules, record by record, with the byte offset of each problem.
 #include "tools/MesCheck.h"
 
+#include "io/TGAImage.h"
+#include "math/Math.h"
+#include "resource/Kernel.h"
+#include "tools/KnxCheck.h"
+#include "tools/TgaCheck.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -17,13 +24,22 @@ const int64_t minFaceBytes = 4;  // a zero index count
 const float   unitTolerance = 1e-3f;
 
 // A cursor over the file's bytes that ends the walk, with a problem, where the file ends early.
+// Each problem is an error unless it is marked as a warning (the file loads, but may draw
+// unexpectedly); world holds the nodes' rest-pose world matrices once the nodes are read.
 struct Walk {
     const std::vector<uint8_t>& bytes;
     std::vector<std::string>*   problems;
     size_t                      at = 0;
+    std::vector<bool>           isWarning; // one mark per problem
+    std::vector<Matrix34>       world;
 
     void Problem(const std::string& place, size_t offset, const std::string& text) {
         problems->push_back(place + " at byte " + std::to_string(offset) + ": " + text);
+        isWarning.push_back(false);
+    }
+    void Warning(const std::string& place, size_t offset, const std::string& text) {
+        Problem(place, offset, text);
+        isWarning.back() = true;
     }
     int64_t Left() const { return static_cast<int64_t>(bytes.size() - at); }
     bool    Need(size_t count, const std::string& place, const char* what) {
@@ -102,10 +118,12 @@ struct Repeated {
         if (count++ == 0)
             place = where, offset = at, text = what;
     }
-    void Report(Walk& in, const char* kind) {
+    void Report(Walk& in, const char* kind, bool warning = false) {
         if (count > 1)
             text += " (" + std::to_string(count) + " " + kind + " in all)";
-        if (count > 0)
+        if (count > 0 && warning)
+            in.Warning(place, offset, text);
+        else if (count > 0)
             in.Problem(place, offset, text);
     }
 };
@@ -117,6 +135,32 @@ std::string Quoted(const std::string& text) {
 bool IsUnit(const Quaternion& q) {
     float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
     return std::fabs(length - 1.0f) <= unitTolerance; // false for NaN too
+}
+
+bool AllFinite(const float* values, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (!std::isfinite(values[i]))
+            return false;
+    }
+    return true;
+}
+
+// The rest pose's world matrix of every node: a root's (or a misplaced parent's) own pose, else
+// its parent's times its own.
+void RestWorld(const MesScene& scene, std::vector<Matrix34>* world) {
+    world->resize(scene.nodes.size());
+    for (size_t i = 0; i < scene.nodes.size(); ++i) {
+        const MesNode& node = scene.nodes[i];
+        Matrix34       local;
+        QuaternionToMatrix(&node.pose.rotation, &local);
+        local.m[3] = node.pose.position.x;
+        local.m[7] = node.pose.position.y;
+        local.m[11] = node.pose.position.z;
+        if (node.parent >= 0 && static_cast<size_t>(node.parent) < i)
+            MatrixMultiply(&(*world)[node.parent], &local, &(*world)[i]);
+        else
+            (*world)[i] = local;
+    }
 }
 
 bool Header(Walk& in) {
@@ -144,11 +188,16 @@ bool Material(Walk& in, int32_t index, MesMaterial* m) {
     if (!in.Text(&m->name, nameLimit, place, "material name"))
         return false;
     place += " " + Quoted(m->name);
-    return in.Floats(m->ambient, 4, place, "ambient colour") &&
-           in.Floats(m->diffuse, 4, place, "diffuse colour") &&
-           in.Floats(m->specular, 4, place, "specular colour") &&
-           in.Float(&m->shininess, place, "shininess") &&
-           in.Text(&m->texture, textureLimit, place, "texture name");
+    size_t coloursAt = in.at;
+    if (!in.Floats(m->ambient, 4, place, "ambient colour") ||
+        !in.Floats(m->diffuse, 4, place, "diffuse colour") ||
+        !in.Floats(m->specular, 4, place, "specular colour") ||
+        !in.Float(&m->shininess, place, "shininess"))
+        return false;
+    if (!AllFinite(m->ambient, 4) || !AllFinite(m->diffuse, 4) || !AllFinite(m->specular, 4) ||
+        !AllFinite(&m->shininess, 1))
+        in.Warning(place, coloursAt, "a colour or the shininess is not a finite number");
+    return in.Text(&m->texture, textureLimit, place, "texture name");
 }
 
 bool Materials(Walk& in, MesScene* scene) {
@@ -157,7 +206,7 @@ bool Materials(Walk& in, MesScene* scene) {
     if (!in.Word(&count, "material list", "material count"))
         return false;
     if (count < 0) // the registry reads no material for it; the format still wants 0 or more
-        in.Problem("material list", countAt,
+        in.Warning("material list", countAt,
                    "material count " + std::to_string(count) + " is negative (read as none)");
     for (int32_t i = 0; i < count; ++i) {
         scene->materials.emplace_back();
@@ -189,7 +238,9 @@ bool Node(Walk& in, int32_t index, MesNode* node) {
         !in.Float(&q.z, place, "rest rotation") || !in.Float(&q.w, place, "rest rotation"))
         return false;
     if (!IsUnit(q))
-        in.Problem(place, rotationAt, "rest rotation is not a unit quaternion");
+        in.Warning(place, rotationAt, "rest rotation is not a unit quaternion");
+    if (!AllFinite(&p.x, 3) || !AllFinite(&q.x, 4))
+        in.Warning(place, rotationAt - 12, "rest pose holds a number that is not finite");
     return true;
 }
 
@@ -202,6 +253,7 @@ bool Nodes(Walk& in, MesScene* scene) {
         if (!Node(in, i, &scene->nodes[i]))
             return false;
     }
+    RestWorld(*scene, &in.world);
     return true;
 }
 
@@ -216,6 +268,16 @@ bool Vertices(Walk& in, const std::string& place, int32_t nodeCount, MesMesh* me
         for (float* field : fields)
             in.Float(field, place, "vertex"); // the count was checked against the bytes left
     }
+    Repeated notFinite;
+    for (int32_t i = 0; i < count; ++i) {
+        const MeshVertex& v = mesh->vertices[i];
+        const float       fields[8] = {v.s, v.t, v.nx, v.ny, v.nz, v.x, v.y, v.z};
+        if (!AllFinite(fields, 8))
+            notFinite.Add(place + ", vertex " + std::to_string(i),
+                          in.at - (count - static_cast<size_t>(i)) * 32,
+                          "a position, normal or texture coordinate is not a finite number");
+    }
+    notFinite.Report(in, "vertices", true);
     Repeated badNode;
     for (int32_t i = 0; i < count; ++i) {
         size_t at = in.at;
@@ -230,23 +292,42 @@ bool Vertices(Walk& in, const std::string& place, int32_t nodeCount, MesMesh* me
     return true;
 }
 
-// Triangles whose corners turn counter-clockwise about all three of their vertex normals: their
-// visible side would be culled.
+// A vertex's position and normal in the rest pose's world frame (its node's rest matrix); false
+// when its node is out of range.
+bool RestCorner(const Walk& in, const MesMesh& mesh, int32_t index, Vector3* position,
+                Vector3* normal) {
+    int32_t node = mesh.vertexNodes[index];
+    if (node < 0 || static_cast<size_t>(node) >= in.world.size())
+        return false;
+    const Matrix34&   m = in.world[node];
+    const MeshVertex& v = mesh.vertices[index];
+    Vector3           local{v.x, v.y, v.z}, direction{v.nx, v.ny, v.nz}, moved;
+    VectorTransform(&local, &m, position);
+    VectorTransform(&direction, &m, &moved); // rotated, then moved by the translation
+    *normal = Vector3{moved.x - m.m[3], moved.y - m.m[7], moved.z - m.m[11]};
+    return true;
+}
+
+// Triangles whose corners turn counter-clockwise about all three of their vertex normals, judged
+// in the rest pose's world frame: their visible side would be culled.
 void CheckWinding(Walk& in, const std::string& place, size_t at, const MesMesh& mesh,
                   const std::vector<int32_t>& face, Repeated* wound) {
     int32_t count = static_cast<int32_t>(mesh.vertices.size());
     for (size_t i = 0; i + 2 < face.size(); i += 3) {
-        if (face[i] < 0 || face[i] >= count || face[i + 1] < 0 || face[i + 1] >= count ||
-            face[i + 2] < 0 || face[i + 2] >= count)
+        Vector3 p[3], n[3];
+        bool    placed = true;
+        for (int k = 0; k < 3; ++k)
+            placed = placed && face[i + k] >= 0 && face[i + k] < count &&
+                     RestCorner(in, mesh, face[i + k], &p[k], &n[k]);
+        if (!placed)
             continue;
-        const MeshVertex* v[3] = {&mesh.vertices[face[i]], &mesh.vertices[face[i + 1]],
-                                  &mesh.vertices[face[i + 2]]};
-        float             ax = v[1]->x - v[0]->x, ay = v[1]->y - v[0]->y, az = v[1]->z - v[0]->z;
-        float             bx = v[2]->x - v[0]->x, by = v[2]->y - v[0]->y, bz = v[2]->z - v[0]->z;
-        float             nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
-        bool              against = true;
-        for (const MeshVertex* corner : v)
-            against = against && nx * corner->nx + ny * corner->ny + nz * corner->nz > 0.0f;
+        Vector3 a, b, cross;
+        VectorSubtract(&p[1], &p[0], &a);
+        VectorSubtract(&p[2], &p[0], &b);
+        cross = Vector3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+        bool against = true;
+        for (const Vector3& normal : n)
+            against = against && VectorDot(&cross, &normal) > 0.0f;
         if (against)
             wound->Add(place + ", triangle " + std::to_string(i / 3), at + 4 + 4 * i,
                        "wound counter-clockwise about its vertex normals (culled when it faces "
@@ -299,7 +380,7 @@ bool FaceGroup(Walk& in, const std::string& meshPlace, int32_t index, const MesS
             return false;
     }
     badIndex.Report(in, "indices");
-    wound.Report(in, "triangles");
+    wound.Report(in, "triangles", true);
     return true;
 }
 
@@ -334,16 +415,98 @@ bool Meshes(Walk& in, MesScene* scene) {
 
 } // namespace
 
-bool CheckMesBytes(const std::vector<uint8_t>& bytes, MesScene* scene,
-                   std::vector<std::string>* problems, bool* complete) {
+namespace {
+
+// The walk over the whole file; marks says which problems are warnings.
+bool WalkMes(const std::vector<uint8_t>& bytes, MesScene* scene, std::vector<std::string>* problems,
+             std::vector<bool>* marks) {
     *scene = MesScene();
     problems->clear();
     Walk in{bytes, problems};
     bool read = Header(in) && Materials(in, scene) && Nodes(in, scene) && Meshes(in, scene);
     if (read && in.at != bytes.size())
-        in.Problem("end", in.at,
+        in.Warning("end", in.at,
                    std::to_string(bytes.size() - in.at) + " bytes follow the last mesh");
+    *marks = in.isWarning;
+    return read;
+}
+
+// A texture that the engine would not find or not read, as a warning.
+void CheckTexture(const std::string& name, const char* scenePath, Findings* findings) {
+    std::string   path, places;
+    TextureLookup lookup = CKernel::FindTextureFile(name.c_str(), scenePath, &path, &places);
+    std::string   texture = "texture " + Quoted(name);
+    if (lookup == TextureLookupRefused) {
+        findings->warnings.push_back(texture +
+                                     " is refused: the name leaves the scene's folder and the "
+                                     "working folder (an absolute path, a drive or a \"..\" part)");
+        return;
+    }
+    if (lookup == TextureLookupMissing) {
+        findings->warnings.push_back(texture + " not found (looked for " + name + ".TGA in " +
+                                     places + ")");
+        return;
+    }
+    TgaFacts    facts;
+    std::string problem;
+    CTGAImage   image;
+    if (!ReadTgaFacts(path.c_str(), &facts, &problem) || !CheckTgaFacts(facts, &problem) ||
+        !image.Load(path.c_str()))
+        findings->warnings.push_back(
+            texture + ": " + path + " is refused by the TGA reader (" +
+            (problem.empty() ? "the pixel data ends before the last pixel" : problem) + ")");
+}
+
+} // namespace
+
+bool CheckMesBytes(const std::vector<uint8_t>& bytes, MesScene* scene,
+                   std::vector<std::string>* problems, bool* complete) {
+    std::vector<bool> marks;
+    bool              read = WalkMes(bytes, scene, problems, &marks);
     if (complete)
         *complete = read;
     return problems->empty();
+}
+
+bool CheckMesFindings(const std::vector<uint8_t>& bytes, MesScene* scene, Findings* findings,
+                      bool* complete) {
+    std::vector<std::string> problems;
+    std::vector<bool>        marks;
+    bool                     read = WalkMes(bytes, scene, &problems, &marks);
+    for (size_t i = 0; i < problems.size(); ++i)
+        (marks[i] ? findings->warnings : findings->errors).push_back(problems[i]);
+    std::string ignored;
+    if (!findings->errors.empty() && CheckKnxBytes(bytes, &ignored)) {
+        findings->errors.assign(1, "the file looks like a keyframe animation (.KNX), not a mesh "
+                                   "scene (.MES): " +
+                                       findings->errors.front());
+        findings->warnings.clear();
+    }
+    if (complete)
+        *complete = read;
+    return findings->errors.empty();
+}
+
+bool CheckMesFile(const char* path, MesScene* scene, Findings* findings, bool* complete) {
+    std::vector<uint8_t> bytes;
+    std::string          problem;
+    *findings = Findings();
+    if (complete)
+        *complete = false;
+    if (!ReadWholeFile(path, &bytes, &problem)) {
+        findings->errors.push_back(problem);
+        return false;
+    }
+    bool loads = CheckMesFindings(bytes, scene, findings, complete);
+    if (!loads)
+        return false;
+    std::vector<std::string> textures; // each name once, in order of first use
+    for (const MesMaterial& material : scene->materials) {
+        if (material.texture.empty() ||
+            std::find(textures.begin(), textures.end(), material.texture) != textures.end())
+            continue;
+        textures.push_back(material.texture);
+        CheckTexture(material.texture, path, findings);
+    }
+    return true;
 }

@@ -410,6 +410,8 @@ int RunSample(int argc, char** argv) {
         std::fputs(usage, stdout);
         return 0;
     }
+    if (int status = RefuseOptions("sample", argc, argv, usage))
+        return status;
     if (argc != 1) {
         ToolError(argc == 0 ? "sample: missing DIR" : "sample: too many arguments");
         std::fputs(usage, stderr);

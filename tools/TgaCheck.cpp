@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -90,6 +91,11 @@ const char* TgaFormatName(const TgaFacts& facts) {
 }
 
 bool ReadTgaFacts(const char* path, TgaFacts* facts, std::string* problem) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        *problem = "is a directory";
+        return false;
+    }
     FILE* file = std::fopen(path, "rb");
     if (!file) {
         *problem = std::string("cannot open (") + std::strerror(errno) + ")";

@@ -12,8 +12,8 @@ struct TgaFacts {
     int64_t fileSize;
 };
 
-// Reads the header and the file's size; false with the reason ("cannot open (...)", "only N
-// bytes, shorter than the 18-byte header").
+// Reads the header and the file's size; false with the reason ("is a directory", "cannot open
+// (...)", "only N bytes, shorter than the 18-byte header").
 bool ReadTgaFacts(const char* path, TgaFacts* facts, std::string* problem);
 
 // True when the reader takes a file with this header and size; otherwise false with a one-line

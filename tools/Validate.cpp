@@ -13,20 +13,22 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
 const char* const usage =
-    "usage: vorn-tool validate FILE... [--scene FILE.MES]\n\n"
+    "usage: vorn-tool validate FILE... [--scene FILE.MES] [--strict]\n\n"
     "Checks each .MES scene, .KNX animation and .TGA image against every rule of its\n"
-    "format and prints one line per problem, with its place (record, index, byte\n"
-    "offset), or \"FILE: ok\". With --scene, each .KNX must also have one track per node\n"
-    "of that scene, with the same parents; the scene is checked too. The exit code is 1\n"
-    "when any file has a problem, 0 when none has.\n";
-
-const float unitTolerance = 1e-3f;
+    "format and prints one line per finding, with its place (record, index, byte\n"
+    "offset), or \"FILE: ok\". An \"error:\" is what makes the engine refuse the file; a\n"
+    "\"warning:\" is what loads but may draw unexpectedly (winding, a texture not found,\n"
+    "a number that is not finite, an animation that does not fit the scene). With\n"
+    "--scene, each .KNX should also have one track per node of that scene, with the same\n"
+    "parents; the scene is checked too. The exit code is 1 when any file has an error\n"
+    "(or, with --strict, a warning), 0 otherwise.\n";
 
 using Problems = std::vector<std::string>;
 
@@ -43,47 +45,6 @@ bool HasExtension(const std::string& path, const char* extension) {
             return false;
     }
     return true;
-}
-
-// Reads a scene; true when the whole file could be walked (problems that leave it readable, such
-// as a badly wound triangle, are listed and still give true).
-bool ReadScene(const std::string& path, MesScene* scene, Problems* problems) {
-    std::vector<unsigned char> bytes;
-    std::string                problem;
-    if (!ReadWholeFile(path.c_str(), &bytes, &problem)) {
-        problems->push_back(problem);
-        return false;
-    }
-    bool complete = false;
-    CheckMesBytes(bytes, scene, problems, &complete);
-    return complete;
-}
-
-// Keys whose rotation is not a unit quaternion (the first one's place and the number of them),
-// and bytes after the last track.
-void CheckKeys(const CKeyFrame& animation, size_t fileSize, size_t tagLength, Problems* problems) {
-    size_t at = 1 + tagLength + 16; // the first track record
-    for (int32_t i = 0; i < animation.GetNodeCount(); ++i) {
-        const CNodeKey& track = animation.GetTracks()[i];
-        size_t          keysAt = at + 5 + Name(track).size();
-        size_t          bad = 0, first = 0;
-        for (uint32_t k = 0; k < animation.GetFrameCount(); ++k) {
-            const Quaternion& q = track.GetKeys()[k].rotation;
-            float             length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-            if (!(std::fabs(length - 1.0f) <= unitTolerance) && bad++ == 0)
-                first = k;
-        }
-        if (bad > 0)
-            problems->push_back("track " + std::to_string(i) + " \"" + Name(track) + "\", key " +
-                                std::to_string(first) + " at byte " +
-                                std::to_string(keysAt + 28 * first + 12) +
-                                ": rotation is not a unit quaternion" +
-                                (bad > 1 ? " (" + std::to_string(bad) + " keys in all)" : ""));
-        at = keysAt + 28ull * animation.GetFrameCount();
-    }
-    if (at < fileSize)
-        problems->push_back("end at byte " + std::to_string(at) + ": " +
-                            std::to_string(fileSize - at) + " bytes follow the last track");
 }
 
 // One track per node of the scene, each with its node's parent.
@@ -106,21 +67,16 @@ void CheckAgainstScene(const CKeyFrame& animation, const std::string& scenePath,
 }
 
 void CheckKnx(const std::string& path, const std::string& scenePath, const MesScene* scene,
-              Problems* problems) {
-    std::vector<unsigned char> bytes;
-    std::string                problem;
-    if (!ReadWholeFile(path.c_str(), &bytes, &problem) || !CheckKnxBytes(bytes, &problem)) {
-        problems->push_back(problem);
+              Findings* findings) {
+    if (!CheckKnxFile(path.c_str(), findings))
         return;
-    }
     CKeyFrame animation;
     if (!animation.Load(path.c_str())) {
-        problems->push_back("the engine refused the file");
+        findings->errors.push_back("the engine refused the file");
         return;
     }
-    CheckKeys(animation, bytes.size(), bytes[0], problems);
     if (scene)
-        CheckAgainstScene(animation, scenePath, *scene, problems);
+        CheckAgainstScene(animation, scenePath, *scene, &findings->warnings);
 }
 
 void CheckTga(const std::string& path, Problems* problems) {
@@ -143,24 +99,31 @@ void CheckTga(const std::string& path, Problems* problems) {
             (problem.empty() ? "the pixel data ends before the last pixel" : problem));
 }
 
-// Checks one file and prints its problems, or that it is fine; true when it is.
-bool CheckFile(const std::string& path, const std::string& scenePath, const MesScene* scene) {
-    Problems problems;
-    if (HasExtension(path, ".MES")) {
+// Checks one file and prints its findings, each marked, or that it is fine; false when it has an
+// error (or, when strict, a warning).
+bool CheckFile(const std::string& path, const std::string& scenePath, const MesScene* scene,
+               bool strict) {
+    Findings        findings;
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        findings.errors.push_back("is a directory");
+    } else if (HasExtension(path, ".MES")) {
         MesScene ignored;
-        ReadScene(path, &ignored, &problems);
+        CheckMesFile(path.c_str(), &ignored, &findings);
     } else if (HasExtension(path, ".KNX")) {
-        CheckKnx(path, scenePath, scene, &problems);
+        CheckKnx(path, scenePath, scene, &findings);
     } else if (HasExtension(path, ".TGA")) {
-        CheckTga(path, &problems);
+        CheckTga(path, &findings.errors);
     } else {
-        problems.push_back("unknown file type (expected .MES, .KNX or .TGA)");
+        findings.errors.push_back("unknown file type (expected .MES, .KNX or .TGA)");
     }
-    for (const std::string& problem : problems)
-        std::printf("%s: %s\n", path.c_str(), problem.c_str());
-    if (problems.empty())
+    for (const std::string& problem : findings.errors)
+        std::printf("%s: error: %s\n", path.c_str(), problem.c_str());
+    for (const std::string& problem : findings.warnings)
+        std::printf("%s: warning: %s\n", path.c_str(), problem.c_str());
+    if (findings.errors.empty() && findings.warnings.empty())
         std::printf("%s: ok\n", path.c_str());
-    return problems.empty();
+    return findings.errors.empty() && (!strict || findings.warnings.empty());
 }
 
 } // namespace
@@ -168,6 +131,7 @@ bool CheckFile(const std::string& path, const std::string& scenePath, const MesS
 int RunValidate(int argc, char** argv) {
     std::vector<std::string> files;
     std::string              scenePath;
+    bool                     strict = false;
     for (int i = 0; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
             std::fputs(usage, stdout);
@@ -180,6 +144,8 @@ int RunValidate(int argc, char** argv) {
                 return 2;
             }
             scenePath = argv[++i];
+        } else if (!std::strcmp(argv[i], "--strict")) {
+            strict = true;
         } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
             ToolError("validate: unknown option '%s'", argv[i]);
             std::fputs(usage, stderr);
@@ -196,8 +162,10 @@ int RunValidate(int argc, char** argv) {
     MesScene scene;
     bool     sceneRead = false;
     if (!scenePath.empty()) {
-        Problems ignored;
-        sceneRead = ReadScene(scenePath, &scene, &ignored);
+        Findings        ignored;
+        std::error_code error;
+        sceneRead = !std::filesystem::is_directory(scenePath, error) &&
+                    CheckMesFile(scenePath.c_str(), &scene, &ignored);
         bool listed = false;
         for (const std::string& file : files)
             listed = listed || file == scenePath;
@@ -206,7 +174,7 @@ int RunValidate(int argc, char** argv) {
     }
     bool allGood = true;
     for (const std::string& file : files)
-        allGood = CheckFile(file, scenePath, sceneRead ? &scene : nullptr) && allGood;
+        allGood = CheckFile(file, scenePath, sceneRead ? &scene : nullptr, strict) && allGood;
     if (!scenePath.empty() && !sceneRead) {
         std::printf("%s: the animations were not compared with it\n", scenePath.c_str());
         allGood = false;

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -231,6 +232,65 @@ TEST(DemoProgramTest, ValidatePassesOnTheSample) {
     ASSERT_GT(args.size(), 6u); // the scene, the animation and textures
     ProcessResult run = RunProcess(args, {}, sample.path);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
+}
+
+// vorn-demo on the scene and animation given, run in folder, held at 0 s; the PNG's bytes.
+std::vector<uint8_t> ShootFiles(const std::string& folder, const std::string& scene,
+                                const std::string& animation, ProcessResult* run) {
+    TempFile png(".png");
+    *run = RunProcess({VORN_DEMO_PATH, "--frames", "2", "--at", "0", "--screenshot", png.Path(),
+                       scene, animation},
+                      {"SDL_VIDEODRIVER=offscreen"}, folder);
+    Image image(png.Path());
+    if (!image.pixels)
+        return {};
+    return std::vector<uint8_t>(image.pixels, image.pixels + 800 * 600 * 3);
+}
+
+// The textures are read beside the scene: named by path from another folder, and with every
+// file name in lower case (as content made on Windows may come), the sample looks the same.
+TEST(DemoProgramTest, TheSampleLooksTheSameByPathAndWithLowerCaseFileNames) {
+    SampleCopy           sample, lower;
+    ProcessResult        run;
+    std::vector<uint8_t> inFolder = ShootFiles(sample.path, "2.MES", "2.KNX", &run);
+    ASSERT_EQ(inFolder.size(), 800u * 600 * 3) << run.err;
+    EXPECT_EQ(run.err, "");
+
+    std::string          folder = std::filesystem::path(sample.path).filename().string();
+    std::string          parent = std::filesystem::path(sample.path).parent_path().string();
+    std::vector<uint8_t> byPath = ShootFiles(parent, folder + "/2.MES", folder + "/2.KNX", &run);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(byPath == inFolder) << "named by path from " << parent;
+
+    for (const auto& entry : std::filesystem::directory_iterator(lower.path)) {
+        std::string name = entry.path().filename().string();
+        for (char& c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::filesystem::rename(entry.path(), lower.File(name));
+    }
+    ASSERT_TRUE(std::filesystem::exists(lower.File("steel.tga")));
+    std::vector<uint8_t> lowerCase = ShootFiles(lower.path, "2.mes", "2.knx", &run);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(lowerCase == inFolder) << "with lower-case file names";
+}
+
+// A texture that is gone is one warning line naming it and where it was looked for; the scene
+// still shows.
+TEST(DemoProgramTest, AMissingTextureIsOneWarningAndTheSceneStillShows) {
+    SampleCopy sample;
+    ASSERT_EQ(std::remove(sample.File("STEEL.TGA").c_str()), 0);
+    std::string          folder = std::filesystem::path(sample.path).filename().string();
+    ProcessResult        run;
+    std::vector<uint8_t> pixels =
+        ShootFiles(std::filesystem::path(sample.path).parent_path().string(), folder + "/2.MES",
+                   folder + "/2.KNX", &run);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "vorn-demo: warning: texture \"STEEL\" (looked in " + folder +
+                           " and the working folder): not found\n");
+    size_t scene = 0;
+    for (size_t i = 0; i + 2 < pixels.size(); i += 3)
+        scene += !(pixels[i] == 51 && pixels[i + 1] == 51 && pixels[i + 2] == 51);
+    EXPECT_GT(scene, 20000u) << "the scene is missing";
 }
 
 TEST(DemoProgramTest, AMissingFileIsNamedAndEndsWithOne) {

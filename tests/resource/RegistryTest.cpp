@@ -159,13 +159,84 @@ TEST_F(RegistryTest, AnUnreadableTextureLeavesNoObjectBehind) {
     EXPECT_EQ(fakegl::Count("glGenTextures"), 0);
 }
 
-TEST_F(RegistryTest, ATextureNameWithAFolderOrDriveIsRefused) {
-    WriteTexture("inside");
-    for (const char* name : {"../inside", "./inside", "/tmp/inside", "sub\\inside", "C:inside"}) {
-        EXPECT_EQ(CKernel::GetTexture(name), nullptr) << name;
+// Where FindTextureFile looks: beside the scene ("scene/x.MES") first, then in the working
+// folder; an exact name before one that differs in letter case; folders in the name followed
+// part by part; names that leave those places refused.
+TEST_F(RegistryTest, TextureFilesAreFoundBesideTheSceneThenInTheWorkingFolder) {
+    for (const char* folder : {"scene/Maps", "scene/dir.TGA", "maps"})
+        fs::create_directories(folder);
+    for (const char* file : {"scene/wood.TGA", "wood.TGA", "stone.TGA", "scene/Maps/Brick.Tga",
+                             "scene/exact.TGA", "scene/EXACT.tga", "scene/mixed.tga",
+                             "scene/MIXED.TGA", "scene/lower.tga", "maps/grass.tga", "scene/a.TGA"})
+        WriteFile(file, {});
+    struct Case {
+        const char*   name;
+        const char*   scene;
+        TextureLookup result;
+        const char*   path;
+    };
+    const Case cases[] = {
+        {"wood", "scene/x.MES", TextureLookupFound, "scene/wood.TGA"}, // beside the scene wins
+        {"wood", "x.MES", TextureLookupFound, "wood.TGA"},             // no folder: working one
+        {"wood", nullptr, TextureLookupFound, "wood.TGA"},
+        {"stone", "scene/x.MES", TextureLookupFound, "stone.TGA"}, // the working folder after
+        {"exact", "scene/x.MES", TextureLookupFound, "scene/exact.TGA"},
+        {"EXACT", "scene/x.MES", TextureLookupFound, "scene/EXACT.tga"}, // ".TGA" by case too
+        {"Mixed", "scene/x.MES", TextureLookupFound, "scene/MIXED.TGA"}, // the lowest in bytes
+        {"LOWER", "scene/x.MES", TextureLookupFound, "scene/lower.tga"},
+        {"maps/brick", "scene/x.MES", TextureLookupFound, "scene/Maps/Brick.Tga"},
+        {"MAPS\\BRICK", "scene/x.MES", TextureLookupFound, "scene/Maps/Brick.Tga"},
+        {"./maps//brick", "scene/x.MES", TextureLookupFound, "scene/Maps/Brick.Tga"},
+        {"maps/grass", "scene/x.MES", TextureLookupFound, "maps/grass.tga"},
+        {"dir", "scene/x.MES", TextureLookupMissing, ""}, // a folder is not a file
+        {"missing", "scene/x.MES", TextureLookupMissing, ""},
+        {"a/", "scene/x.MES", TextureLookupMissing, ""},
+        {"../wood", "scene/x.MES", TextureLookupRefused, ""},
+        {"maps/../../wood", "scene/x.MES", TextureLookupRefused, ""},
+        {"..\\wood", "scene/x.MES", TextureLookupRefused, ""},
+        {"/tmp/wood", "scene/x.MES", TextureLookupRefused, ""},
+        {"\\wood", "scene/x.MES", TextureLookupRefused, ""},
+        {"C:wood", "scene/x.MES", TextureLookupRefused, ""},
+        {"C:\\wood", "scene/x.MES", TextureLookupRefused, ""},
+    };
+    for (const Case& c : cases) {
+        std::string path, places;
+        EXPECT_EQ(CKernel::FindTextureFile(c.name, c.scene, &path, &places), c.result)
+            << c.name << " from " << (c.scene ? c.scene : "(none)");
+        EXPECT_EQ(path, c.path) << c.name;
+        EXPECT_EQ(places, c.scene && std::string(c.scene).find('/') != std::string::npos
+                              ? "scene and the working folder"
+                              : "the working folder");
     }
-    EXPECT_EQ(CKernel::textureList, nullptr);
-    EXPECT_NE(CKernel::GetTexture("inside"), nullptr);
+}
+
+// The mesh frame's Load sets the scene; GetTexture reads that folder first, keeps the name it
+// was asked by, and notes each texture it could not use once, for the program to report.
+TEST_F(RegistryTest, GetTextureReadsBesideTheSceneAndNotesEachProblemOnce) {
+    fs::create_directories("scene");
+    WriteFile("scene/Wood.tga", BuildTga(TgaHeader{}, {9, 8, 7}));
+    WriteFile("scene/broken.TGA", {0, 0, 99});
+    CKernel::SetSceneFile("scene/x.MES");
+    CTexture* wood = CKernel::GetTexture("wood");
+    ASSERT_NE(wood, nullptr);
+    EXPECT_STREQ(wood->name, "wood");
+    for (int twice = 0; twice < 2; ++twice) {
+        EXPECT_EQ(CKernel::GetTexture("missing"), nullptr);
+        EXPECT_EQ(CKernel::GetTexture("broken"), nullptr);
+        EXPECT_EQ(CKernel::GetTexture("../wood"), nullptr);
+    }
+    CKernel::SetSceneFile(nullptr);
+    ASSERT_EQ(CKernel::textureProblems.size(), 3u);
+    const TextureProblem* p = CKernel::textureProblems.data();
+    EXPECT_EQ(p[0].name, "missing");
+    EXPECT_EQ(p[0].places, "scene and the working folder");
+    EXPECT_EQ(p[0].reason, "not found");
+    EXPECT_EQ(p[1].reason, "scene/broken.TGA is not an image the TGA reader takes");
+    EXPECT_EQ(p[2].reason.rfind("refused: ", 0), 0u) << p[2].reason;
+    EXPECT_EQ(Length(CKernel::textureList), 1);
+    EXPECT_EQ(CKernel::GetTexture("wood"), wood); // from now on without the scene: registered
+    CKernel::ReleaseResources();
+    EXPECT_TRUE(CKernel::textureProblems.empty());
 }
 
 TEST_F(RegistryTest, TextureNamesAreCaseSensitive) {

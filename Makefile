@@ -6,18 +6,32 @@ WIN64_BUILD ?= build-win64
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CTEST_ARGS ?= --output-on-failure --no-tests=error -j $(JOBS)
 
-.PHONY: all deps configure build build-asan windows test test-unit test-asan run bench format clean
+.PHONY: all deps deps-run deps-windows configure configure-run build build-asan windows test
+.PHONY: test-unit test-asan run bench format clean
 .PHONY: fuzz-build fuzz build-lsan memcheck soak
 
 all: build
 
+# Debian packages by group (scripts/debian-packages.txt): every group for the tests and the
+# sanitizer and fuzz builds, only what the native programs need for `make run`, the cross
+# compilers and Wine for `make windows`.
 deps:
 	@bash scripts/deps.sh
+deps-run:
+	@bash scripts/deps.sh run
+deps-windows:
+	@bash scripts/deps.sh windows
 
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_TESTS=ON -DVORN_BENCH=ON \
 	    -DVORN_WINE_DEMO=$(abspath $(WIN64_BUILD))/vorn-demo.exe \
 	    -DVORN_WIN32_DEMO=$(abspath $(WIN32_BUILD))/vorn-demo.exe
+
+# A fresh tree for `make run` leaves the tests and benchmarks out (they need the test packages); a
+# tree that has them keeps them, and run builds only the programs and the sample either way.
+configure-run: deps-run
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DVORN_TESTS=OFF -DVORN_BENCH=OFF)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -28,7 +42,7 @@ build-asan: deps
 
 # vorn-demo.exe for 32-bit and 64-bit Windows, cross-built with mingw-w64: the engine libraries and
 # the program only, with the C and C++ runtimes linked in.
-windows: deps
+windows: deps-windows
 	cmake -S . -B $(WIN32_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-i686.cmake \
 	    -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF -DVORN_BENCH=OFF --no-warn-unused-cli
 	cmake --build $(WIN32_BUILD) -j $(JOBS) --target vorn-demo
@@ -88,7 +102,8 @@ RUN_DIR    ?= $(BUILD)/sample
 RUN_FRAMES ?= 1000
 SCREENSHOT ?= $(abspath $(BUILD))/vorn-demo.png
 
-run: build
+run: configure-run
+	cmake --build $(BUILD) -j $(JOBS) --target vorn-demo vorn-tool vorn_sample
 	@mkdir -p $(RUN_DIR)
 	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	    echo "run: no display; drawing $(RUN_FRAMES) frames offscreen in $(RUN_DIR)"; \

@@ -11,7 +11,7 @@
 #include <new>
 
 uint32_t CApplication::framesCounted = 0;
-float    CApplication::lastRateTime = 0.0f;
+double   CApplication::lastRateTime = 0.0;
 
 namespace {
 
@@ -122,12 +122,13 @@ void CApplication::Update() {
 }
 
 // The frame that closes a window of just over a second is counted in it. The first call finds
-// lastRateTime 0 and refreshes at once, so the first second shows a rate near zero.
+// lastRateTime 0: the clock counts from its first use, at the latest the timer start in Create, so
+// the first refresh comes after just over a second and the overlay reads 000 until then.
 void CApplication::UpdateFrameRate() {
-    float now = AppTimer(TimerAbsoluteTime);
+    double now = AppTimerSeconds(TimerAbsoluteTime);
     ++framesCounted;
-    if (now - lastRateTime > 1.0f) {
-        frameRate = static_cast<float>(framesCounted) / (now - lastRateTime);
+    if (now - lastRateTime > 1.0) {
+        frameRate = static_cast<float>(framesCounted / (now - lastRateTime));
         lastRateTime = now;
         framesCounted = 0;
     }

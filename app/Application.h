@@ -53,8 +53,9 @@ public:
     // What the last failed Create could not set up, as one line of text; null after success.
     const char* failure;
 
-    // The frame-rate measurement, process-wide: frames since the last refresh and the raw clock
-    // time of that refresh, both zero at program start.
+    // The frame-rate measurement, process-wide: frames since the last refresh and the absolute
+    // time of that refresh (in double, so that the window's length stays exact), both zero at
+    // program start.
     static uint32_t framesCounted;
-    static float    lastRateTime;
+    static double   lastRateTime;
 };

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <new>
 
-float CDemoApplication::lastAnimationTime = 0.0f;
+double CDemoApplication::lastAnimationTime = 0.0;
 
 CDemoApplication::CDemoApplication()
     : scene(nullptr), animation(nullptr), sceneFile("2.MES"), animationFile("2.KNX"),
@@ -159,13 +159,13 @@ void CDemoApplication::FitView() {
     rasterizer->farPlane = 2.0 * (double(camera->distance) + reach);
 }
 
-// The first frame sees the whole raw clock reading as elapsed time; the clock's 0.1 s limit per
-// step takes care of it.
+// The first frame sees the time since the clock's first use (the timer start in Create) as
+// elapsed; the animation clock's 0.1 s limit per step bounds it.
 void CDemoApplication::Update() {
     CApplication::Update();
-    float now = AppTimer(TimerAbsoluteTime);
+    double now = AppTimerSeconds(TimerAbsoluteTime);
     if (!holdAnimation)
-        animation->Advance(now - lastAnimationTime);
+        animation->Advance(static_cast<float>(now - lastAnimationTime));
     scene->Animate();
     lastAnimationTime = now;
 }

@@ -54,8 +54,9 @@ public:
     // After a successful Create: one line on why the animation does not drive the scene, or null.
     const char* warning;
 
-    // The raw clock reading of the previous Update, process-wide, zero at program start.
-    static float lastAnimationTime;
+    // The absolute time of the previous Update, process-wide, zero at program start; in double,
+    // so that each step is exact however long the program runs.
+    static double lastAnimationTime;
 
 private:
     bool FileFailed(const char* fileName, const char* kind);

@@ -6,6 +6,11 @@
 #include "app/Screenshot.h"
 #include "resource/Kernel.h"
 
+#ifndef _WIN32
+#include "platform/PlatformDisplay.h"
+#endif
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -148,12 +153,26 @@ DemoArguments ParseDemoArguments(int argc, char** argv, DemoOptions* options) {
 
 int RunDemo(HINSTANCE instance, const DemoOptions& options) {
     FrameWnd frame;
-    if (!frame.Create("Vorn Test", instance, windowWidth, windowHeight))
+    if (!frame.Create("Vorn Test", instance, windowWidth, windowHeight)) {
+#ifndef _WIN32
+        if (const char* problem = PlatformDisplayProblem())
+            return Fail(problem);
+#endif
         return Fail("the window could not be created");
+    }
 
+    // The picture fills the client area, which the screenshot reads; it is the window size asked
+    // for unless the system made the window smaller.
+    int32_t width = windowWidth, height = windowHeight;
+    RECT    client;
+    if (GetClientRect(mainWindow, &client) && client.right > client.left &&
+        client.bottom > client.top) {
+        width = std::min<int32_t>(client.right - client.left, windowWidth);
+        height = std::min<int32_t>(client.bottom - client.top, windowHeight);
+    }
     std::vector<uint8_t> pixels;
     if (options.screenshot)
-        pixels.resize(static_cast<size_t>(windowWidth) * windowHeight * 4);
+        pixels.resize(static_cast<size_t>(width) * height * 4);
 
     CDemoApplication application;
     application.sceneFile = options.sceneFile;
@@ -161,8 +180,7 @@ int RunDemo(HINSTANCE instance, const DemoOptions& options) {
     application.holdAnimation = options.holdAnimation;
     application.holdSeconds = options.atSeconds;
     application.fitView = options.fit;
-    bool created =
-        application.Create(frame.GetDeviceContext(), windowWidth, windowHeight, windowDepth);
+    bool created = application.Create(frame.GetDeviceContext(), width, height, windowDepth);
     PrintTextureProblems();
     if (!created)
         return Fail(application.failure ? application.failure : "the application could not start");
@@ -181,7 +199,7 @@ int RunDemo(HINSTANCE instance, const DemoOptions& options) {
     if (options.screenshot) {
         if (framesDrawn == 0)
             return Fail("no frame was drawn, so there is no screenshot");
-        if (!WriteScreenshot(options.screenshot, windowWidth, windowHeight, pixels.data())) {
+        if (!WriteScreenshot(options.screenshot, width, height, pixels.data())) {
             std::fprintf(stderr, "vorn-demo: the screenshot could not be written to %s\n",
                          options.screenshot);
             return 1;

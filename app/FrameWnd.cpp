@@ -65,9 +65,15 @@ bool FrameWnd::Create(const char* title, HINSTANCE instance, int32_t width, int3
     if (!RegisterClassA(&windowClass))
         return false;
 
-    mainWindow = CreateWindowExA(WS_EX_OVERLAPPEDWINDOW, windowClassName, windowText,
-                                 WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, width, height,
-                                 nullptr, nullptr, instance, nullptr);
+    // The extended style draws edges inside the window; the window is sized so that its client
+    // area, where the picture goes, is width by height.
+    const DWORD style = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    RECT        frame = {0, 0, width, height};
+    if (!AdjustWindowRectEx(&frame, style, FALSE, WS_EX_OVERLAPPEDWINDOW))
+        frame = RECT{0, 0, width, height};
+    mainWindow = CreateWindowExA(WS_EX_OVERLAPPEDWINDOW, windowClassName, windowText, style, 0, 0,
+                                 frame.right - frame.left, frame.bottom - frame.top, nullptr,
+                                 nullptr, instance, nullptr);
     if (!mainWindow)
         return false;
     ShowWindow(mainWindow, SW_SHOWDEFAULT);

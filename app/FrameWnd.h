@@ -25,9 +25,10 @@ public:
     // Releases the device context, then destroys the window; either may already be gone.
     void Release() override;
 
-    // Registers the class "TORVA", makes the window "OpenGL 1.2 Example" of width by height at
-    // (0, 0), shows and focuses it and takes its device context. False at the first step that
-    // fails; what was made stays for Release. The title is not used: the window text is fixed.
+    // Registers the class "TORVA", makes the window "OpenGL 1.2 Example" at (0, 0) with a client
+    // area of width by height, shows and focuses it and takes its device context. False at the
+    // first step that fails; what was made stays for Release. The title is not used: the window
+    // text is fixed.
     virtual bool Create(const char* title, HINSTANCE instance, int32_t width, int32_t height);
 
     HDC GetDeviceContext() const { return deviceContext; }

@@ -10,6 +10,11 @@ bool    clockChosen = false;
 bool    counterClock = false;
 int64_t ticksPerSecond = 0;
 
+// The clock's reading at the first call: absolute time counts from here, so that its precision
+// does not depend on how long the machine has been up.
+int64_t counterFirst = 0;
+DWORD   millisecondFirst = 0;
+
 // Counter clock, in ticks; stoppedAt is 0 while running.
 int64_t counterOrigin = 0;
 int64_t counterLastMark = 0;
@@ -25,6 +30,14 @@ void ChooseClock() {
     frequency.QuadPart = 0;
     counterClock = QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0;
     ticksPerSecond = counterClock ? frequency.QuadPart : 0;
+    if (counterClock) {
+        LARGE_INTEGER count;
+        count.QuadPart = 0;
+        QueryPerformanceCounter(&count);
+        counterFirst = count.QuadPart;
+    } else {
+        millisecondFirst = timeGetTime();
+    }
     clockChosen = true;
 }
 
@@ -33,7 +46,7 @@ bool ReadsClockWhenStopped(TimerCommand command) {
     return command == TimerStart || command == TimerAbsoluteTime;
 }
 
-float CounterTimer(TimerCommand command) {
+double CounterTimer(TimerCommand command) {
     int64_t now = counterStoppedAt;
     if (counterStoppedAt == 0 || ReadsClockWhenStopped(command)) {
         LARGE_INTEGER count;
@@ -45,80 +58,90 @@ float CounterTimer(TimerCommand command) {
     switch (command) {
     case TimerReset:
         counterOrigin = counterLastMark = now;
-        return 0.0f;
+        return 0.0;
     case TimerStart:
         // A fresh or running timer counts from now; a stopped one resumes where it stopped.
         counterOrigin = counterStoppedAt ? counterOrigin + (now - counterStoppedAt) : now;
         counterStoppedAt = 0;
         counterLastMark = now;
-        return 0.0f;
+        return 0.0;
     case TimerStop:
         counterStoppedAt = counterLastMark = now;
-        return 0.0f;
+        return 0.0;
     case TimerAdvance:
         if (counterStoppedAt)
             counterStoppedAt += ticksPerSecond / 10;
-        return 0.0f;
+        return 0.0;
     case TimerAbsoluteTime:
-        return static_cast<float>(static_cast<double>(now) / seconds);
+        return static_cast<double>(now - counterFirst) / seconds;
     case TimerApplicationTime:
-        return static_cast<float>(static_cast<double>(now - counterOrigin) / seconds);
+        return static_cast<double>(now - counterOrigin) / seconds;
     case TimerElapsedTime: {
         double elapsed = static_cast<double>(now - counterLastMark) / seconds;
         counterLastMark = now;
-        return static_cast<float>(elapsed);
+        return elapsed;
     }
     }
-    return -1.0f;
+    return -1.0;
 }
 
-float MillisecondTimer(TimerCommand command) {
+double MillisecondTimer(TimerCommand command) {
+    // The count wraps at 2^32 ms; read as an unsigned distance from the first call, it runs on
+    // across the wrap for 49.7 days of the program's run.
     double now = millisecondStoppedAt;
-    if (millisecondStoppedAt == 0.0 || ReadsClockWhenStopped(command))
-        now = static_cast<double>(timeGetTime()) * 0.001;
+    DWORD  sinceFirst = 0;
+    if (millisecondStoppedAt == 0.0 || ReadsClockWhenStopped(command)) {
+        sinceFirst = timeGetTime() - millisecondFirst;
+        now = (static_cast<double>(millisecondFirst) + static_cast<double>(sinceFirst)) * 0.001;
+    }
     switch (command) {
     case TimerReset:
         millisecondOrigin = millisecondLastMark = now;
-        return 0.0f;
+        return 0.0;
     case TimerStart:
         millisecondOrigin =
             millisecondStoppedAt != 0.0 ? millisecondOrigin + (now - millisecondStoppedAt) : now;
         millisecondStoppedAt = 0.0;
         millisecondLastMark = now;
-        return 0.0f;
+        return 0.0;
     case TimerStop:
         millisecondStoppedAt = now; // the mark stays where the last reading left it
-        return 0.0f;
+        return 0.0;
     case TimerAdvance:
         if (millisecondStoppedAt != 0.0)
             millisecondStoppedAt += static_cast<double>(0.1f);
-        return 0.0f;
+        return 0.0;
     case TimerAbsoluteTime:
-        return static_cast<float>(now);
+        return static_cast<double>(sinceFirst) * 0.001;
     case TimerApplicationTime:
-        return static_cast<float>(now - millisecondOrigin);
+        return now - millisecondOrigin;
     case TimerElapsedTime: {
         double elapsed = now - millisecondLastMark;
         millisecondLastMark = now;
-        return static_cast<float>(elapsed);
+        return elapsed;
     }
     }
-    return -1.0f;
+    return -1.0;
 }
 
 } // namespace
 
-float AppTimer(TimerCommand command) {
+double AppTimerSeconds(TimerCommand command) {
     if (!clockChosen)
         ChooseClock();
     if (command < TimerReset || command > TimerElapsedTime)
-        return -1.0f;
+        return -1.0;
     return counterClock ? CounterTimer(command) : MillisecondTimer(command);
+}
+
+float AppTimer(TimerCommand command) {
+    return static_cast<float>(AppTimerSeconds(command));
 }
 
 void ForgetAppTimer() {
     clockChosen = counterClock = false;
-    ticksPerSecond = 0;
+    ticksPerSecond = counterFirst = 0;
+    millisecondFirst = 0;
     counterOrigin = counterLastMark = counterStoppedAt = 0;
     millisecondOrigin = millisecondLastMark = millisecondStoppedAt = 0.0;
 }

@@ -112,7 +112,7 @@ typedef struct tagRECT {
     LONG top;
     LONG right;
     LONG bottom;
-} RECT;
+} RECT, *LPRECT;
 
 // ---- USER32: window classes, windows, messages
 // ----------------------------------------------------
@@ -458,6 +458,8 @@ BOOL WINAPI ShowWindow(HWND window, int command);
 BOOL WINAPI UpdateWindow(HWND window);
 HWND WINAPI SetFocus(HWND window);
 BOOL WINAPI DestroyWindow(HWND window);
+BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
+BOOL WINAPI GetClientRect(HWND window, LPRECT rect);
 LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI    PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void WINAPI    PostQuitMessage(int exitCode);

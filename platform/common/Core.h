@@ -110,6 +110,8 @@ void    BackendCloseLibrary(void* native);
 void    BackendRegisterResidentModules(); // registers the built-in modules such as "GDI32.DLL"
 
 bool BackendCreateWindow(WindowRecord& window); // false when no native window can be had
+// The width of the edge that a window of these styles has on each side around its client area.
+int  BackendWindowEdge(DWORD style, DWORD exStyle);
 void BackendDestroyWindow(WindowRecord& window);
 void BackendShowWindow(WindowRecord& window, bool visible);
 void BackendPumpEvents(); // turns waiting native events into queued messages; returns at once

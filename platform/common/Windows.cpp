@@ -4,6 +4,7 @@
 // Handles are serial numbers that are never reused, so a stale handle is simply unknown.
 #include "platform/common/Core.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -205,6 +206,29 @@ BOOL WINAPI ShowWindow(HWND window, int command) {
     record->visible = command != SW_HIDE;
     BackendShowWindow(*record, record->visible);
     return wasVisible ? TRUE : FALSE;
+}
+
+// Windows have no caption or menu here; the backend says how wide their edge is (none at all on
+// SDL, whose native window is all client area).
+BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle) {
+    BackendTrace("AdjustWindowRectEx(" + std::to_string(style) + ", " + std::to_string(menu) +
+                 ", " + std::to_string(exStyle) + ")");
+    if (!rect)
+        return FALSE;
+    int edge = BackendWindowEdge(style, exStyle);
+    *rect = RECT{rect->left - edge, rect->top - edge, rect->right + edge, rect->bottom + edge};
+    return TRUE;
+}
+
+BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
+    BackendTrace("GetClientRect");
+    WindowRecord* record = FindWindowRecord(window);
+    if (!record || !rect)
+        return FALSE;
+    int edge = BackendWindowEdge(record->style, record->exStyle);
+    *rect =
+        RECT{0, 0, std::max(record->width - 2 * edge, 0), std::max(record->height - 2 * edge, 0)};
+    return TRUE;
 }
 
 BOOL WINAPI UpdateWindow(HWND window) {

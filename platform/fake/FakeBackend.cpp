@@ -1,5 +1,6 @@
 // The fake backend's hooks and its GDI32 pixel-format and swap functions, clocks and call log.
 // No native window, library or display is ever touched.
+#include "platform/PlatformDisplay.h"
 #include "platform/common/Core.h"
 #include "platform/fake/FakePlatform.h"
 
@@ -22,6 +23,7 @@ std::map<int, SHORT>               keys;
 bool                               cursorVisible = true;
 DisplayMode                        startMode = {1024, 768, 32, 60};
 DisplayMode                        currentMode = startMode;
+int                                clientEdge = 0;
 int                                fontNatives = 0; // the fake "opens" a font by pointing here
 
 int CellHeight(const FontRecord& font) {
@@ -118,6 +120,10 @@ void BackendRegisterResidentModules() {
                             {"DescribePixelFormat", PlatformProc(&FakeDescribePixelFormat)},
                             {"SetPixelFormat", PlatformProc(&FakeSetPixelFormat)}},
                            true);
+}
+
+int BackendWindowEdge(DWORD, DWORD exStyle) {
+    return exStyle & WS_EX_CLIENTEDGE ? clientEdge : 0;
 }
 
 bool BackendCreateWindow(WindowRecord&) {
@@ -245,6 +251,7 @@ void FakePlatformReset() {
     keys.clear();
     cursorVisible = true;
     startMode = currentMode = DisplayMode{1024, 768, 32, 60};
+    clientEdge = 0;
     PlatformResetModules();
     PlatformClearMessageBoxes();
     ResetWindows();
@@ -287,7 +294,15 @@ void FakeSetApplicationActive(bool active) {
 void FakeSetBitsPerPixel(int bitsPerPixel) {
     startMode.bitsPerPixel = currentMode.bitsPerPixel = bitsPerPixel;
 }
+void FakeSetClientEdge(int pixels) {
+    clientEdge = pixels;
+}
 void FakeSetDisplaySize(int width, int height) {
     startMode.width = currentMode.width = width;
     startMode.height = currentMode.height = height;
+}
+
+// The fake display always opens; a failed window comes from FakePlatformFail.
+const char* PlatformDisplayProblem() {
+    return nullptr;
 }

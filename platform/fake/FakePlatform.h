@@ -60,6 +60,10 @@ void FakeSetApplicationActive(bool active);
 void FakeSetBitsPerPixel(int bitsPerPixel);
 void FakeSetDisplaySize(int width, int height);
 
+// The edge around the client area of a window with WS_EX_CLIENTEDGE, in pixels on each side, as
+// AdjustWindowRectEx and GetClientRect see it (default 0: windows are all client area).
+void FakeSetClientEdge(int pixels);
+
 // TextOutA's glyphs: the cell height is the font's |height| (16 for height 0 and the stock
 // fonts); each character is a cell half as wide (at least 1 pixel); a character other than a
 // space is full ink in every column of its cell but the last. The baseline is at three quarters

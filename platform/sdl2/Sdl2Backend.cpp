@@ -1,13 +1,16 @@
 // The SDL2 backend's hooks: libraries through dlopen (with the DLL-name table below), native
 // windows through SDL, message boxes through SDL or stderr, clocks through POSIX. Events and
 // input are in Events.cpp, the display and cursor in Display.cpp, text in Text.cpp.
+#include "platform/PlatformDisplay.h"
 #include "platform/sdl2/Sdl2Internal.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dlfcn.h>
 #include <map>
+#include <string>
 
 namespace vorn_platform {
 namespace {
@@ -24,7 +27,16 @@ const LibraryMapping libraryMappings[] = {
     {"OPENGL32.DLL", {"libGL.so.1", "libGL.so", nullptr}, true},
 };
 
-std::map<Uint32, HWND> windowsById; // SDL window id to window handle
+std::map<Uint32, HWND> windowsById;  // SDL window id to window handle
+std::string            videoProblem; // why the last start of the video failed; empty otherwise
+
+bool IsSet(const char* value) {
+    return value && *value;
+}
+
+bool IsOffscreen(const char* driver) {
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
 
 Uint32 WindowFlags(const WindowRecord& window, bool forOpenGL) {
     Uint32 flags = SDL_WINDOW_HIDDEN;
@@ -41,7 +53,7 @@ bool DisplayPresent() {
     if (!EnsureVideo())
         return false;
     const char* driver = SDL_GetCurrentVideoDriver();
-    return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+    return driver && !IsOffscreen(driver);
 }
 
 HWND WindowOfNativeId(Uint32 id) {
@@ -49,11 +61,37 @@ HWND WindowOfNativeId(Uint32 id) {
     return it == windowsById.end() ? nullptr : it->second;
 }
 
+// The driver the user names in SDL_VIDEODRIVER is used as named. Otherwise the offscreen driver
+// is chosen directly when no display is set (no other driver is probed, so no library complains
+// about the missing display), X11 when only DISPLAY is set, and SDL's choice with a Wayland
+// display; a display that is set but cannot be opened is a failure, never a silent offscreen run.
 bool EnsureVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO))
         return true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* driver = nullptr;
+    if (!IsSet(asked))
+        driver = !IsSet(x11) && !IsSet(wayland) ? "offscreen" : !IsSet(wayland) ? "x11" : nullptr;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        if (IsSet(asked) || !IsOffscreen(SDL_GetCurrentVideoDriver()) ||
+            (driver && IsOffscreen(driver))) {
+            videoProblem.clear();
+            return true;
+        }
+        SDL_QuitSubSystem(SDL_INIT_VIDEO); // a display was set, but only offscreen drawing came
+    }
+    if (IsSet(asked))
+        videoProblem =
+            std::string("the video driver ") + asked + " cannot be started: " + SDL_GetError();
+    else if (IsSet(x11))
+        videoProblem = std::string("the display ") + x11 + " cannot be opened";
+    else
+        videoProblem = std::string("the Wayland display ") + wayland + " cannot be opened";
+    return false;
 }
 
 SDL_Window* NativeWindow(const WindowRecord& window) {
@@ -117,6 +155,10 @@ void BackendRegisterResidentModules() {
 
 bool BackendCreateWindow(WindowRecord& window) {
     return RecreateNativeWindow(window, false);
+}
+
+int BackendWindowEdge(DWORD, DWORD) {
+    return 0;
 }
 
 void BackendDestroyWindow(WindowRecord& window) {
@@ -198,4 +240,9 @@ BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
 // Milliseconds of the monotonic clock, wrapping after 2^32 ms as the Windows count does.
 DWORD WINAPI timeGetTime(void) {
     return static_cast<DWORD>(MonotonicNanoseconds() / 1000000);
+}
+
+const char* PlatformDisplayProblem() {
+    using namespace vorn_platform;
+    return EnsureVideo() ? nullptr : videoProblem.c_str();
 }

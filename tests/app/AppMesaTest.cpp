@@ -293,6 +293,28 @@ TEST(DemoProgramTest, AMissingTextureIsOneWarningAndTheSceneStillShows) {
     EXPECT_GT(scene, 20000u) << "the scene is missing";
 }
 
+// Offscreen drawing only without any display (no other driver is probed, so stderr stays empty)
+// or when asked for; a display that is set but cannot be opened is named, with exit code 1.
+TEST(DemoProgramTest, OffscreenWithoutADisplayAndOneLineForADisplayThatCannotBeOpened) {
+    SampleCopy sample;
+    struct Case {
+        std::vector<std::string> env;
+        int                      status;
+        std::string              err;
+    } cases[] = {
+        {{"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, 0, ""},
+        {{"DISPLAY=:99999", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="},
+         1,
+         "vorn-demo: the display :99999 cannot be opened\n"},
+        {{"DISPLAY=:99999", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=offscreen"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        ProcessResult run = RunProcess({VORN_DEMO_PATH, "--frames", "2"}, c.env, sample.path, 60.0);
+        EXPECT_EQ(run.status, c.status) << c.env[0] << " " << c.env[2] << "\n" << run.err;
+        EXPECT_EQ(run.err, c.err) << c.env[0] << " " << c.env[2];
+    }
+}
+
 TEST(DemoProgramTest, AMissingFileIsNamedAndEndsWithOne) {
     SampleCopy sample;
     ASSERT_EQ(std::remove(sample.File("2.KNX").c_str()), 0);

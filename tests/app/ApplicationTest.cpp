@@ -139,22 +139,35 @@ TEST_F(ApplicationTest, MouseDragsMoveTheCamera) {
     }
 }
 
-TEST_F(ApplicationTest, FrameRateRefreshesOncePerSecondWindow) {
-    FakeSetPerformanceFrequency(1000);
-    FakeSetPerformanceCounter(10000);
+// On a machine up for 30 days (a 10 MHz counter near 2.6e13), where a raw reading in single
+// precision comes in steps of 1/4 s. The clock counts from the timer start in Create.
+TEST_F(ApplicationTest, FrameRateRefreshesOncePerSecondWindowAfterWeeksOfUptime) {
+    const int64_t start = 30LL * 24 * 3600 * 10000000;
+    auto          at = [&](int64_t milliseconds) {
+        FakeSetPerformanceFrequency(10000000);
+        FakeSetPerformanceCounter(start + milliseconds * 10000);
+    };
+    at(0);
     CApplication application;
     ASSERT_TRUE(application.Create(deviceContext, 800, 600, 16));
-    application.UpdateFrameRate(); // the first call refreshes at once: 1 frame over 10 s
-    EXPECT_FLOAT_EQ(application.frameRate, 0.1f);
-    FakeSetPerformanceCounter(10500);
+    at(1000);
+    application.UpdateFrameRate(); // one second exactly: not more than one second
+    EXPECT_EQ(application.frameRate, 0.0f);
+    at(1250);
+    application.UpdateFrameRate(); // the first window: 2 frames over 1.25 s
+    EXPECT_FLOAT_EQ(application.frameRate, 1.6f);
+    at(1750);
     for (int frame = 0; frame < 99; ++frame)
         application.UpdateFrameRate();
-    EXPECT_FLOAT_EQ(application.frameRate, 0.1f); // not a second yet
-    FakeSetPerformanceCounter(11250);
+    EXPECT_FLOAT_EQ(application.frameRate, 1.6f); // not a second yet
+    at(2500);
     application.UpdateFrameRate(); // the frame that closes the window is counted in it
     EXPECT_FLOAT_EQ(application.frameRate, 80.0f);
     EXPECT_EQ(CApplication::framesCounted, 0u);
-    FakeSetPerformanceCounter(12250); // exactly one second later: not more than one second
+    FakePlatformClearCalls();
+    application.Present();
+    EXPECT_EQ(PlatformCalls({"TextOutA"}).back(), "TextOutA(0, 0, FPS: 080)");
+    at(3500); // exactly one second later: not more than one second
     application.UpdateFrameRate();
     EXPECT_FLOAT_EQ(application.frameRate, 80.0f);
     EXPECT_EQ(CApplication::framesCounted, 1u);

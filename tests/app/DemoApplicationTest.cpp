@@ -104,8 +104,9 @@ TEST_F(DemoApplicationTest, AMissingSceneStopsBeforeTheAnimation) {
     EXPECT_EQ(PlatformModuleLoadCount("OPENGL32.DLL"), 0);
 }
 
-// The first frame sees the whole clock reading (10 s) as elapsed: 0.1 s, 3 frames. A 0.5 s frame
-// is again 3 frames; a 0.05 s frame 1.5. Each pose is the key at the clock's frame.
+// The clock counts from the timer start in Create (at 10 s): the first frame, 0.5 s later, is
+// limited to 0.1 s, 3 frames; so is the next 0.5 s frame; a 0.05 s frame is 1.5. Each pose is the
+// key at the clock's frame.
 TEST_F(DemoApplicationTest, TheClockMovesAtMostATenthOfASecondPerFrameAndTheSceneFollows) {
     CDemoApplication demo;
     ASSERT_TRUE(demo.Create(deviceContext, 800, 600, 16)) << demo.failure;
@@ -113,18 +114,38 @@ TEST_F(DemoApplicationTest, TheClockMovesAtMostATenthOfASecondPerFrameAndTheScen
     struct Step {
         int64_t milliseconds;
         float   frame;
-    } steps[] = {{10000, 3.0f}, {10500, 6.0f}, {10550, 7.5f}, {11050, 10.5f}};
+    } steps[] = {{10500, 3.0f}, {11000, 6.0f}, {11050, 7.5f}, {11550, 10.5f}};
     for (const Step& step : steps) {
         UpdateAt(demo, step.milliseconds);
         EXPECT_NEAR(demo.animation->currentFrame, step.frame, 1e-4f) << step.milliseconds;
-        EXPECT_FLOAT_EQ(CDemoApplication::lastAnimationTime, step.milliseconds / 1000.0f);
+        EXPECT_DOUBLE_EQ(CDemoApplication::lastAnimationTime, (step.milliseconds - 10000) / 1e3);
     }
-    UpdateAt(demo, 11050); // no time: the same frame, 10.5
+    UpdateAt(demo, 11550); // no time: the same frame, 10.5
     EXPECT_AT(Place(demo, 0), (Vector3{(root[10].position.x + root[11].position.x) / 2,
                                        (root[10].position.y + root[11].position.y) / 2,
                                        (root[10].position.z + root[11].position.z) / 2}));
-    UpdateAt(demo, 11100); // 0.05 s on: frame 12
+    UpdateAt(demo, 11600); // 0.05 s on: frame 12
     EXPECT_AT(Place(demo, 0), root[12].position);
+}
+
+// After 30 days of uptime (a 10 MHz counter near 2.6e13, whose raw reading in single precision
+// comes in steps of 1/4 s) every 1/60 s frame still moves the animation by 1/60 s, half a frame.
+TEST_F(DemoApplicationTest, AFrameStepStaysExactAfterWeeksOfUptime) {
+    ForgetAppTimer();
+    const int64_t start = 30LL * 24 * 3600 * 10000000;
+    FakeSetPerformanceFrequency(10000000);
+    FakeSetPerformanceCounter(start);
+    CDemoApplication demo;
+    ASSERT_TRUE(demo.Create(deviceContext, 800, 600, 16)) << demo.failure;
+    demo.Update();
+    ASSERT_EQ(demo.animation->currentFrame, 0.0f);
+    for (int frame = 1; frame <= 20; ++frame) {
+        float before = demo.animation->currentFrame;
+        FakeSetPerformanceCounter(start + frame * 10000000LL / 60);
+        demo.Update();
+        float seconds = (demo.animation->currentFrame - before) / demo.animation->framesPerSecond;
+        EXPECT_NEAR(seconds, 1.0f / 60, 1e-4f) << frame;
+    }
 }
 
 TEST_F(DemoApplicationTest, AtHoldsTheAnimationAtItsTimeWrappedOverTheLoop) {
@@ -169,7 +190,7 @@ TEST_F(DemoApplicationTest, AnAnimationThatDoesNotFitLeavesTheSceneAtRest) {
     UpdateAt(demo, 10000);
     std::vector<Matrix34> first = Matrices(demo);
     UpdateAt(demo, 10100);
-    EXPECT_NEAR(demo.animation->currentFrame, 6.0f, 1e-4f); // the clock runs beside the scene
+    EXPECT_NEAR(demo.animation->currentFrame, 3.0f, 1e-4f); // the clock runs beside the scene
     EXPECT_TRUE(Same(first, Matrices(demo)));
     EXPECT_AT(Place(demo, 0), demo.scene->nodes[0].GetPose().position);
 }

@@ -34,6 +34,28 @@ TEST_F(FrameWndTest, CreatesTheBorderlessWindowAtTheTopLeft) {
     EXPECT_EQ(frame.GetDeviceContext(), nullptr);
 }
 
+// The extended style gives the window a client edge (2 pixels a side on Windows): the window is
+// sized so that the client area, where the picture goes, is the size asked for.
+TEST_F(FrameWndTest, TheClientAreaIsTheSizeAskedForWhateverTheEdge) {
+    for (int edge : {0, 2}) {
+        FakePlatformReset();
+        mainWindow = nullptr;
+        FakeSetClientEdge(edge);
+        FrameWnd frame;
+        ASSERT_TRUE(frame.Create("Vorn Test", nullptr, 800, 600));
+        std::string size = std::to_string(800 + 2 * edge) + ", " + std::to_string(600 + 2 * edge);
+        EXPECT_EQ(PlatformCalls({"AdjustWindowRectEx", "CreateWindowExA"}),
+                  (Texts{"AdjustWindowRectEx(2248146944, 0, 768)",
+                         "CreateWindowExA(768, TORVA, OpenGL 1.2 Example, 2248146944, 0, 0, " +
+                             size + ")"}))
+            << edge;
+        RECT client;
+        ASSERT_TRUE(GetClientRect(mainWindow, &client));
+        EXPECT_EQ(client.right - client.left, 800) << edge;
+        EXPECT_EQ(client.bottom - client.top, 600) << edge;
+    }
+}
+
 TEST_F(FrameWndTest, EachFailingStepFailsCreate) {
     for (const char* step : {"RegisterClassA", "CreateWindowExA", "GetDC"}) {
         SetUp();

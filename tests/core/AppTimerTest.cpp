@@ -32,7 +32,7 @@ TEST_F(AppTimerTest, StartCountsFromNowAndTheThreeQuestionsAnswer) {
     EXPECT_EQ(AppTimer(TimerStart), 0.0f);
     EXPECT_FLOAT_EQ(AppTimer(TimerApplicationTime), 0.0f);
     FakeSetPerformanceCounter(7500);
-    EXPECT_FLOAT_EQ(AppTimer(TimerAbsoluteTime), 7.5f);
+    EXPECT_FLOAT_EQ(AppTimer(TimerAbsoluteTime), 2.5f); // since the first call
     EXPECT_FLOAT_EQ(AppTimer(TimerApplicationTime), 2.5f);
     EXPECT_FLOAT_EQ(AppTimer(TimerElapsedTime), 2.5f);
     FakeSetPerformanceCounter(7750);
@@ -51,7 +51,7 @@ TEST_F(AppTimerTest, CounterClockStopAdvanceAndStart) {
     EXPECT_FLOAT_EQ(AppTimer(TimerElapsedTime), 0.0f); // the mark moved to the stop
     EXPECT_FLOAT_EQ(AppTimer(TimerElapsedTime), 0.0f);
     EXPECT_FLOAT_EQ(AppTimer(TimerApplicationTime), 2.0f);
-    EXPECT_FLOAT_EQ(AppTimer(TimerAbsoluteTime), 9.0f); // always the clock
+    EXPECT_FLOAT_EQ(AppTimer(TimerAbsoluteTime), 4.0f); // always the clock
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(AppTimer(TimerAdvance), 0.0f);
     EXPECT_FLOAT_EQ(AppTimer(TimerApplicationTime), 2.3f);
@@ -76,7 +76,7 @@ TEST_F(AppTimerTest, MillisecondClockStopKeepsTheMark) {
     // The first reading after the stop runs from the previous mark up to the stop.
     EXPECT_FLOAT_EQ(AppTimer(TimerElapsedTime), 0.75f);
     EXPECT_FLOAT_EQ(AppTimer(TimerElapsedTime), 0.0f);
-    EXPECT_FLOAT_EQ(AppTimer(TimerAbsoluteTime), 4.0f);
+    EXPECT_FLOAT_EQ(AppTimer(TimerAbsoluteTime), 3.0f);
     AppTimer(TimerAdvance);
     AppTimer(TimerAdvance);
     AppTimer(TimerAdvance);
@@ -91,10 +91,45 @@ TEST_F(AppTimerTest, TheFirstCallChoosesTheClockForGood) {
     EXPECT_EQ(AppTimer(static_cast<TimerCommand>(99)), -1.0f); // even a refused command chooses
     FakeSetPerformanceFrequency(1000);
     FakeSetPerformanceCounter(123000);
-    EXPECT_FLOAT_EQ(AppTimer(TimerAbsoluteTime), 3.0f);
+    FakeSetTime(3500);
+    EXPECT_FLOAT_EQ(AppTimer(TimerAbsoluteTime), 0.5f);
 
     ForgetAppTimer();
-    EXPECT_FLOAT_EQ(AppTimer(TimerAbsoluteTime), 123.0f);
+    FakeSetTime(9000);
+    EXPECT_FLOAT_EQ(AppTimer(TimerAbsoluteTime), 0.0f);
+    FakeSetPerformanceCounter(124000);
+    EXPECT_FLOAT_EQ(AppTimer(TimerAbsoluteTime), 1.0f);
+}
+
+// After 30 days of uptime a raw clock reading in single precision comes in steps of 1/4 s. Every
+// time handed out counts from the first call or from the origin, so a 1/60 s step reads as such
+// on both clocks, in both precisions, and the millisecond count's wrap at 2^32 is crossed too.
+TEST_F(AppTimerTest, TimesStayExactAfterWeeksOfUptime) {
+    const int64_t month = 30LL * 24 * 3600;
+    for (bool counter : {true, false}) {
+        ForgetAppTimer();
+        // 10 MHz counter; the millisecond count starts 10 ms before its wrap.
+        int64_t start = counter ? month * 10000000 : 0xFFFFFFFFLL - 9;
+        auto    set = [&](int64_t microseconds) {
+            if (counter) {
+                FakeSetPerformanceFrequency(10000000);
+                FakeSetPerformanceCounter(start + microseconds * 10);
+            } else {
+                FakeSetPerformanceFrequency(0);
+                FakeSetTime(static_cast<DWORD>(start + microseconds / 1000));
+            }
+        };
+        set(0);
+        AppTimer(TimerStart);
+        for (int step = 1; step <= 3; ++step) {
+            int64_t microseconds = step * 50000 / 3; // 1/60 s (to a millisecond on that clock)
+            set(microseconds);
+            double expected = counter ? microseconds * 1e-6 : (microseconds / 1000) * 1e-3;
+            EXPECT_NEAR(AppTimer(TimerAbsoluteTime), expected, 1e-6) << counter << step;
+            EXPECT_NEAR(AppTimerSeconds(TimerAbsoluteTime), expected, 1e-9) << counter << step;
+            EXPECT_NEAR(AppTimer(TimerApplicationTime), expected, 1e-6) << counter << step;
+        }
+    }
 }
 
 TEST_F(AppTimerTest, AnUnknownCommandChangesNothing) {

@@ -144,9 +144,17 @@ TEST_F(WineSmokeTest, TheDemoDrawsTheSampleSceneAndItsOverlay) {
     });
     EXPECT_GT(cyan, 100) << "the driver name is missing";
     EXPECT_GT(yellow, 40) << "the frame rate is missing";
+    // The client area is the whole picture: the tops of the first line's letters lie in its first
+    // rows, which a window edge inside the 800x600 window would cut off.
+    int top = shot.Count(
+        0, 0, 400, 4, [](Pixel p, int, int) { return p.red == 51 && p.green > 51 && p.blue > 51; });
+    EXPECT_GT(top, 0) << "the first rows of the overlay are cut off";
 
     auto background = [&shot](Pixel, int x, int y) { return shot.IsBackground(x, y); };
     EXPECT_TRUE(shot.IsBackground(20, 580)) << "the bottom-left corner is not the grey background";
+    // No border: the last column and the last row are the grey background, not black.
+    EXPECT_EQ(shot.Count(799, 0, 800, 600, background), 600) << "a border on the right";
+    EXPECT_EQ(shot.Count(0, 599, 800, 600, background), 800) << "a border at the bottom";
     EXPECT_GT(shot.Count(0, 0, 800, 600, background), 800 * 600 / 2);
     // The scene: the arm stands in the middle of the view.
     int scene = 200 * 200 - shot.Count(300, 200, 500, 400, background);

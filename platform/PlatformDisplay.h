@@ -1,0 +1,7 @@
+// The display of the non-Windows backends, for the programs: why no window can be made. Windows
+// always has its desktop, so nothing here exists there; engine code never includes it.
+#pragma once
+
+// Null while windows can be made; otherwise one line on why not, naming the display, such as
+// "the display :5 cannot be opened". Starts the backend's video when it has not started yet.
+const char* PlatformDisplayProblem();

@@ -422,7 +422,7 @@ bool WalkMes(const std::vector<uint8_t>& bytes, MesScene* scene, std::vector<std
              std::vector<bool>* marks) {
     *scene = MesScene();
     problems->clear();
-    Walk in{bytes, problems};
+    Walk in{bytes, problems, 0, {}, {}};
     bool read = Header(in) && Materials(in, scene) && Nodes(in, scene) && Meshes(in, scene);
     if (read && in.at != bytes.size())
         in.Warning("end", in.at,

@@ -1,5 +1,6 @@
-// Test seams of the non-Windows backends: libraries registered under DLL names, and a record of
-// the message boxes shown. Tests and tools include it; engine code never does.
+// The module registry of the non-Windows backends: libraries registered under DLL names, which
+// LoadLibraryA and GetProcAddress serve, and a record of the message boxes shown. Tests and tools
+// include it; engine code never does.
 #pragma once
 
 #include "platform/win32_subset.h"

@@ -1,5 +1,5 @@
 // The recording fake OpenGL driver: a recorder template instantiated once per slot of the table.
-#include "gl/FakeGL.h"
+#include "gl/fake/FakeGL.h"
 
 #include "gl/Context.h"
 #include "gl/Driver.h"

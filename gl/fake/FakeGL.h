@@ -5,7 +5,7 @@
 #pragma once
 
 #include "gl/EntryPoints.h"
-#include "platform/PlatformTest.h"
+#include "platform/ModuleRegistry.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
 // The no-op entry points, one per slot, expanded from the table's own list.
-#include "tools/NullGL.h"
+#include "gl/fake/NullGL.h"
 
 #include "gl/EntryPoints.h"
 

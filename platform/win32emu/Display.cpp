@@ -1,7 +1,7 @@
 // USER32's ChangeDisplaySettingsA for the non-Windows backends: checks the request and fills the
 // fields it leaves out from the current mode; the backend finds and sets the mode. Settings are
 // never stored: a change lasts until it is undone or the program ends.
-#include "platform/common/Core.h"
+#include "platform/win32emu/Win32Emu.h"
 
 #include <cstddef>
 #include <cstdio>

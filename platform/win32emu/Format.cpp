@@ -3,7 +3,7 @@
 // and %%, with the flags '-', '0' and '#', a width, a precision, and the size prefixes h and l
 // (which change nothing: LONG and DWORD are int-sized here). Any other conversion character is
 // copied as it stands and takes no argument, as on Windows.
-#include "platform/common/Core.h"
+#include "platform/win32emu/Win32Emu.h"
 
 #include <cstdarg>
 

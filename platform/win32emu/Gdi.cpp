@@ -3,7 +3,7 @@
 // lays the backend's coverage mask into the selected bitmap in GDI's byte order (blue, green,
 // red, reserved) and clips it to the bitmap. It does not draw lines, shapes or text on windows,
 // and knows only the MM_TEXT mapping mode and left-aligned text.
-#include "platform/common/Core.h"
+#include "platform/win32emu/Win32Emu.h"
 
 #include <climits>
 #include <cstdlib>

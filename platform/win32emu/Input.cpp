@@ -1,7 +1,7 @@
 // USER32's cursor and input functions for the non-Windows backends: the predefined cursors and
 // icons (the program's own module carries no resources), the cursor shape, the cursor position
 // and the asynchronous key state. The backend reads the devices and shows the cursor.
-#include "platform/common/Core.h"
+#include "platform/win32emu/Win32Emu.h"
 
 namespace vorn_platform {
 namespace {

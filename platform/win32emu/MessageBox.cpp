@@ -1,6 +1,6 @@
 // USER32's MessageBoxA for the non-Windows backends: records the box while capture is on,
 // otherwise hands it to the backend to show.
-#include "platform/common/Core.h"
+#include "platform/win32emu/Win32Emu.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // KERNEL32's module functions over a table of modules: libraries registered by name (built-in
 // ones such as GDI32, and test doubles) and real libraries opened by the backend. A module
 // handle is the address of its table entry and is checked against the table before any use.
-#include "platform/common/Core.h"
+#include "platform/win32emu/Win32Emu.h"
 
 #include <cctype>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // backends, and the hooks each backend defines. Never included outside platform/.
 #pragma once
 
-#include "platform/PlatformTest.h"
+#include "platform/ModuleRegistry.h"
 #include "platform/win32_subset.h"
 
 #include <cstdint>

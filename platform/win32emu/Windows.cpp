@@ -2,7 +2,7 @@
 // backends. The backend supplies the native window and turns its events into queued messages;
 // everything else (handles, window procedures, posting, dispatch, quit) lives here.
 // Handles are serial numbers that are never reused, so a stale handle is simply unknown.
-#include "platform/common/Core.h"
+#include "platform/win32emu/Win32Emu.h"
 
 #include <cstdint>
 #include <deque>

@@ -8,7 +8,7 @@
 #include "scene/KeyNode.h"
 #include "scene/MeshFrame.h"
 #include "tools/Commands.h"
-#include "tools/KnxWriter.h"
+#include "tools/content/KnxWriter.h"
 
 #include <cmath>
 #include <cstdarg>

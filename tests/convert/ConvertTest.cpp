@@ -7,6 +7,7 @@
 
 #include "anim/KeyFrame.h"
 #include "anim/NodeKey.h"
+#include "gl/fake/NullGL.h"
 #include "io/TGAImage.h"
 #include "resource/Kernel.h"
 #include "resource/Material.h"
@@ -14,9 +15,8 @@
 #include "scene/MeshFace.h"
 #include "scene/MeshFrame.h"
 #include "support/TempFile.h"
-#include "tools/Convert.h"
-#include "tools/MesCheck.h"
-#include "tools/NullGL.h"
+#include "tools/content/MesCheck.h"
+#include "tools/convert/Convert.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>

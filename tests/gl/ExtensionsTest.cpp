@@ -2,7 +2,7 @@
 // rows, the state that comes with three extensions and the texture-size query.
 #include "gl/Extensions.h"
 
-#include "gl/FakeGL.h"
+#include "gl/fake/FakeGL.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // texture files "<name>.TGA" are written.
 #include "resource/Kernel.h"
 
-#include "gl/FakeGL.h"
+#include "gl/fake/FakeGL.h"
 #include "io/FileStream.h"
 #include "io/TgaBuilder.h"
 #include "resource/Material.h"

@@ -3,7 +3,7 @@
 #include "resource/Texture.h"
 
 #include "gl/Extensions.h"
-#include "gl/FakeGL.h"
+#include "gl/fake/FakeGL.h"
 #include "io/Image.h"
 
 #include <gtest/gtest.h>

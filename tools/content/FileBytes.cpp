@@ -1,5 +1,5 @@
-// ByteOut and WriteWholeFile.
-#include "tools/FileBytes.h"
+// ByteOut, WriteWholeFile and ReadWholeFile.
+#include "tools/content/FileBytes.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -48,4 +48,22 @@ bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes, std::st
         *problem = "write error";
     }
     return written;
+}
+
+bool ReadWholeFile(const char* path, std::vector<unsigned char>* bytes, std::string* problem) {
+    FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        *problem = std::string("cannot open (") + std::strerror(errno) + ")";
+        return false;
+    }
+    bytes->clear();
+    unsigned char chunk[65536];
+    size_t        got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes->insert(bytes->end(), chunk, chunk + got);
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        *problem = "read error";
+    return !failed;
 }

@@ -1,5 +1,5 @@
-// Byte images of content files: a little-endian field writer and whole-file output. It knows no
-// format; the writers (MesWriter, KnxWriter, TgaWriter) lay their records out with it.
+// Byte images of content files: a little-endian field writer, whole-file output and input. It
+// knows no format; the writers (MesWriter, KnxWriter, TgaWriter) lay their records out with it.
 #pragma once
 
 #include <cstdint>
@@ -28,3 +28,5 @@ private:
 
 // Writes the bytes as the whole file; on failure removes what was written and gives the reason.
 bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes, std::string* problem);
+// Reads a whole file into bytes; false with the system's reason when it cannot.
+bool ReadWholeFile(const char* path, std::vector<unsigned char>* bytes, std::string* problem);

@@ -1,5 +1,5 @@
 // The keyframe file's rules, one check at a time, with the byte offset of each problem.
-#include "tools/KnxCheck.h"
+#include "tools/content/KnxCheck.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -103,22 +103,4 @@ bool CheckKnxBytes(const std::vector<unsigned char>& bytes, std::string* problem
             return false;
     }
     return true;
-}
-
-bool ReadWholeFile(const char* path, std::vector<unsigned char>* bytes, std::string* problem) {
-    FILE* file = std::fopen(path, "rb");
-    if (!file) {
-        *problem = std::string("cannot open (") + std::strerror(errno) + ")";
-        return false;
-    }
-    bytes->clear();
-    unsigned char chunk[65536];
-    size_t        got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes->insert(bytes->end(), chunk, chunk + got);
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        *problem = "read error";
-    return !failed;
 }

@@ -8,6 +8,3 @@
 // True when the bytes form a well-formed keyframe file; otherwise false with a one-line problem
 // ("bad tag ...", "truncated at byte N ...", "bad parent 4 at track 2 ...").
 bool CheckKnxBytes(const std::vector<unsigned char>& bytes, std::string* problem);
-
-// Reads a whole file into bytes; false with the system's reason when it cannot.
-bool ReadWholeFile(const char* path, std::vector<unsigned char>* bytes, std::string* problem);

@@ -1,7 +1,7 @@
 // The .KNX writer.
-#include "tools/KnxWriter.h"
+#include "tools/content/KnxWriter.h"
 
-#include "tools/FileBytes.h"
+#include "tools/content/FileBytes.h"
 
 #include <cstdint>
 

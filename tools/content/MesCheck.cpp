@@ -1,5 +1,5 @@
 // The .MES rules, record by record, with the byte offset of each problem.
-#include "tools/MesCheck.h"
+#include "tools/content/MesCheck.h"
 
 #include <cmath>
 #include <cstring>

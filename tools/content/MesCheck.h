@@ -3,7 +3,7 @@
 // into the engine and opens no texture file.
 #pragma once
 
-#include "tools/MesData.h"
+#include "tools/content/MesData.h"
 
 #include <cstdint>
 #include <string>

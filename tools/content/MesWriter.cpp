@@ -1,7 +1,7 @@
 // The .MES writer: one function per record kind, in file order.
-#include "tools/MesWriter.h"
+#include "tools/content/MesWriter.h"
 
-#include "tools/FileBytes.h"
+#include "tools/content/FileBytes.h"
 
 #include <cstdint>
 

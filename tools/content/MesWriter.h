@@ -4,7 +4,7 @@
 // checker's business (tools/MesCheck.h), so tests can write broken scenes on purpose.
 #pragma once
 
-#include "tools/MesData.h"
+#include "tools/content/MesData.h"
 
 #include <cstdint>
 #include <string>

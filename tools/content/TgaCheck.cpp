@@ -1,5 +1,5 @@
 // The TGA reader's rules, one check at a time, with the numbers that break them.
-#include "tools/TgaCheck.h"
+#include "tools/content/TgaCheck.h"
 
 #include "io/Image.h"
 

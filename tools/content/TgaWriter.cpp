@@ -1,7 +1,7 @@
 // The TGA writer: header, colour map, then rows stored raw or as run-length packets.
-#include "tools/TgaWriter.h"
+#include "tools/content/TgaWriter.h"
 
-#include "tools/FileBytes.h"
+#include "tools/content/FileBytes.h"
 
 #include <cstring>
 

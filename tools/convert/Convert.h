@@ -4,9 +4,9 @@
 // loads the results back into the engine.
 #pragma once
 
-#include "tools/ConvertMath.h"
-#include "tools/KnxWriter.h"
-#include "tools/MesData.h"
+#include "tools/content/KnxWriter.h"
+#include "tools/content/MesData.h"
+#include "tools/convert/ConvertMath.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The converter's animation: the chosen input animation evaluated at a fixed frame rate into one
 // key per node per frame. Each frame's world transforms are split into rigid frames the same way
 // as the rest pose's, so the keys put every node where the input puts it.
-#include "tools/Convert.h"
+#include "tools/convert/Convert.h"
 
 #include <assimp/anim.h>
 #include <assimp/scene.h>
@@ -104,6 +104,61 @@ double Difference(const Affine& a, const Affine& b) {
     return most;
 }
 
+// Frames from the first to the last key at fps, both ends included. Key times written in
+// milliseconds or as decimals rarely land exactly on a frame; a length within a thousandth of a
+// frame of a whole number of frames is taken as that number.
+double FrameCount(double seconds, double fps) {
+    double intervals = seconds * fps;
+    return (std::fabs(intervals - std::round(intervals)) < 1e-3 ? std::round(intervals)
+                                                                : std::ceil(intervals)) +
+           1.0;
+}
+
+// The channel driving each node, or null: the first channel naming a node drives the first node
+// of that name.
+std::vector<const aiNodeAnim*> ChannelsByNode(const aiAnimation&              animation,
+                                              const std::vector<ConvertNode>& nodes) {
+    std::map<std::string, const aiNodeAnim*> channels;
+    for (unsigned c = 0; c < animation.mNumChannels; ++c)
+        channels.emplace(animation.mChannels[c]->mNodeName.C_Str(), animation.mChannels[c]);
+    std::vector<const aiNodeAnim*> driven(nodes.size(), nullptr);
+    std::map<std::string, bool>    claimed;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        auto channel = channels.find(nodes[i].source->mName.C_Str());
+        if (channel != channels.end() && !claimed[channel->first]) {
+            driven[i] = channel->second;
+            claimed[channel->first] = true;
+        }
+    }
+    return driven;
+}
+
+// Appends every node's key at time to its track, parents first. A node with vertices whose
+// animated scale or shear differs from the rest pose's is marked in rescaled.
+void SampleFrame(const std::vector<ConvertNode>&       nodes,
+                 const std::vector<const aiNodeAnim*>& driven, double time, KnxAnimation* out,
+                 std::vector<bool>* rescaled) {
+    size_t              nodeCount = nodes.size();
+    std::vector<Affine> world(nodeCount), frame(nodeCount);
+    for (size_t i = 0; i < nodeCount; ++i) {
+        const ConvertNode& node = nodes[i];
+        Affine             local = Local(*node.source, driven[i], time);
+        world[i] = node.parent < 0 ? local : AffineMultiply(world[node.parent], local);
+        frame[i] = AffineRigidPart(world[i]);
+        Affine                pose = node.parent < 0
+                                         ? frame[i]
+                                         : AffineMultiply(AffineInverseRigid(frame[node.parent]), frame[i]);
+        PoseKey               key = AffineToPose(pose);
+        std::vector<PoseKey>& keys = out->tracks[i].keys;
+        if (!keys.empty())
+            key.rotation = QuaternionNear(key.rotation, keys.back().rotation);
+        keys.push_back(key);
+        Affine residual = AffineMultiply(AffineInverseRigid(frame[i]), world[i]);
+        if (node.hasVertices && Difference(residual, node.residual) > scaleTolerance)
+            (*rescaled)[i] = true;
+    }
+}
+
 } // namespace
 
 bool SampleAnimation(const aiAnimation& animation, double fps, ConvertedScene* scene,
@@ -115,12 +170,7 @@ bool SampleAnimation(const aiAnimation& animation, double fps, ConvertedScene* s
     double start = 0.0, end = 0.0;
     KeyRange(animation, &start, &end);
     double seconds = (end - start) / ticksPerSecond;
-    // Key times written in milliseconds or as decimals rarely land exactly on a frame; a length
-    // within a thousandth of a frame of a whole number of frames is taken as that number.
-    double intervals = seconds * fps;
-    double frames = (std::fabs(intervals - std::round(intervals)) < 1e-3 ? std::round(intervals)
-                                                                         : std::ceil(intervals)) +
-                    1.0;
+    double frames = FrameCount(seconds, fps);
     size_t nodeCount = scene->nodes.size();
     if (!(frames * static_cast<double>(nodeCount) * sizeof(PoseKey) <= keyByteLimit)) {
         *problem = "the animation lasts " + std::to_string(seconds) +
@@ -133,42 +183,11 @@ bool SampleAnimation(const aiAnimation& animation, double fps, ConvertedScene* s
     for (const ConvertNode& node : scene->nodes)
         out->tracks.push_back(KnxTrackData{node.name, node.parent, {}});
 
-    // Channels by node: the first channel naming a node drives the first node of that name.
-    std::map<std::string, const aiNodeAnim*> channels;
-    for (unsigned c = 0; c < animation.mNumChannels; ++c)
-        channels.emplace(animation.mChannels[c]->mNodeName.C_Str(), animation.mChannels[c]);
-    std::vector<const aiNodeAnim*> driven(nodeCount, nullptr);
-    std::map<std::string, bool>    claimed;
-    for (size_t i = 0; i < nodeCount; ++i) {
-        auto channel = channels.find(scene->nodes[i].source->mName.C_Str());
-        if (channel != channels.end() && !claimed[channel->first]) {
-            driven[i] = channel->second;
-            claimed[channel->first] = true;
-        }
-    }
-
-    std::vector<Affine> world(nodeCount), frame(nodeCount);
-    std::vector<bool>   rescaled(nodeCount, false);
-    for (uint32_t f = 0; f < out->frameCount; ++f) {
-        double time = std::min(start + f * ticksPerSecond / fps, end);
-        for (size_t i = 0; i < nodeCount; ++i) {
-            const ConvertNode& node = scene->nodes[i];
-            Affine             local = Local(*node.source, driven[i], time);
-            world[i] = node.parent < 0 ? local : AffineMultiply(world[node.parent], local);
-            frame[i] = AffineRigidPart(world[i]);
-            Affine                pose = node.parent < 0
-                                             ? frame[i]
-                                             : AffineMultiply(AffineInverseRigid(frame[node.parent]), frame[i]);
-            PoseKey               key = AffineToPose(pose);
-            std::vector<PoseKey>& keys = out->tracks[i].keys;
-            if (!keys.empty())
-                key.rotation = QuaternionNear(key.rotation, keys.back().rotation);
-            keys.push_back(key);
-            Affine residual = AffineMultiply(AffineInverseRigid(frame[i]), world[i]);
-            if (node.hasVertices && Difference(residual, node.residual) > scaleTolerance)
-                rescaled[i] = true;
-        }
-    }
+    std::vector<const aiNodeAnim*> driven = ChannelsByNode(animation, scene->nodes);
+    std::vector<bool>              rescaled(nodeCount, false);
+    for (uint32_t f = 0; f < out->frameCount; ++f)
+        SampleFrame(scene->nodes, driven, std::min(start + f * ticksPerSecond / fps, end), out,
+                    &rescaled);
     for (size_t i = 0; i < nodeCount; ++i) {
         if (rescaled[i])
             scene->notes.push_back("node \"" + scene->nodes[i].name +

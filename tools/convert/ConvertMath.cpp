@@ -1,5 +1,5 @@
 // Affine helpers of the converter, in double precision.
-#include "tools/ConvertMath.h"
+#include "tools/convert/ConvertMath.h"
 
 #include <cmath>
 

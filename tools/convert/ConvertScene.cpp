@@ -3,7 +3,7 @@
 // for their visible side: the importer hands them over counter-clockwise, so each is reversed
 // unless the node's transform mirrors it (which reverses it already) or all three of its vertex
 // normals point the other way.
-#include "tools/Convert.h"
+#include "tools/convert/Convert.h"
 
 #include <assimp/material.h>
 #include <assimp/postprocess.h>

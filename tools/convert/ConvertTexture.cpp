@@ -2,10 +2,10 @@
 // stb_image (PNG, JPEG, TGA, BMP and the like), brought to power-of-two sides and written as a TGA
 // that the engine's reader takes. Grey images are written as RGB; alpha is kept only when some
 // pixel is not opaque.
-#include "tools/Convert.h"
+#include "tools/convert/Convert.h"
 
 #include "io/Image.h"
-#include "tools/TgaWriter.h"
+#include "tools/content/TgaWriter.h"
 
 #include <assimp/scene.h>
 #include <stb/stb_image.h>

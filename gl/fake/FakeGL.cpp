@@ -4,6 +4,7 @@
 #include "gl/Context.h"
 #include "gl/Driver.h"
 #include "gl/Extensions.h"
+#include "gl/gen/GLEnumNames.h"
 
 #include <cstdio>
 #include <map>
@@ -137,7 +138,82 @@ std::vector<std::string> SplitTypes(const char* types) {
     return result;
 }
 
-std::string ArgText(const Arg& arg, const std::string& type) {
+struct EnumName {
+    GLenum      value;
+    const char* name;
+    const char* groups; // "EnableCap,GetPName"
+};
+
+const EnumName enumNames[] = {
+#define FAKEGL_ENUM_NAME(constant, groups) {constant, #constant, groups},
+    VORN_GL_ENUM_NAMES(FAKEGL_ENUM_NAME)
+#undef FAKEGL_ENUM_NAME
+};
+
+struct SlotGroups {
+    int         slot;
+    const char* groups; // one per parameter, comma-separated
+};
+
+const SlotGroups slotGroups[] = {
+#define FAKEGL_SLOT_GROUPS(name, groups) {vorn::GLSlot_##name, groups},
+    VORN_GL_PARAMETER_GROUPS(FAKEGL_SLOT_GROUPS)
+#undef FAKEGL_SLOT_GROUPS
+};
+
+std::vector<std::string> ParameterGroups(int slot) {
+    for (const SlotGroups& entry : slotGroups) {
+        if (entry.slot == slot)
+            return SplitTypes(entry.groups);
+    }
+    return {};
+}
+
+bool InGroup(const char* groups, const std::string& group) {
+    return !group.empty() &&
+           ("," + std::string(groups) + ",").find("," + group + ",") != std::string::npos;
+}
+
+// The name of a constant of that value: one of the parameter's group first, otherwise (unless
+// strict) the first of any group; null when there is none.
+const char* NameOf(int64_t value, const std::string& group, bool strict) {
+    const char* first = nullptr;
+    for (const EnumName& entry : enumNames) {
+        if (static_cast<int64_t>(entry.value) != value)
+            continue;
+        if (InGroup(entry.groups, group))
+            return entry.name;
+        if (!first)
+            first = entry.name;
+    }
+    return strict ? nullptr : first;
+}
+
+std::string Hex(int64_t value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+// A bit field as the names of its bits in the parameter's group, "GL_COLOR_BUFFER_BIT |
+// GL_DEPTH_BUFFER_BIT"; in hex when some bit has no name there.
+std::string BitsText(int64_t value, const std::string& group) {
+    if (const char* name = NameOf(value, group, true))
+        return name;
+    std::string text;
+    for (int bit = 0; bit < 32; ++bit) {
+        int64_t mask = int64_t{1} << bit;
+        if (!(value & mask))
+            continue;
+        const char* name = NameOf(mask, group, true);
+        if (!name)
+            return Hex(value);
+        text += (text.empty() ? "" : " | ") + std::string(name);
+    }
+    return text.empty() ? "0" : text;
+}
+
+std::string ArgText(const Arg& arg, const std::string& type, const std::string& group) {
     char text[64];
     switch (arg.kind) {
     case Arg::Pointer:
@@ -146,11 +222,13 @@ std::string ArgText(const Arg& arg, const std::string& type) {
         std::snprintf(text, sizeof text, "%g", arg.real);
         return text;
     case Arg::Integer:
-        if (type == "GLenum" || type == "GLbitfield")
-            std::snprintf(text, sizeof text, "0x%llX",
-                          static_cast<unsigned long long>(arg.integer));
-        else
-            std::snprintf(text, sizeof text, "%lld", static_cast<long long>(arg.integer));
+        if (type == "GLbitfield")
+            return BitsText(arg.integer, group);
+        if (type == "GLenum") {
+            const char* name = NameOf(arg.integer, group, false);
+            return name ? name : Hex(arg.integer);
+        }
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(arg.integer));
         return text;
     }
     return "";
@@ -160,11 +238,13 @@ std::string ArgText(const Arg& arg, const std::string& type) {
 
 std::string Call::Text() const {
     std::vector<std::string> types = SplitTypes(vorn::glSlotParameterTypes[slot]);
+    std::vector<std::string> groups = ParameterGroups(slot);
     std::string              text = std::string(Name()) + "(";
     for (size_t i = 0; i < args.size(); ++i) {
         if (i)
             text += ", ";
-        text += ArgText(args[i], i < types.size() ? types[i] : "");
+        text +=
+            ArgText(args[i], i < types.size() ? types[i] : "", i < groups.size() ? groups[i] : "");
     }
     return text + ")";
 }

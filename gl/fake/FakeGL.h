@@ -25,8 +25,9 @@ struct Call {
     std::vector<Arg> args;
 
     const char* Name() const { return vorn::glSlotNames[slot]; }
-    // "glClearColor(0.2, 0.2, 0.2, 1)": enums and bit fields in hex (0x4100), reals with %g,
-    // other integers in decimal, pointers and handles as "null" or "ptr".
+    // "glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT)", "glClearColor(0.2, 0.2, 0.2, 1)":
+    // enums and bits by name (in hex when they have none), reals with %g, other integers in
+    // decimal, pointers and handles as "null" or "ptr".
     std::string Text() const;
 };
 

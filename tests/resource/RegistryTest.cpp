@@ -237,12 +237,17 @@ TEST_F(RegistryTest, ApplySetsTheColoursExactlyAndBindsOnlyATexture) {
     textured->Apply();
     plain->Apply();
     std::vector<std::string> expected = {
-        "glBindTexture(0xDE1, 1)",          "glTexEnvf(0x2300, 0x2200, 8448)",
-        "glMaterialfv(0x408, 0x1200, ptr)", "glMaterialfv(0x408, 0x1201, ptr)",
-        "glMaterialfv(0x408, 0x1202, ptr)", "glMaterialf(0x408, 0x1601, 20)",
-        "glMaterialfv(0x408, 0x1200, ptr)", // no texture: the bound one stays, nothing disabled
-        "glMaterialfv(0x408, 0x1201, ptr)", "glMaterialfv(0x408, 0x1202, ptr)",
-        "glMaterialf(0x408, 0x1601, -10)",
+        "glBindTexture(GL_TEXTURE_2D, 1)",
+        "glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, 8448)",
+        "glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ptr)",
+        "glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, ptr)",
+        "glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, ptr)",
+        "glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 20)",
+        "glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ptr)", // no texture: the bound one stays,
+                                                            // nothing disabled
+        "glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, ptr)",
+        "glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, ptr)",
+        "glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, -10)",
     };
     EXPECT_EQ(fakegl::Texts(), expected);
     // The colour arrays handed over are the material's own, in ambient, diffuse, specular order.

@@ -1,6 +1,6 @@
 // Writes keyframe animations (.KNX): the header ("RIFF", version 100, node count, reserved word,
 // frame count) and one track per node with its name, parent and keys. Like the .MES writer it
-// writes what it is given; tools/KnxCheck.h judges the rules a loader applies.
+// writes what it is given; tools/content/KnxCheck.h judges the rules a loader applies.
 #pragma once
 
 #include "math/Types.h"

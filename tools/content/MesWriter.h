@@ -1,7 +1,7 @@
 // Writes mesh scenes (.MES): the header ("RIFF", version 100), the material list, the nodes and
 // the meshes, little-endian and without padding. It writes what it is given: rules that the format
 // can express but a loader would refuse (parent order, index ranges, name limits) are the
-// checker's business (tools/MesCheck.h), so tests can write broken scenes on purpose.
+// checker's business (tools/content/MesCheck.h), so tests can write broken scenes on purpose.
 #pragma once
 
 #include "tools/content/MesData.h"

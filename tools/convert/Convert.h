@@ -1,7 +1,6 @@
-// vorn-tool convert, inside: models read by the Open Asset Import Library become a .MES scene
-// (ConvertScene.cpp), a .KNX animation sampled at a fixed rate (ConvertAnimation.cpp) and TGA
-// textures (ConvertTexture.cpp); Convert.cpp holds the command. Nothing here draws, and nothing
-// loads the results back into the engine.
+// The model converter (vorn_convert): models read by the Open Asset Import Library become a .MES
+// scene (ConvertScene.cpp), a .KNX animation sampled at a fixed rate (ConvertAnimation.cpp) and
+// TGA textures (ConvertTexture.cpp); tools/Convert.cpp holds the command. Nothing here draws.
 #pragma once
 
 #include "tools/content/KnxWriter.h"

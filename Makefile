@@ -6,8 +6,8 @@ WIN64_BUILD ?= build-win64
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CTEST_ARGS ?= --output-on-failure --no-tests=error -j $(JOBS)
 
-.PHONY: all deps deps-run deps-windows configure configure-run build build-asan windows test
-.PHONY: test-unit test-asan run bench format clean
+.PHONY: all deps deps-run deps-windows configure configure-run build build-asan windows check test
+.PHONY: run bench format clean
 .PHONY: fuzz-build fuzz build-lsan memcheck soak
 
 all: build
@@ -49,6 +49,12 @@ windows: deps-windows
 	cmake -S . -B $(WIN64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
 	    -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF -DVORN_BENCH=OFF --no-warn-unused-cli
 	cmake --build $(WIN64_BUILD) -j $(JOBS) --target vorn-demo
+
+# The fast loop (scripts/check.sh): the generated GL lists are current, the sources are formatted
+# (clang-format --dry-run), each folder includes only the folders it builds on (scripts/layers.py),
+# and the unit tests pass on an incremental build.
+check: configure
+	bash scripts/check.sh $(BUILD) $(JOBS)
 
 # Every test of the normal build, then the unit tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, where any memory fault or undefined behaviour fails the run. The
@@ -116,8 +122,9 @@ run: configure-run
 bench: build
 	python3 scripts/bench-report.py $(BUILD)
 
+# Generated files start with a "clang-format off" line and stay as written.
 format:
-	clang-format -i $$(git ls-files '*.cpp' '*.h')
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(WIN32_BUILD) $(WIN64_BUILD) $(FUZZ_BUILD) $(LSAN_BUILD)

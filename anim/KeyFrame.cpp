@@ -16,16 +16,6 @@ const int64_t keyBytes = 28;
 
 bool ReadWord(CFileStream* stream, void* word) { return stream->Read(word, 4, 1) == 1; }
 
-// Size of the open file, or -1; leaves the position at the start.
-int32_t FileSize(CFileStream* stream) {
-    if (stream->Seek(0, 2) != 0)
-        return -1;
-    int32_t size = stream->Tell();
-    if (stream->Seek(0, 0) != 0)
-        return -1;
-    return size;
-}
-
 } // namespace
 
 CKeyFrame::CKeyFrame()
@@ -59,15 +49,14 @@ bool CKeyFrame::Load(const char* fileName) {
     CFileStream stream;
     if (!stream.Open(fileName, FileModeRead))
         return false;
-    int32_t size = FileSize(&stream);
-    if (size < 0 || !CheckHeader(&stream))
+    if (!CheckHeader(&stream))
         return false;
     if (!ReadWord(&stream, &nodeCount) || nodeCount < 0)
         return false;
 
     // Every count is checked against the bytes still in the file before anything is allocated:
     // a track takes at least 5 bytes and 28 more per frame.
-    int64_t left = static_cast<int64_t>(size) - stream.Tell() - 8;
+    int64_t left = BytesLeft(&stream) - 8;
     if (left < 0 || nodeCount * minTrackBytes > left)
         return false;
     tracks = new (std::nothrow) CNodeKey[nodeCount];

@@ -4,7 +4,7 @@
 
 #include "FuzzFiles.h"
 #include "gl/Extensions.h"
-#include "gl/FakeGL.h"
+#include "gl/fake/FakeGL.h"
 #include "scene/Mesh.h"
 #include "scene/MeshFrame.h"
 

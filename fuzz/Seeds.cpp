@@ -4,10 +4,10 @@
 #include "FuzzFiles.h"
 #include "io/Image.h"
 #include "tools/Commands.h"
-#include "tools/KnxWriter.h"
-#include "tools/MesWriter.h"
 #include "tools/Sample.h"
-#include "tools/TgaWriter.h"
+#include "tools/content/KnxWriter.h"
+#include "tools/content/MesWriter.h"
+#include "tools/content/TgaWriter.h"
 
 #include <cmath>
 #include <cstdarg>

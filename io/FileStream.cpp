@@ -92,3 +92,13 @@ int32_t CFileStream::Tell() {
         return -1;
     return static_cast<int32_t>(position);
 }
+
+int64_t BytesLeft(CFileStream* stream) {
+    int32_t here = stream->Tell();
+    if (here < 0 || stream->Seek(0, 2) != 0)
+        return -1;
+    int32_t end = stream->Tell();
+    if (end < 0 || stream->Seek(here, 0) != 0)
+        return -1;
+    return int64_t{end} - here;
+}

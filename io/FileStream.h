@@ -37,3 +37,7 @@ public:
 
     FILE* file; // the open file, or null when closed
 };
+
+// Bytes from the current position to the end of the open file, or -1 when the position cannot be
+// had; the position is kept. Loaders check counts against it before they allocate.
+int64_t BytesLeft(CFileStream* stream);

@@ -87,22 +87,11 @@ bool ReadPalette(CFileStream& stream, const Header& h, uint8_t** palette) {
     return true;
 }
 
-// Bytes left in the file after the current position, or -1.
-int64_t BytesLeft(CFileStream& stream) {
-    int32_t here = stream.Tell();
-    if (here < 0 || stream.Seek(0, 2) != 0)
-        return -1;
-    int32_t end = stream.Tell();
-    if (end < 0 || stream.Seek(here, 0) != 0)
-        return -1;
-    return int64_t{end} - here;
-}
-
 // True when the rest of the file can hold the pixel data: every pixel of an uncompressed image;
 // for a run-length one, at least one packet (a byte and one value) per 128 pixels. This keeps a
 // short or hostile file from making the reader allocate a block it could never fill.
 bool PixelDataFits(CFileStream& stream, const Header& h) {
-    int64_t left = BytesLeft(stream);
+    int64_t left = BytesLeft(&stream);
     int64_t pixelCount = int64_t{h.width} * h.height;
     int64_t fileBytes = h.depth / 8;
     if (IsRunLength(h)) {

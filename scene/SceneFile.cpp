@@ -15,11 +15,8 @@ bool FitsInFile(CFileStream* stream, int32_t count, int64_t recordBytes) {
     int64_t bytes = count * recordBytes;
     if (bytes <= trustedBytes)
         return true;
-    int32_t here = stream->Tell();
-    if (here < 0 || stream->Seek(0, 2) != 0)
-        return false;
-    int32_t size = stream->Tell();
-    return stream->Seek(here, 0) == 0 && size >= here && bytes <= size - here;
+    int64_t left = BytesLeft(stream);
+    return left >= 0 && bytes <= left;
 }
 
 bool ReadCount(CFileStream* stream, int32_t* count, int64_t recordBytes) {

@@ -3,8 +3,8 @@
 // the results back; `vorn-tool validate` and the demo do that.
 #include "tools/Commands.h"
 
-#include "tools/Convert.h"
-#include "tools/MesWriter.h"
+#include "tools/content/MesWriter.h"
+#include "tools/convert/Convert.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/ProgressHandler.hpp>

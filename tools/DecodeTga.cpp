@@ -4,7 +4,7 @@
 #include "tools/Commands.h"
 
 #include "io/TGAImage.h"
-#include "tools/TgaCheck.h"
+#include "tools/content/TgaCheck.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -5,6 +5,7 @@
 #include "tools/Commands.h"
 
 #include "anim/KeyFrame.h"
+#include "gl/fake/NullGL.h"
 #include "resource/Kernel.h"
 #include "resource/Material.h"
 #include "scene/Face.h"
@@ -12,9 +13,9 @@
 #include "scene/Mesh.h"
 #include "scene/MeshFace.h"
 #include "scene/MeshFrame.h"
-#include "tools/KnxCheck.h"
-#include "tools/MesCheck.h"
-#include "tools/NullGL.h"
+#include "tools/content/FileBytes.h"
+#include "tools/content/KnxCheck.h"
+#include "tools/content/MesCheck.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,8 +4,8 @@
 // for the demo's default view: centred on the origin, a few units tall, facing +z.
 #pragma once
 
-#include "tools/KnxWriter.h"
-#include "tools/MesData.h"
+#include "tools/content/KnxWriter.h"
+#include "tools/content/MesData.h"
 
 #include <string>
 
@@ -20,3 +20,6 @@ void BuildSampleAnimation(const MesScene& scene, KnxAnimation* animation);
 // Writes 2.MES, 2.KNX and the texture files (NAME.TGA for every texture NAME) into dir, creating
 // dir when it is missing. Each written file's name goes to written. False with the problem.
 bool WriteSample(const std::string& dir, std::vector<std::string>* written, std::string* problem);
+// Writes the four textures (STEEL, PAINT, RUBBER and BRASS, each NAME.TGA) into dir, which exists.
+bool WriteSampleTextures(const std::string& dir, std::vector<std::string>* written,
+                         std::string* problem);

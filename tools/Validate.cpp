@@ -5,9 +5,10 @@
 #include "anim/KeyFrame.h"
 #include "anim/NodeKey.h"
 #include "io/TGAImage.h"
-#include "tools/KnxCheck.h"
-#include "tools/MesCheck.h"
-#include "tools/TgaCheck.h"
+#include "tools/content/FileBytes.h"
+#include "tools/content/KnxCheck.h"
+#include "tools/content/MesCheck.h"
+#include "tools/content/TgaCheck.h"
 
 #include <cctype>
 #include <cmath>

@@ -1,8 +1,8 @@
 // The fake backend's hooks and its GDI32 pixel-format and swap functions, clocks and call log.
 // No native window, library or display is ever touched.
 #include "platform/PlatformDisplay.h"
-#include "platform/common/Core.h"
 #include "platform/fake/FakePlatform.h"
+#include "platform/win32emu/Win32Emu.h"
 
 #include <map>
 #include <set>

@@ -1,22 +1,27 @@
 // The fake backend: the Win32 subset without any display, for unit tests. Windows, device
-// contexts and the message queue behave as on the real backends (platform/common); native
+// contexts and the message queue behave as on the real backends (platform/win32emu); native
 // libraries never load (register test doubles with PlatformRegisterModule); message boxes are
 // always recorded, never shown; GDI32's pixel-format functions serve a configurable list of
 // formats; the clocks, the cursor, the keys and the display are set by the test. GDI objects
 // are real (DIB sections have memory), and TextOutA draws each character other than a space as
-// a solid block (see FakeTextCell). The application becomes active (WM_ACTIVATEAPP(1) to every
-// window, once) when a window is shown or focused.
+// a solid block (see the glyph rules below). The application becomes active (WM_ACTIVATEAPP(1) to
+// every window, once) when a window is shown or focused.
+//
+// TextOutA's glyphs: the cell height is the font's |height| (16 for height 0 and the stock
+// fonts); each character is a cell half as wide (at least 1 pixel); a character other than a
+// space is full ink in every column of its cell but the last. The baseline is at three quarters
+// of the cell height.
 #pragma once
 
-#include "platform/PlatformTest.h"
+#include "platform/ModuleRegistry.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 // Every call the backend serves, as "Name(arguments)" or "Name", in order. Handles appear as
-// "null" or by kind ("dc", "bitmap", "font", "brush"); colours and most numbers in decimal; the
-// formats are listed in tests/platform/FakeGdiTest.cpp. Input reads (GetCursorPos,
+// "null" or by kind ("dc", "bitmap", "font", "brush"); colours and most numbers in decimal (the
+// tests in tests/platform/ show each format). Input reads (GetCursorPos,
 // GetAsyncKeyState) and the message queue are not logged.
 const std::vector<std::string>& FakePlatformCalls();
 void                            FakePlatformClearCalls();
@@ -64,7 +69,3 @@ void FakeSetDisplaySize(int width, int height);
 // AdjustWindowRectEx and GetClientRect see it (default 0: windows are all client area).
 void FakeSetClientEdge(int pixels);
 
-// TextOutA's glyphs: the cell height is the font's |height| (16 for height 0 and the stock
-// fonts); each character is a cell half as wide (at least 1 pixel); a character other than a
-// space is full ink in every column of its cell but the last. The baseline is at three quarters
-// of the cell height.

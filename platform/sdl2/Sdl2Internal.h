@@ -2,7 +2,7 @@
 // pixel formats that the display has offered so far. Never included outside platform/sdl2.
 #pragma once
 
-#include "platform/common/Core.h"
+#include "platform/win32emu/Win32Emu.h"
 
 #include <SDL.h>
 

@@ -10,7 +10,7 @@
 #include "app/FrameWnd.h"
 #include "core/AppTimer.h"
 #include "gl/Driver.h"
-#include "gl/FakeGL.h"
+#include "gl/fake/FakeGL.h"
 #include "platform/fake/FakePlatform.h"
 #include "tools/Sample.h"
 

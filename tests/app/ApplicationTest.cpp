@@ -49,7 +49,7 @@ TEST_F(ApplicationTest, CreateSetsUpTheWholeDevice) {
 
     // Default state, then the viewport, then the font's texture.
     Texts texts = fakegl::Texts();
-    int   lastState = IndexOf(texts, "glEnableClientState(0x8078)");
+    int   lastState = IndexOf(texts, "glEnableClientState(GL_TEXTURE_COORD_ARRAY)");
     int   viewport = IndexOf(texts, "glViewport(0, 0, 800, 600)");
     int   fontTexture = IndexOf(texts, "glGenTextures(1, ptr)");
     EXPECT_GT(lastState, IndexOf(texts, "wglMakeCurrent(ptr, ptr)"));
@@ -200,7 +200,7 @@ TEST_F(ApplicationTest, OneFrameInOrder) {
     application.Render();
     Texts render = fakegl::Texts();
     ASSERT_EQ(render.size(), 12u);
-    EXPECT_EQ(render[0], "glClear(0x4100)");
+    EXPECT_EQ(render[0], "glClear(GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT)");
     EXPECT_EQ(render[1], "glPushMatrix()");
     EXPECT_EQ(render[4].compare(0, 10, "glFrustum("), 0);
     EXPECT_EQ(render[8], "glTranslatef(-0, -0, -10)");
@@ -209,15 +209,16 @@ TEST_F(ApplicationTest, OneFrameInOrder) {
     application.Present();
     Texts present = fakegl::Texts();
     Texts head(present.begin(), present.begin() + 7);
-    EXPECT_EQ(head, (Texts{"glMatrixMode(0x1701)", "glLoadIdentity()",
-                           "glOrtho(0, 800, 600, 0, -1, 1)", "glMatrixMode(0x1700)",
-                           "glLoadIdentity()", "glEnable(0xBE2)", "glBlendFunc(0x1, 0x303)"}));
+    EXPECT_EQ(head, (Texts{"glMatrixMode(GL_PROJECTION)", "glLoadIdentity()",
+                           "glOrtho(0, 800, 600, 0, -1, 1)", "glMatrixMode(GL_MODELVIEW)",
+                           "glLoadIdentity()", "glEnable(GL_BLEND)",
+                           "glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA)"}));
     Texts vertices = fakegl::Texts("glVertex2f");
     ASSERT_EQ(vertices.size(), 8u); // two quads: the driver name at (0, 0), the rate at (0, 16)
     EXPECT_EQ(vertices[0], "glVertex2f(0, 0)");
     EXPECT_EQ(vertices[4], "glVertex2f(0, 16)");
     Texts tail(present.end() - 3, present.end());
-    EXPECT_EQ(tail, (Texts{"glDisable(0xBE2)", "glPopMatrix()", "glFinish()"}));
+    EXPECT_EQ(tail, (Texts{"glDisable(GL_BLEND)", "glPopMatrix()", "glFinish()"}));
     EXPECT_EQ(FakeSwapCount(), 1);
     EXPECT_EQ(fakegl::Count("glReadPixels"), 0);
 
@@ -227,8 +228,9 @@ TEST_F(ApplicationTest, OneFrameInOrder) {
     application.Present(); // read back after the overlay, before the swap
     present = fakegl::Texts();
     ASSERT_GE(present.size(), 3u);
-    EXPECT_EQ(present[present.size() - 3], "glReadPixels(0, 0, 800, 600, 0x1908, 0x1401, ptr)");
-    EXPECT_EQ(present[present.size() - 4], "glDisable(0xBE2)");
+    EXPECT_EQ(present[present.size() - 3],
+              "glReadPixels(0, 0, 800, 600, GL_RGBA, GL_UNSIGNED_BYTE, ptr)");
+    EXPECT_EQ(present[present.size() - 4], "glDisable(GL_BLEND)");
 }
 
 TEST_F(ApplicationTest, TeardownInOrderWithNoOpenGLCallAfterTheUnload) {

@@ -11,7 +11,7 @@
 #include "scene/Mesh.h"
 #include "scene/MeshFrame.h"
 #include "tools/Commands.h"
-#include "tools/KnxWriter.h"
+#include "tools/content/KnxWriter.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -203,7 +203,7 @@ TEST_F(DemoApplicationTest, RenderDrawsTheSceneInsideTheFrame) {
     demo.Render();
     Texts calls = fakegl::Texts();
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls[0], "glClear(0x4100)");
+    EXPECT_EQ(calls[0], "glClear(GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT)");
     EXPECT_EQ(fakegl::Count("glInterleavedArrays"), demo.scene->meshCount);
     EXPECT_GT(fakegl::Count("glDrawElements"), demo.scene->meshCount - 1);
     size_t camera = 0, firstMesh = 0;

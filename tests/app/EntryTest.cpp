@@ -5,7 +5,7 @@
 
 #include "AppFixture.h"
 #include "support/TempFile.h"
-#include "tools/KnxWriter.h"
+#include "tools/content/KnxWriter.h"
 
 #include <cstdio>
 #include <cstring>

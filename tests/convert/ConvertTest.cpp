@@ -7,6 +7,7 @@
 
 #include "anim/KeyFrame.h"
 #include "anim/NodeKey.h"
+#include "gl/fake/NullGL.h"
 #include "io/TGAImage.h"
 #include "resource/Kernel.h"
 #include "resource/Material.h"
@@ -14,9 +15,8 @@
 #include "scene/MeshFace.h"
 #include "scene/MeshFrame.h"
 #include "support/TempFile.h"
-#include "tools/Convert.h"
-#include "tools/MesCheck.h"
-#include "tools/NullGL.h"
+#include "tools/content/MesCheck.h"
+#include "tools/convert/Convert.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
@@ -821,15 +821,17 @@ TEST(Convert, RefusesANonFiniteTextureCoordinateWhereThereIsAnImage) {
         input.mNumMaterials = 1;
         input.mMaterials = new aiMaterial* [1] { material };
         TempDir folder;
-        if (image)
+        if (image) {
             ASSERT_TRUE(WriteFile(folder.File("wood.png"), {0x89, 'P', 'N', 'G'}));
+        }
         ConvertedScene out;
         std::string    problem;
         EXPECT_EQ(BuildScene(input, "shape", folder.path, &out, &problem), !image);
-        if (image)
+        if (image) {
             EXPECT_EQ(problem,
                       "mesh \"root\" vertex 2 has a non-finite texture coordinate (nan, 1) "
                       "and a triangle uses it");
+        }
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include "gl/Driver.h"
 #include "gl/Extensions.h"
-#include "gl/FakeGL.h"
+#include "gl/fake/FakeGL.h"
 #include "platform/fake/FakePlatform.h"
 
 #include <gtest/gtest.h>
@@ -56,11 +56,13 @@ TEST_F(ContextTest, CreatesAndMakesCurrentThenDetectsExtensions) {
     LoadOwnFormatDriver();
     HGLRC context = CreateGLContext(deviceContext);
     EXPECT_EQ(context, reinterpret_cast<HGLRC>(0x5000));
-    std::vector<std::string> expected = {
-        "wglChoosePixelFormat(ptr, ptr)", "wglDescribePixelFormat(ptr, 1, 40, ptr)",
-        "wglSetPixelFormat(ptr, 1, ptr)", "wglCreateContext(ptr)",
-        "wglMakeCurrent(ptr, ptr)",       "glGetString(0x1F03)",
-        "glGetIntegerv(0xD33, ptr)"};
+    std::vector<std::string> expected = {"wglChoosePixelFormat(ptr, ptr)",
+                                         "wglDescribePixelFormat(ptr, 1, 40, ptr)",
+                                         "wglSetPixelFormat(ptr, 1, ptr)",
+                                         "wglCreateContext(ptr)",
+                                         "wglMakeCurrent(ptr, ptr)",
+                                         "glGetString(GL_EXTENSIONS)",
+                                         "glGetIntegerv(GL_MAX_TEXTURE_SIZE, ptr)"};
     EXPECT_EQ(fakegl::Texts(), expected);
     EXPECT_EQ(fakegl::Calls()[0].args[0].pointer, deviceContext);
     EXPECT_EQ(fakegl::Calls()[4].args[1].pointer, context);

@@ -2,7 +2,7 @@
 // loads and frees, the driver names and the two probes.
 #include "gl/Driver.h"
 
-#include "gl/FakeGL.h"
+#include "gl/fake/FakeGL.h"
 #include "platform/fake/FakePlatform.h"
 
 #include <gtest/gtest.h>

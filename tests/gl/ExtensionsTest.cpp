@@ -2,7 +2,7 @@
 // rows, the state that comes with three extensions and the texture-size query.
 #include "gl/Extensions.h"
 
-#include "gl/FakeGL.h"
+#include "gl/fake/FakeGL.h"
 
 #include <gtest/gtest.h>
 
@@ -88,8 +88,9 @@ TEST_F(ExtensionsTest, CullVertexEnablesCullingWithTheEyeAtInfinity) {
     Detect("GL_EXT_cull_vertex");
     EXPECT_EQ(has_GL_EXT_cull_vertex, 1);
     std::vector<std::string> texts = fakegl::Texts();
-    auto                     enable = std::find(texts.begin(), texts.end(), "glEnable(0x81AA)");
-    auto cull = std::find(texts.begin(), texts.end(), "glCullParameterfvEXT(0x81AB, ptr)");
+    auto enable = std::find(texts.begin(), texts.end(), "glEnable(GL_CULL_VERTEX_EXT)");
+    auto cull = std::find(texts.begin(), texts.end(),
+                          "glCullParameterfvEXT(GL_CULL_VERTEX_EYE_POSITION_EXT, ptr)");
     ASSERT_NE(enable, texts.end());
     ASSERT_NE(cull, texts.end());
     EXPECT_LT(enable, cull);
@@ -103,7 +104,7 @@ TEST_F(ExtensionsTest, CullVertexWithoutItsEntryPointOnlyEnables) {
     fakegl::HideProc("glCullParameterfvEXT");
     Detect("GL_EXT_cull_vertex");
     EXPECT_EQ(has_GL_EXT_cull_vertex, 1);
-    EXPECT_EQ(fakegl::Texts("glEnable"), std::vector<std::string>{"glEnable(0x81AA)"});
+    EXPECT_EQ(fakegl::Texts("glEnable"), std::vector<std::string>{"glEnable(GL_CULL_VERTEX_EXT)"});
     EXPECT_EQ(fakegl::Count("glCullParameterfvEXT"), 0);
 }
 
@@ -129,7 +130,7 @@ TEST_F(ExtensionsTest, TextureSizeIsQueriedWhateverTheString) {
     EXPECT_EQ(maxTextureSize, 2048);
     EXPECT_EQ(fakegl::Count("wglGetProcAddress"), 0);
     EXPECT_EQ(fakegl::Texts("glGetIntegerv"),
-              std::vector<std::string>{"glGetIntegerv(0xD33, ptr)"});
+              std::vector<std::string>{"glGetIntegerv(GL_MAX_TEXTURE_SIZE, ptr)"});
     Detect("");
     EXPECT_EQ(maxTextureSize, 2048);
 }

@@ -3,7 +3,7 @@
 #include "gl/Context.h"
 #include "gl/Driver.h"
 #include "gl/Extensions.h"
-#include "platform/PlatformTest.h"
+#include "platform/ModuleRegistry.h"
 
 #include <gtest/gtest.h>
 

@@ -126,6 +126,19 @@ TEST(FileStream, SeekAndTell) {
     EXPECT_NE(stream.Seek(0, 9), 0);
 }
 
+TEST(FileStream, BytesLeftCountsFromThePositionAndKeepsIt) {
+    TempFile    file(Bytes{1, 2, 3, 4, 5});
+    CFileStream stream;
+    ASSERT_TRUE(stream.Open(file.Path(), FileModeRead));
+    EXPECT_EQ(BytesLeft(&stream), 5);
+    EXPECT_EQ(stream.ReadByte(), 1);
+    EXPECT_EQ(stream.ReadByte(), 2);
+    EXPECT_EQ(BytesLeft(&stream), 3);
+    EXPECT_EQ(stream.ReadByte(), 3); // read on from where it was
+    ASSERT_EQ(stream.Seek(0, 2), 0);
+    EXPECT_EQ(BytesLeft(&stream), 0);
+}
+
 TEST(FileStream, UpdateModeReadsAndWrites) {
     TempFile    file(Bytes{1, 2, 3});
     CFileStream stream;

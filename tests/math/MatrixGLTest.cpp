@@ -1,7 +1,7 @@
 // MatrixMultiplyGL against the recording fake driver: the 16 floats handed to glMultMatrixf.
 #include "math/Math.h"
 
-#include "gl/FakeGL.h"
+#include "gl/fake/FakeGL.h"
 
 #include <gtest/gtest.h>
 

@@ -59,12 +59,12 @@ TEST_F(FontTest, CreateDescribesTheBitmapAndSetsUpTheTexture) {
                  "SetTextAlign(0)"};
     EXPECT_EQ(GdiCalls(), gdi);
     Texts expected = {"glGenTextures(1, ptr)",
-                      "glBindTexture(0xDE1, 1)",
-                      "glPixelStorei(0xCF5, 1)",
-                      "glTexParameterf(0xDE1, 0x2802, 10496)",
-                      "glTexParameterf(0xDE1, 0x2803, 10496)",
-                      "glTexParameterf(0xDE1, 0x2801, 9728)",
-                      "glTexParameterf(0xDE1, 0x2800, 9728)"};
+                      "glBindTexture(GL_TEXTURE_2D, 1)",
+                      "glPixelStorei(GL_UNPACK_ALIGNMENT, 1)",
+                      "glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, 10496)",
+                      "glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, 10496)",
+                      "glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, 9728)",
+                      "glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, 9728)"};
     EXPECT_EQ(fakegl::Texts(), expected);
 }
 
@@ -75,19 +75,20 @@ TEST_F(FontTest, DrawStringUploadsTheWholeBitmapAndDrawsOneQuad) {
         std::fill(font.bits, font.bits + 1024 * 16 * 4, 0xFF);
         fakegl::ClearCalls();
         font.DrawString(10, 20, text);
-        Texts expected = {"glBindTexture(0xDE1, 1)",
-                          "glTexEnvf(0x2300, 0x2200, 7681)",
-                          "glTexImage2D(0xDE1, 0, 6408, 1024, 16, 0, 0x1908, 0x1401, ptr)",
-                          "glBegin(0x7)",
-                          "glTexCoord2f(0, 0)",
-                          "glVertex2f(10, 20)",
-                          "glTexCoord2f(1, 0)",
-                          "glVertex2f(1034, 20)",
-                          "glTexCoord2f(1, 1)",
-                          "glVertex2f(1034, 36)",
-                          "glTexCoord2f(0, 1)",
-                          "glVertex2f(10, 36)",
-                          "glEnd()"};
+        Texts expected = {
+            "glBindTexture(GL_TEXTURE_2D, 1)",
+            "glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, 7681)",
+            "glTexImage2D(GL_TEXTURE_2D, 0, 6408, 1024, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, ptr)",
+            "glBegin(GL_QUADS)",
+            "glTexCoord2f(0, 0)",
+            "glVertex2f(10, 20)",
+            "glTexCoord2f(1, 0)",
+            "glVertex2f(1034, 20)",
+            "glTexCoord2f(1, 1)",
+            "glVertex2f(1034, 36)",
+            "glTexCoord2f(0, 1)",
+            "glVertex2f(10, 36)",
+            "glEnd()"};
         EXPECT_EQ(fakegl::Texts(), expected) << '"' << text << '"';
         EXPECT_EQ(fakegl::Calls()[2].args[8].pointer, font.bits);
         bool transparent = true; // the reserved byte, uploaded as alpha, is cleared everywhere

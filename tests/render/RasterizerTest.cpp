@@ -41,22 +41,22 @@ TEST_F(RasterizerTest, DefaultStateInOrder) {
     // 0x1801 (a buffer name, not a capability) is not passed to glDisable.
     Texts expected = {"glClearColor(0.2, 0.2, 0.2, 1)",
                       "glClearDepth(1)",
-                      "glDisable(0xBE2)",
-                      "glDisable(0xBD0)",
-                      "glDisable(0xB50)",
-                      "glDisable(0x4000)",
-                      "glEnable(0xB71)",
-                      "glDepthFunc(0x203)",
-                      "glEnable(0xB44)",
-                      "glFrontFace(0x900)",
-                      "glCullFace(0x405)",
-                      "glShadeModel(0x1D01)",
-                      "glEnable(0xDE1)",
-                      "glPolygonMode(0x408, 0x1B02)",
-                      "glHint(0xC50, 0x1101)",
-                      "glEnableClientState(0x8074)",
-                      "glEnableClientState(0x8075)",
-                      "glEnableClientState(0x8078)"};
+                      "glDisable(GL_BLEND)",
+                      "glDisable(GL_DITHER)",
+                      "glDisable(GL_LIGHTING)",
+                      "glDisable(GL_LIGHT0)",
+                      "glEnable(GL_DEPTH_TEST)",
+                      "glDepthFunc(GL_LEQUAL)",
+                      "glEnable(GL_CULL_FACE)",
+                      "glFrontFace(GL_CW)",
+                      "glCullFace(GL_BACK)",
+                      "glShadeModel(GL_SMOOTH)",
+                      "glEnable(GL_TEXTURE_2D)",
+                      "glPolygonMode(GL_FRONT_AND_BACK, GL_FILL)",
+                      "glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST)",
+                      "glEnableClientState(GL_VERTEX_ARRAY)",
+                      "glEnableClientState(GL_NORMAL_ARRAY)",
+                      "glEnableClientState(GL_TEXTURE_COORD_ARRAY)"};
     EXPECT_EQ(fakegl::Texts(), expected);
 }
 
@@ -107,8 +107,9 @@ TEST_F(RasterizerTest, OrthographicIsInWindowPixelsFromTheTopLeft) {
     MakeContext();
     CRasterizer rasterizer;
     rasterizer.SetOrthographic(800, 600);
-    Texts expected = {"glMatrixMode(0x1701)", "glLoadIdentity()", "glOrtho(0, 800, 600, 0, -1, 1)",
-                      "glMatrixMode(0x1700)", "glLoadIdentity()"};
+    Texts expected = {"glMatrixMode(GL_PROJECTION)", "glLoadIdentity()",
+                      "glOrtho(0, 800, 600, 0, -1, 1)", "glMatrixMode(GL_MODELVIEW)",
+                      "glLoadIdentity()"};
     EXPECT_EQ(fakegl::Texts(), expected);
     fakegl::ClearCalls();
     rasterizer.SetViewport(0, 0, 800, 600);
@@ -120,7 +121,8 @@ TEST_F(RasterizerTest, FramesBalanceThePushesAndSwapOnce) {
     ASSERT_TRUE(rasterizer.Create(deviceContext));
     fakegl::ClearCalls();
     rasterizer.BeginScene();
-    EXPECT_EQ(fakegl::Texts(), (Texts{"glClear(0x4100)", "glPushMatrix()"}));
+    EXPECT_EQ(fakegl::Texts(),
+              (Texts{"glClear(GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT)", "glPushMatrix()"}));
     fakegl::ClearCalls();
     rasterizer.EndScene();
     // Driver 0 swaps through GDI32's SwapBuffers, which the fake platform serves.

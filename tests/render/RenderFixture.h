@@ -4,7 +4,7 @@
 
 #include "gl/Context.h"
 #include "gl/Driver.h"
-#include "gl/FakeGL.h"
+#include "gl/fake/FakeGL.h"
 #include "platform/fake/FakePlatform.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // for the texture objects.
 #include "resource/Kernel.h"
 
-#include "gl/FakeGL.h"
+#include "gl/fake/FakeGL.h"
 #include "resource/Material.h"
 #include "resource/Texture.h"
 

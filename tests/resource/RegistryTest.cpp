@@ -3,7 +3,7 @@
 // texture files "<name>.TGA" are written.
 #include "resource/Kernel.h"
 
-#include "gl/FakeGL.h"
+#include "gl/fake/FakeGL.h"
 #include "io/FileStream.h"
 #include "io/TgaBuilder.h"
 #include "resource/Material.h"
@@ -309,18 +309,18 @@ TEST_F(RegistryTest, ApplySetsTheColoursExactlyAndUntexturedMaterialsDrawInTheir
     textured->Apply();
     plain->Apply();
     std::vector<std::string> expected = {
-        "glBindTexture(0xDE1, 1)",
-        "glTexEnvf(0x2300, 0x2200, 8448)",
-        "glMaterialfv(0x408, 0x1200, ptr)",
-        "glMaterialfv(0x408, 0x1201, ptr)",
-        "glMaterialfv(0x408, 0x1202, ptr)",
-        "glMaterialf(0x408, 0x1601, 20)",
-        "glDisable(0xDE1)",
+        "glBindTexture(GL_TEXTURE_2D, 1)",
+        "glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, 8448)",
+        "glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ptr)",
+        "glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, ptr)",
+        "glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, ptr)",
+        "glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 20)",
+        "glDisable(GL_TEXTURE_2D)",
         "glColor4fv(ptr)",
-        "glMaterialfv(0x408, 0x1200, ptr)",
-        "glMaterialfv(0x408, 0x1201, ptr)",
-        "glMaterialfv(0x408, 0x1202, ptr)",
-        "glMaterialf(0x408, 0x1601, -10)",
+        "glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ptr)",
+        "glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, ptr)",
+        "glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, ptr)",
+        "glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, -10)",
     };
     EXPECT_EQ(fakegl::Texts(), expected);
     // The colour arrays handed over are the material's own, in ambient, diffuse, specular order.

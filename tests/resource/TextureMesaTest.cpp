@@ -5,7 +5,7 @@
 #include "gl/Context.h"
 #include "gl/Driver.h"
 #include "io/Image.h"
-#include "platform/PlatformTest.h"
+#include "platform/ModuleRegistry.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "resource/Texture.h"
 
 #include "gl/Extensions.h"
-#include "gl/FakeGL.h"
+#include "gl/fake/FakeGL.h"
 #include "io/Image.h"
 
 #include <gtest/gtest.h>
@@ -121,12 +121,12 @@ TEST(TextureSetUp, NamingCreatesAndConfiguresTheTextureObject) {
     EXPECT_EQ(texture.textureId, 1u); // the fake's first texture name
     std::vector<std::string> expected = {
         "glGenTextures(1, ptr)",
-        "glBindTexture(0xDE1, 1)",
-        "glPixelStorei(0xCF5, 1)",
-        "glTexParameterf(0xDE1, 0x2802, 10496)",
-        "glTexParameterf(0xDE1, 0x2803, 10496)",
-        "glTexParameterf(0xDE1, 0x2801, 9729)",
-        "glTexParameterf(0xDE1, 0x2800, 9729)",
+        "glBindTexture(GL_TEXTURE_2D, 1)",
+        "glPixelStorei(GL_UNPACK_ALIGNMENT, 1)",
+        "glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, 10496)",
+        "glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, 10496)",
+        "glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, 9729)",
+        "glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, 9729)",
     };
     EXPECT_EQ(fakegl::Texts(), expected);
 }
@@ -134,7 +134,8 @@ TEST(TextureSetUp, NamingCreatesAndConfiguresTheTextureObject) {
 TEST_F(TextureTest, BindingAlwaysSetsModulate) {
     texture.Bind();
     texture.Bind();
-    std::vector<std::string> once = {"glBindTexture(0xDE1, 1)", "glTexEnvf(0x2300, 0x2200, 8448)"};
+    std::vector<std::string> once = {"glBindTexture(GL_TEXTURE_2D, 1)",
+                                     "glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, 8448)"};
     std::vector<std::string> expected = once;
     expected.insert(expected.end(), once.begin(), once.end());
     EXPECT_EQ(fakegl::Texts(), expected);
@@ -149,8 +150,8 @@ TEST_F(TextureTest, RepeatSetsBothWrapModesOnlyWhenTheyChange) {
     texture.SetRepeat(true);
     texture.SetRepeat(false);
     std::vector<std::string> expected = {
-        "glTexParameterf(0xDE1, 0x2802, 10497)", "glTexParameterf(0xDE1, 0x2803, 10497)",
-        "glTexParameterf(0xDE1, 0x2802, 10496)", "glTexParameterf(0xDE1, 0x2803, 10496)"};
+        "glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, 10497)", "glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, 10497)",
+        "glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, 10496)", "glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, 10496)"};
     EXPECT_EQ(fakegl::Texts(), expected);
     EXPECT_FALSE(texture.repeats);
 }
@@ -189,14 +190,24 @@ TEST_F(TextureTest, EachFormatUploadsWithItsFormatAndComponents) {
     };
     const Case cases[] = {
         // width 3: rows of 9 bytes, not a multiple of 4
-        {ImageFormatRGB, 3, 2, "glTexImage2D(0xDE1, 0, 3, 3, 2, 0, 0x1907, 0x1401, ptr)"},
-        {ImageFormatRGBA, 2, 2, "glTexImage2D(0xDE1, 0, 4, 2, 2, 0, 0x1908, 0x1401, ptr)"},
-        {ImageFormatLuminance, 5, 3, "glTexImage2D(0xDE1, 0, 1, 5, 3, 0, 0x1909, 0x1401, ptr)"},
+        {ImageFormatRGB, 3, 2,
+         "glTexImage2D(GL_TEXTURE_2D, 0, 3, 3, 2, 0, GL_RGB, GL_UNSIGNED_BYTE, ptr)"},
+        {ImageFormatRGBA, 2, 2,
+         "glTexImage2D(GL_TEXTURE_2D, 0, 4, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, ptr)"},
+        {ImageFormatLuminance, 5, 3,
+         "glTexImage2D(GL_TEXTURE_2D, 0, 1, 5, 3, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, ptr)"},
         // no paletted textures: expanded through the palette, uploaded as RGB
-        {ImageFormatIndexed, 3, 3, "glTexImage2D(0xDE1, 0, 3, 3, 3, 0, 0x1907, 0x1401, ptr)"},
-        {ImageFormatDXT1, 4, 4, "glCompressedTexImage2DARB(0xDE1, 0, 0x83F1, 4, 4, 0, 8, ptr)"},
-        {ImageFormatDXT3, 4, 4, "glCompressedTexImage2DARB(0xDE1, 0, 0x83F2, 4, 4, 0, 16, ptr)"},
-        {ImageFormatDXT5, 4, 4, "glCompressedTexImage2DARB(0xDE1, 0, 0x83F3, 4, 4, 0, 16, ptr)"},
+        {ImageFormatIndexed, 3, 3,
+         "glTexImage2D(GL_TEXTURE_2D, 0, 3, 3, 3, 0, GL_RGB, GL_UNSIGNED_BYTE, ptr)"},
+        {ImageFormatDXT1, 4, 4,
+         "glCompressedTexImage2DARB(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 4, 4, 0, "
+         "8, ptr)"},
+        {ImageFormatDXT3, 4, 4,
+         "glCompressedTexImage2DARB(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 4, 4, 0, "
+         "16, ptr)"},
+        {ImageFormatDXT5, 4, 4,
+         "glCompressedTexImage2DARB(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 4, 4, 0, "
+         "16, ptr)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
@@ -207,7 +218,8 @@ TEST_F(TextureTest, EachFormatUploadsWithItsFormatAndComponents) {
         if (c.format == ImageFormatIndexed)
             GivePalette(&image);
         texture.Upload(&image);
-        EXPECT_EQ(fakegl::Texts(), (std::vector<std::string>{"glBindTexture(0xDE1, 1)", c.call}));
+        EXPECT_EQ(fakegl::Texts(),
+                  (std::vector<std::string>{"glBindTexture(GL_TEXTURE_2D, 1)", c.call}));
         if (c.format == ImageFormatIndexed) {
             Bytes expected;
             for (uint8_t index : PixelsOf(image))
@@ -228,9 +240,10 @@ TEST_F(TextureTest, WithPalettedTexturesTheSharedPaletteCarriesTheColours) {
     GivePalette(&image);
     texture.Upload(&image);
     std::vector<std::string> expected = {
-        "glBindTexture(0xDE1, 1)",
-        "glColorTableEXT(0x81FB, 0x1907, 256, 0x1907, 0x1401, ptr)",
-        "glTexImage2D(0xDE1, 0, 1, 3, 2, 0, 0x1900, 0x1401, ptr)",
+        "glBindTexture(GL_TEXTURE_2D, 1)",
+        "glColorTableEXT(GL_SHARED_TEXTURE_PALETTE_EXT, GL_RGB, 256, GL_RGB, GL_UNSIGNED_BYTE, "
+        "ptr)",
+        "glTexImage2D(GL_TEXTURE_2D, 0, 1, 3, 2, 0, GL_COLOR_INDEX, GL_UNSIGNED_BYTE, ptr)",
     };
     EXPECT_EQ(fakegl::Texts(), expected);
     EXPECT_EQ(paletteSeen, Bytes(image.palette, image.palette + 256 * 3));
@@ -241,7 +254,8 @@ TEST_F(TextureTest, WithPalettedTexturesTheSharedPaletteCarriesTheColours) {
     vorn::glColorTableEXT = nullptr;
     texture.Upload(&image);
     EXPECT_EQ(fakegl::Texts("glTexImage2D"),
-              std::vector<std::string>{"glTexImage2D(0xDE1, 0, 3, 3, 2, 0, 0x1907, 0x1401, ptr)"});
+              std::vector<std::string>{
+                  "glTexImage2D(GL_TEXTURE_2D, 0, 3, 3, 2, 0, GL_RGB, GL_UNSIGNED_BYTE, ptr)"});
 }
 
 // Images the driver could not take or could read past: nothing is bound or uploaded.

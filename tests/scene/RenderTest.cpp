@@ -18,21 +18,24 @@ namespace {
 using Texts = std::vector<std::string>;
 
 const Texts skinApplied = {
-    "glBindTexture(0xDE1, 1)",          "glTexEnvf(0x2300, 0x2200, 8448)",
-    "glMaterialfv(0x408, 0x1200, ptr)", "glMaterialfv(0x408, 0x1201, ptr)",
-    "glMaterialfv(0x408, 0x1202, ptr)", "glMaterialf(0x408, 0x1601, 12)",
+    "glBindTexture(GL_TEXTURE_2D, 1)",
+    "glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, 8448)",
+    "glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ptr)",
+    "glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, ptr)",
+    "glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, ptr)",
+    "glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 12)",
 };
-const Texts skinRepeats = {"glTexParameterf(0xDE1, 0x2802, 10497)",
-                           "glTexParameterf(0xDE1, 0x2803, 10497)"};
+const Texts skinRepeats = {"glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, 10497)",
+                           "glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, 10497)"};
 // Without texture: the enable and current state saved, texturing off, the diffuse colour.
 const Texts clothApplied = {
-    "glPushAttrib(0x2001)",
-    "glDisable(0xDE1)",
+    "glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT)",
+    "glDisable(GL_TEXTURE_2D)",
     "glColor4fv(ptr)",
-    "glMaterialfv(0x408, 0x1200, ptr)",
-    "glMaterialfv(0x408, 0x1201, ptr)",
-    "glMaterialfv(0x408, 0x1202, ptr)",
-    "glMaterialf(0x408, 0x1601, 3)",
+    "glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ptr)",
+    "glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, ptr)",
+    "glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, ptr)",
+    "glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 3)",
 };
 
 Texts Join(std::initializer_list<Texts> parts) {
@@ -50,13 +53,13 @@ TEST_F(SceneTest, MeshesAndFaceGroupsDrawInFileOrder) {
     fakegl::ClearCalls();
     frame.Render();
 
-    Texts expected = Join({{"glInterleavedArrays(0x2A2B, 0, ptr)"},
+    Texts expected = Join({{"glInterleavedArrays(GL_T2F_N3F_V3F, 0, ptr)"},
                            skinApplied,
                            skinRepeats, // its s coordinates run from 1 to 4
-                           {"glDrawElements(0x4, 9, 0x1405, ptr)"},
+                           {"glDrawElements(GL_TRIANGLES, 9, GL_UNSIGNED_INT, ptr)"},
                            clothApplied,
-                           {"glDrawElements(0x4, 3, 0x1405, ptr)", "glPopAttrib()"},
-                           {"glInterleavedArrays(0x2A2B, 0, ptr)"}}); // no face groups
+                           {"glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, ptr)", "glPopAttrib()"},
+                           {"glInterleavedArrays(GL_T2F_N3F_V3F, 0, ptr)"}}); // no face groups
     EXPECT_EQ(fakegl::Texts(), expected);
 
     // The arrays handed over are the mesh's own vertices (as Deform left them, no copy) and each
@@ -83,10 +86,10 @@ TEST_F(SceneTest, AnEmptyFaceGroupStillAppliesItsMaterialAndDrawsNothing) {
     ASSERT_TRUE(Load(BuildMes(scene).bytes, &frame));
     fakegl::ClearCalls();
     frame.Render();
-    Texts expected = Join({{"glInterleavedArrays(0x2A2B, 0, ptr)"},
+    Texts expected = Join({{"glInterleavedArrays(GL_T2F_N3F_V3F, 0, ptr)"},
                            clothApplied,
-                           {"glDrawElements(0x4, 0, 0x1405, ptr)", "glPopAttrib()"},
-                           {"glInterleavedArrays(0x2A2B, 0, ptr)"}});
+                           {"glDrawElements(GL_TRIANGLES, 0, GL_UNSIGNED_INT, ptr)", "glPopAttrib()"},
+                           {"glInterleavedArrays(GL_T2F_N3F_V3F, 0, ptr)"}});
     EXPECT_EQ(fakegl::Texts(), expected);
 }
 
@@ -97,7 +100,7 @@ TEST_F(SceneTest, AFaceDrawsItsOwnIndices) {
     CFace& face = frame.meshes[0].faceGroups[0].faces[1];
     fakegl::ClearCalls();
     face.Render();
-    EXPECT_EQ(fakegl::Texts(), Texts{"glDrawElements(0x4, 6, 0x1405, ptr)"});
+    EXPECT_EQ(fakegl::Texts(), Texts{"glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, ptr)"});
     EXPECT_EQ(fakegl::Calls()[0].args[3].pointer, face.GetIndices());
 }
 

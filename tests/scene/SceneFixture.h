@@ -4,7 +4,7 @@
 #pragma once
 
 #include "MesBuilder.h"
-#include "gl/FakeGL.h"
+#include "gl/fake/FakeGL.h"
 #include "io/TgaBuilder.h"
 #include "resource/Kernel.h"
 #include "scene/MeshFrame.h"

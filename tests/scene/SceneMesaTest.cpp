@@ -7,7 +7,7 @@
 #include "gl/Driver.h"
 #include "gl/EntryPoints.h"
 #include "io/TgaBuilder.h"
-#include "platform/PlatformTest.h"
+#include "platform/ModuleRegistry.h"
 #include "resource/Kernel.h"
 #include "resource/Texture.h"
 #include "scene/MeshFrame.h"

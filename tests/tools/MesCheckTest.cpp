@@ -5,9 +5,9 @@
 #include "ToolContent.h"
 
 #include "support/TempFile.h"
-#include "tools/MesCheck.h"
-#include "tools/MesWriter.h"
-#include "tools/TgaWriter.h"
+#include "tools/content/MesCheck.h"
+#include "tools/content/MesWriter.h"
+#include "tools/content/TgaWriter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "ToolContent.h"
 
 #include "math/Math.h"
-#include "tools/MesWriter.h"
+#include "tools/content/MesWriter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 
 #include "anim/KeyFrame.h"
 #include "anim/NodeKey.h"
+#include "gl/fake/NullGL.h"
 #include "io/TGAImage.h"
 #include "math/Math.h"
 #include "resource/Kernel.h"
@@ -14,8 +15,7 @@
 #include "scene/Mesh.h"
 #include "scene/MeshFace.h"
 #include "scene/MeshFrame.h"
-#include "tools/MesCheck.h"
-#include "tools/NullGL.h"
+#include "tools/content/MesCheck.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // a temporary folder, and whole-file reads.
 #pragma once
 
-#include "tools/KnxWriter.h"
-#include "tools/MesData.h"
+#include "tools/content/KnxWriter.h"
+#include "tools/content/MesData.h"
 
 #include <cstdint>
 #include <cstdio>

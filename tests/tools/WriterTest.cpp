@@ -4,6 +4,7 @@
 
 #include "anim/KeyFrame.h"
 #include "anim/NodeKey.h"
+#include "gl/fake/NullGL.h"
 #include "io/TGAImage.h"
 #include "resource/Kernel.h"
 #include "resource/Material.h"
@@ -14,9 +15,8 @@
 #include "scene/MeshFace.h"
 #include "scene/MeshFrame.h"
 #include "support/TempFile.h"
-#include "tools/MesWriter.h"
-#include "tools/NullGL.h"
-#include "tools/TgaWriter.h"
+#include "tools/content/MesWriter.h"
+#include "tools/content/TgaWriter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

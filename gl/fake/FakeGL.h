@@ -1,0 +1,71 @@
+// A recording fake OpenGL driver for tests: one recorder per slot of the entry-point table that
+// logs the call's name and arguments and gives a plain answer, settable where tests need it
+// (glGetString, glGetIntegerv, any function's return value, the described pixel format). It does
+// not draw, keep GL state or copy what pointer arguments point to.
+#pragma once
+
+#include "gl/EntryPoints.h"
+#include "platform/ModuleRegistry.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fakegl {
+
+struct Arg {
+    enum Kind { Integer, Real, Pointer } kind;
+    int64_t     integer; // integers, enums, booleans
+    double      real;    // GLfloat, GLdouble and their clamped kinds
+    const void* pointer; // pointers and handles
+};
+
+struct Call {
+    int              slot; // vorn::GLSlot_...
+    std::vector<Arg> args;
+
+    const char* Name() const { return vorn::glSlotNames[slot]; }
+    // "glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT)", "glClearColor(0.2, 0.2, 0.2, 1)":
+    // enums and bits by name (in hex when they have none), reals with %g, other integers in
+    // decimal, pointers and handles as "null" or "ptr".
+    std::string Text() const;
+};
+
+// Back to program start: the binding state of gl/Driver.h, gl/Extensions.h and gl/Context.h
+// cleared and every slot null. The driver library, if loaded, is not released.
+void ForgetBinding();
+// Registers the recorders as "OPENGL32.DLL" and loads driver 0 through LoadGLDriver, so that
+// the pixel-format slots come from the platform's GDI32; LoadGLDriver's result.
+int32_t LoadFakeDriver();
+
+// Fills every slot of the table with its recorder (one loop over the list), empties the log and
+// restores the default answers. Does not touch the binding state of gl/Driver.h.
+void Install();
+// The recorders of the core, WGL and pixel-format slots as a library's exports, for
+// PlatformRegisterModule("OPENGL32.DLL", fakegl::Exports()); names in omit are left out, so that
+// the loader finds them missing. Extension entry points come through wglGetProcAddress.
+std::vector<PlatformExport> Exports(const std::vector<std::string>& omit = {});
+vorn::GLProc                Recorder(int slot); // the recorder of a slot, or null
+
+const std::vector<Call>& Calls(); // every recorded call, in order
+void                     ClearCalls();
+std::vector<std::string> Texts();                 // Text() of every call
+std::vector<std::string> Texts(const char* name); // Text() of the calls of one function
+int                      Count(const char* name); // how often a function was called
+
+// Default answers after Install and Reset: glGetString gives "" for GL_EXTENSIONS, "Vorn fake"
+// for GL_VENDOR and GL_RENDERER, "1.1" for GL_VERSION; glGetIntegerv writes 1024 for
+// GL_MAX_TEXTURE_SIZE, 4 for GL_MAX_TEXTURE_UNITS_ARB and 0 otherwise (to the first element
+// only); glGenTextures hands out 1, 2, 3, ...; wglGetProcAddress answers the recorder of any
+// slot name; wglCreateContext returns a non-null handle; wglChoosePixelFormat 1; a described
+// format is double-buffered RGBA with 24 colour and 24 depth bits and the flags set below
+// (PFD_GENERIC_FORMAT by default); every other function answers 0 (or TRUE for the WGL and
+// pixel-format functions).
+void Reset();
+void SetString(GLenum name, const char* value); // null makes glGetString answer null
+void SetInteger(GLenum name, GLint value);
+void SetReturn(const char* function, int64_t value); // overrides any function's answer
+void HideProc(const char* name);                     // wglGetProcAddress answers null for it
+void SetPixelFormatFlags(DWORD flags);
+
+} // namespace fakegl

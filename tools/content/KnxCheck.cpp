@@ -1,0 +1,195 @@
+// The keyframe file's rules, one check at a time, with the byte offset of each problem.
+#include "tools/content/KnxCheck.h"
+
+#include "tools/content/FileBytes.h"
+#include "tools/content/MesCheck.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+// A cursor over the file's bytes that reports where it ran out.
+struct Cursor {
+    const std::vector<unsigned char>& bytes;
+    size_t                            at = 0;
+    std::string*                      problem;
+
+    bool Take(size_t count, const char* what) {
+        if (bytes.size() - at < count) {
+            *problem = "truncated at byte " + std::to_string(bytes.size()) + " (" + what +
+                       " needs " + std::to_string(count) + " bytes at offset " +
+                       std::to_string(at) + ")";
+            return false;
+        }
+        at += count;
+        return true;
+    }
+    bool Word(int32_t* value, const char* what) {
+        size_t start = at;
+        if (!Take(4, what))
+            return false;
+        std::memcpy(value, &bytes[start], 4);
+        return true;
+    }
+};
+
+bool CheckTrack(Cursor& in, int32_t index, uint32_t frameCount) {
+    std::string track = "track " + std::to_string(index);
+    size_t      nameAt = in.at;
+    if (!in.Take(1, (track + " name length").c_str()))
+        return false;
+    unsigned length = in.bytes[nameAt];
+    if (length > 79) {
+        *in.problem = "name of " + track + " is " + std::to_string(length) +
+                      " characters long at offset " + std::to_string(nameAt) + " (at most 79)";
+        return false;
+    }
+    int32_t parent = 0;
+    if (!in.Take(length, (track + " name").c_str()))
+        return false;
+    size_t parentAt = in.at;
+    if (!in.Word(&parent, (track + " parent").c_str()))
+        return false;
+    if (parent < -1 || parent >= index) {
+        *in.problem = "bad parent " + std::to_string(parent) + " at " + track + ", byte " +
+                      std::to_string(parentAt) + " (expected -1 to " + std::to_string(index - 1) +
+                      ")";
+        return false;
+    }
+    return in.Take(28ull * frameCount, (track + " keys").c_str());
+}
+
+const float unitTolerance = 1e-3f;
+
+uint32_t WordAt(const std::vector<unsigned char>& bytes, size_t at) {
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+           static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+float FloatAt(const std::vector<unsigned char>& bytes, size_t at) {
+    uint32_t word = WordAt(bytes, at);
+    float    value;
+    std::memcpy(&value, &word, 4);
+    return value;
+}
+
+// One track's keys: the first that is not finite and the first whose rotation is not a unit
+// quaternion, each with the number of keys like it.
+void CheckTrackKeys(const std::vector<unsigned char>& bytes, size_t keysAt, uint32_t frames,
+                    const std::string& track, std::vector<std::string>* warnings) {
+    size_t notFinite = 0, firstNotFinite = 0, notUnit = 0, firstNotUnit = 0;
+    for (uint32_t k = 0; k < frames; ++k) {
+        float key[7];
+        for (int f = 0; f < 7; ++f)
+            key[f] = FloatAt(bytes, keysAt + 28ull * k + 4 * f);
+        bool finite = true;
+        for (float value : key)
+            finite = finite && std::isfinite(value);
+        if (!finite && notFinite++ == 0)
+            firstNotFinite = k;
+        float length =
+            std::sqrt(key[3] * key[3] + key[4] * key[4] + key[5] * key[5] + key[6] * key[6]);
+        if (finite && !(std::fabs(length - 1.0f) <= unitTolerance) && notUnit++ == 0)
+            firstNotUnit = k;
+    }
+    auto note = [&](size_t count, size_t first, size_t offset, const char* text) {
+        if (count > 0)
+            warnings->push_back(track + ", key " + std::to_string(first) + " at byte " +
+                                std::to_string(keysAt + 28 * first + offset) + ": " + text +
+                                (count > 1 ? " (" + std::to_string(count) + " keys in all)" : ""));
+    };
+    note(notFinite, firstNotFinite, 0, "a number is not finite");
+    note(notUnit, firstNotUnit, 12, "rotation is not a unit quaternion");
+}
+
+// The warnings of a file that CheckKnxBytes takes.
+void KnxWarnings(const std::vector<unsigned char>& bytes, std::vector<std::string>* warnings) {
+    size_t   at = 1 + bytes[0] + 4; // after the tag and the version
+    int32_t  nodeCount = static_cast<int32_t>(WordAt(bytes, at));
+    uint32_t frames = WordAt(bytes, at + 8);
+    at += 12;
+    for (int32_t i = 0; i < nodeCount; ++i) {
+        size_t      length = bytes[at];
+        std::string name(bytes.begin() + at + 1, bytes.begin() + at + 1 + length);
+        size_t      keysAt = at + 5 + length;
+        CheckTrackKeys(bytes, keysAt, frames, "track " + std::to_string(i) + " \"" + name + "\"",
+                       warnings);
+        at = keysAt + 28ull * frames;
+    }
+    if (at < bytes.size())
+        warnings->push_back("end at byte " + std::to_string(at) + ": " +
+                            std::to_string(bytes.size() - at) + " bytes follow the last track");
+}
+
+} // namespace
+
+bool CheckKnxBytes(const std::vector<unsigned char>& bytes, std::string* problem) {
+    Cursor in{bytes, 0, problem};
+    if (!in.Take(1, "tag length"))
+        return false;
+    size_t tagLength = bytes[0];
+    if (!in.Take(tagLength, "tag"))
+        return false;
+    std::string tag(bytes.begin() + 1, bytes.begin() + 1 + tagLength);
+    if (tagLength < 4 || tag.compare(0, 4, "RIFF") != 0) {
+        *problem = "bad tag \"" + tag + "\" at byte 0 (expected \"RIFF\")";
+        return false;
+    }
+    int32_t version = 0, nodeCount = 0, reserved = 0, frames = 0;
+    if (!in.Word(&version, "version"))
+        return false;
+    if (version != 100) {
+        *problem = "bad version " + std::to_string(version) + " at byte " +
+                   std::to_string(in.at - 4) + " (expected 100)";
+        return false;
+    }
+    if (!in.Word(&nodeCount, "node count"))
+        return false;
+    if (nodeCount < 0) {
+        *problem = "negative node count " + std::to_string(nodeCount) + " at byte " +
+                   std::to_string(in.at - 4);
+        return false;
+    }
+    if (!in.Word(&reserved, "reserved word") || !in.Word(&frames, "frame count"))
+        return false;
+    uint32_t frameCount = static_cast<uint32_t>(frames);
+    uint64_t left = bytes.size() - in.at;
+    if (nodeCount > 0 && 5 + 28ull * frameCount > left / static_cast<uint64_t>(nodeCount)) {
+        *problem = std::to_string(nodeCount) + " tracks of " + std::to_string(frameCount) +
+                   " frames cannot fit in the " + std::to_string(left) +
+                   " bytes left after offset " + std::to_string(in.at);
+        return false;
+    }
+    for (int32_t i = 0; i < nodeCount; ++i) {
+        if (!CheckTrack(in, i, frameCount))
+            return false;
+    }
+    return true;
+}
+
+bool CheckKnxFile(const char* path, Findings* findings) {
+    std::vector<unsigned char> bytes;
+    std::string                problem;
+    *findings = Findings();
+    if (!ReadWholeFile(path, &bytes, &problem)) {
+        findings->errors.push_back(problem);
+        return false;
+    }
+    if (!CheckKnxBytes(bytes, &problem)) {
+        MesScene scene;
+        Findings asScene;
+        if (CheckMesFindings(bytes, &scene, &asScene))
+            problem = "the file looks like a mesh scene (.MES), not a keyframe animation (.KNX): " +
+                      problem;
+        findings->errors.push_back(problem);
+        return false;
+    }
+    KnxWarnings(bytes, &findings->warnings);
+    return true;
+}
+

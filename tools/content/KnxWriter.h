@@ -1,0 +1,30 @@
+// Writes keyframe animations (.KNX): the header ("RIFF", version 100, node count, reserved word,
+// frame count) and one track per node with its name, parent and keys. Like the .MES writer it
+// writes what it is given; tools/content/KnxCheck.h judges the rules a loader applies.
+#pragma once
+
+#include "math/Types.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct KnxTrackData {
+    std::string          name;
+    int32_t              parent; // an earlier track's index, or -1 for a root
+    std::vector<PoseKey> keys;   // key k is the pose at frame k, relative to the parent
+};
+
+struct KnxAnimation {
+    uint32_t                  reserved = 0;
+    uint32_t                  frameCount = 0; // keys in every track
+    std::vector<KnxTrackData> tracks;
+};
+
+// The file's bytes. False, with the problem, when the animation cannot be represented: a track
+// whose key count is not frameCount, a name longer than 255 characters, or more than 2^31 - 1
+// tracks.
+bool EncodeKnx(const KnxAnimation& animation, std::vector<uint8_t>* bytes, std::string* problem);
+
+// EncodeKnx, then the whole file; false with the problem (nothing is left behind on failure).
+bool WriteKnx(const char* path, const KnxAnimation& animation, std::string* problem);

@@ -1,0 +1,513 @@
+// The .MES rules, record by record, with the byte offset of each problem.
+#include "tools/content/MesCheck.h"
+
+#include "io/TGAImage.h"
+#include "math/Math.h"
+#include "resource/Kernel.h"
+#include "tools/content/FileBytes.h"
+#include "tools/content/KnxCheck.h"
+#include "tools/content/TgaCheck.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const int32_t formatVersion = 100;
+const size_t  nameLimit = 79;    // material, mesh and face-group material names
+const size_t  textureLimit = 75; // texture names: the name, ".TGA" and a zero fit 80 characters
+const int64_t nodeBytes = 33;    // a node record with an empty name
+const int64_t vertexBytes = 36;  // the vertex and its node index
+const int64_t minMeshBytes = 9;  // an empty name and two zero counts
+const int64_t minGroupBytes = 5; // an empty name and a zero face count
+const int64_t minFaceBytes = 4;  // a zero index count
+const float   unitTolerance = 1e-3f;
+
+// A cursor over the file's bytes that ends the walk, with a problem, where the file ends early.
+// Each problem is an error unless it is marked as a warning (the file loads, but may draw
+// unexpectedly); world holds the nodes' rest-pose world matrices once the nodes are read.
+struct Walk {
+    const std::vector<uint8_t>& bytes;
+    std::vector<std::string>*   problems;
+    size_t                      at = 0;
+    std::vector<bool>           isWarning; // one mark per problem
+    std::vector<Matrix34>       world;
+
+    void Problem(const std::string& place, size_t offset, const std::string& text) {
+        problems->push_back(place + " at byte " + std::to_string(offset) + ": " + text);
+        isWarning.push_back(false);
+    }
+    void Warning(const std::string& place, size_t offset, const std::string& text) {
+        Problem(place, offset, text);
+        isWarning.back() = true;
+    }
+    int64_t Left() const { return static_cast<int64_t>(bytes.size() - at); }
+    bool    Need(size_t count, const std::string& place, const char* what) {
+           if (bytes.size() - at >= count)
+            return true;
+        Problem(place, at,
+                   std::string("the file ends early (") + what + " needs " + std::to_string(count) +
+                       " bytes, " + std::to_string(bytes.size() - at) + " left)");
+           return false;
+    }
+    bool Word(int32_t* value, const std::string& place, const char* what) {
+        if (!Need(4, place, what))
+            return false;
+        uint32_t v = bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                     static_cast<uint32_t>(bytes[at + 3]) << 24;
+        std::memcpy(value, &v, 4);
+        at += 4;
+        return true;
+    }
+    bool Float(float* value, const std::string& place, const char* what) {
+        int32_t word;
+        if (!Word(&word, place, what))
+            return false;
+        std::memcpy(value, &word, 4);
+        return true;
+    }
+    bool Floats(float* values, int count, const std::string& place, const char* what) {
+        for (int i = 0; i < count; ++i) {
+            if (!Float(&values[i], place, what))
+                return false;
+        }
+        return true;
+    }
+    // A length byte and its characters; a name over limit is listed and still read.
+    bool Text(std::string* text, size_t limit, const std::string& place, const char* what) {
+        size_t start = at;
+        if (!Need(1, place, what) || !Need(1 + size_t{bytes[at]}, place, what))
+            return false;
+        size_t length = bytes[at];
+        text->assign(bytes.begin() + at + 1, bytes.begin() + at + 1 + length);
+        at += 1 + length;
+        if (length > limit)
+            Problem(place, start,
+                    std::string(what) + " is " + std::to_string(length) +
+                        " characters long (at most " + std::to_string(limit) + ")");
+        return true;
+    }
+    // A count that sizes a run of records of at least least bytes each: never negative, and the
+    // records must fit in the bytes left.
+    bool Count(int32_t* count, int64_t least, const std::string& place, const char* what) {
+        size_t start = at;
+        if (!Word(count, place, what))
+            return false;
+        if (*count < 0) {
+            Problem(place, start,
+                    std::string(what) + " " + std::to_string(*count) + " is negative");
+            return false;
+        }
+        if (*count * least > Left()) {
+            Problem(place, start,
+                    std::string(what) + " " + std::to_string(*count) + " needs at least " +
+                        std::to_string(*count * least) + " bytes, " + std::to_string(Left()) +
+                        " left");
+            return false;
+        }
+        return true;
+    }
+};
+
+// A problem that may repeat within one record: named at its first place, with a count.
+struct Repeated {
+    std::string place, text;
+    size_t      offset = 0, count = 0;
+
+    void Add(const std::string& where, size_t at, const std::string& what) {
+        if (count++ == 0)
+            place = where, offset = at, text = what;
+    }
+    void Report(Walk& in, const char* kind, bool warning = false) {
+        if (count > 1)
+            text += " (" + std::to_string(count) + " " + kind + " in all)";
+        if (count > 0 && warning)
+            in.Warning(place, offset, text);
+        else if (count > 0)
+            in.Problem(place, offset, text);
+    }
+};
+
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+bool IsUnit(const Quaternion& q) {
+    float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    return std::fabs(length - 1.0f) <= unitTolerance; // false for NaN too
+}
+
+bool AllFinite(const float* values, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (!std::isfinite(values[i]))
+            return false;
+    }
+    return true;
+}
+
+// The rest pose's world matrix of every node: a root's (or a misplaced parent's) own pose, else
+// its parent's times its own.
+void RestWorld(const MesScene& scene, std::vector<Matrix34>* world) {
+    world->resize(scene.nodes.size());
+    for (size_t i = 0; i < scene.nodes.size(); ++i) {
+        const MesNode& node = scene.nodes[i];
+        Matrix34       local;
+        QuaternionToMatrix(&node.pose.rotation, &local);
+        local.m[3] = node.pose.position.x;
+        local.m[7] = node.pose.position.y;
+        local.m[11] = node.pose.position.z;
+        if (node.parent >= 0 && static_cast<size_t>(node.parent) < i)
+            MatrixMultiply(&(*world)[node.parent], &local, &(*world)[i]);
+        else
+            (*world)[i] = local;
+    }
+}
+
+bool Header(Walk& in) {
+    std::string tag;
+    if (!in.Text(&tag, 255, "header", "tag"))
+        return false;
+    if (tag.size() < 4 || tag.compare(0, 4, "RIFF") != 0) {
+        in.Problem("header", 0, "bad tag " + Quoted(tag) + " (expected \"RIFF\")");
+        return false;
+    }
+    size_t  versionAt = in.at;
+    int32_t version = 0;
+    if (!in.Word(&version, "header", "version"))
+        return false;
+    if (version != formatVersion) {
+        in.Problem("header", versionAt,
+                   "bad version " + std::to_string(version) + " (expected 100)");
+        return false;
+    }
+    return true;
+}
+
+bool Material(Walk& in, int32_t index, MesMaterial* m) {
+    std::string place = "material " + std::to_string(index);
+    if (!in.Text(&m->name, nameLimit, place, "material name"))
+        return false;
+    place += " " + Quoted(m->name);
+    size_t coloursAt = in.at;
+    if (!in.Floats(m->ambient, 4, place, "ambient colour") ||
+        !in.Floats(m->diffuse, 4, place, "diffuse colour") ||
+        !in.Floats(m->specular, 4, place, "specular colour") ||
+        !in.Float(&m->shininess, place, "shininess"))
+        return false;
+    if (!AllFinite(m->ambient, 4) || !AllFinite(m->diffuse, 4) || !AllFinite(m->specular, 4) ||
+        !AllFinite(&m->shininess, 1))
+        in.Warning(place, coloursAt, "a colour or the shininess is not a finite number");
+    return in.Text(&m->texture, textureLimit, place, "texture name");
+}
+
+bool Materials(Walk& in, MesScene* scene) {
+    size_t  countAt = in.at;
+    int32_t count = 0;
+    if (!in.Word(&count, "material list", "material count"))
+        return false;
+    if (count < 0) // the registry reads no material for it; the format still wants 0 or more
+        in.Warning("material list", countAt,
+                   "material count " + std::to_string(count) + " is negative (read as none)");
+    for (int32_t i = 0; i < count; ++i) {
+        scene->materials.emplace_back();
+        if (!Material(in, i, &scene->materials.back()))
+            return false;
+    }
+    return true;
+}
+
+bool Node(Walk& in, int32_t index, MesNode* node) {
+    std::string place = "node " + std::to_string(index);
+    if (!in.Text(&node->name, 255, place, "node name"))
+        return false;
+    place += " " + Quoted(node->name);
+    size_t parentAt = in.at;
+    if (!in.Word(&node->parent, place, "parent"))
+        return false;
+    if (node->parent < -1 || node->parent >= index)
+        in.Problem(place, parentAt,
+                   "parent " + std::to_string(node->parent) +
+                       " is not -1 or an earlier node (-1 to " + std::to_string(index - 1) + ")");
+    size_t   rotationAt = in.at + 12;
+    Vector3& p = node->pose.position;
+    if (!in.Float(&p.x, place, "rest position") || !in.Float(&p.y, place, "rest position") ||
+        !in.Float(&p.z, place, "rest position"))
+        return false;
+    Quaternion& q = node->pose.rotation;
+    if (!in.Float(&q.x, place, "rest rotation") || !in.Float(&q.y, place, "rest rotation") ||
+        !in.Float(&q.z, place, "rest rotation") || !in.Float(&q.w, place, "rest rotation"))
+        return false;
+    if (!IsUnit(q))
+        in.Warning(place, rotationAt, "rest rotation is not a unit quaternion");
+    if (!AllFinite(&p.x, 3) || !AllFinite(&q.x, 4))
+        in.Warning(place, rotationAt - 12, "rest pose holds a number that is not finite");
+    return true;
+}
+
+bool Nodes(Walk& in, MesScene* scene) {
+    int32_t count = 0;
+    if (!in.Count(&count, nodeBytes, "node list", "node count"))
+        return false;
+    scene->nodes.resize(count);
+    for (int32_t i = 0; i < count; ++i) {
+        if (!Node(in, i, &scene->nodes[i]))
+            return false;
+    }
+    RestWorld(*scene, &in.world);
+    return true;
+}
+
+bool Vertices(Walk& in, const std::string& place, int32_t nodeCount, MesMesh* mesh) {
+    int32_t count = 0;
+    if (!in.Count(&count, vertexBytes, place, "vertex count"))
+        return false;
+    mesh->vertices.resize(count);
+    mesh->vertexNodes.resize(count);
+    for (MeshVertex& v : mesh->vertices) {
+        float* fields[8] = {&v.s, &v.t, &v.nx, &v.ny, &v.nz, &v.x, &v.y, &v.z};
+        for (float* field : fields)
+            in.Float(field, place, "vertex"); // the count was checked against the bytes left
+    }
+    Repeated notFinite;
+    for (int32_t i = 0; i < count; ++i) {
+        const MeshVertex& v = mesh->vertices[i];
+        const float       fields[8] = {v.s, v.t, v.nx, v.ny, v.nz, v.x, v.y, v.z};
+        if (!AllFinite(fields, 8))
+            notFinite.Add(place + ", vertex " + std::to_string(i),
+                          in.at - (count - static_cast<size_t>(i)) * 32,
+                          "a position, normal or texture coordinate is not a finite number");
+    }
+    notFinite.Report(in, "vertices", true);
+    Repeated badNode;
+    for (int32_t i = 0; i < count; ++i) {
+        size_t at = in.at;
+        in.Word(&mesh->vertexNodes[i], place, "vertex node index");
+        int32_t node = mesh->vertexNodes[i];
+        if (node < 0 || node >= nodeCount)
+            badNode.Add(place + ", vertex " + std::to_string(i), at,
+                        "node index " + std::to_string(node) + " out of range (0 to " +
+                            std::to_string(nodeCount - 1) + ")");
+    }
+    badNode.Report(in, "vertices");
+    return true;
+}
+
+// A vertex's position and normal in the rest pose's world frame (its node's rest matrix); false
+// when its node is out of range.
+bool RestCorner(const Walk& in, const MesMesh& mesh, int32_t index, Vector3* position,
+                Vector3* normal) {
+    int32_t node = mesh.vertexNodes[index];
+    if (node < 0 || static_cast<size_t>(node) >= in.world.size())
+        return false;
+    const Matrix34&   m = in.world[node];
+    const MeshVertex& v = mesh.vertices[index];
+    Vector3           local{v.x, v.y, v.z}, direction{v.nx, v.ny, v.nz}, moved;
+    VectorTransform(&local, &m, position);
+    VectorTransform(&direction, &m, &moved); // rotated, then moved by the translation
+    *normal = Vector3{moved.x - m.m[3], moved.y - m.m[7], moved.z - m.m[11]};
+    return true;
+}
+
+// Triangles whose corners turn counter-clockwise about all three of their vertex normals, judged
+// in the rest pose's world frame: their visible side would be culled.
+void CheckWinding(Walk& in, const std::string& place, size_t at, const MesMesh& mesh,
+                  const std::vector<int32_t>& face, Repeated* wound) {
+    int32_t count = static_cast<int32_t>(mesh.vertices.size());
+    for (size_t i = 0; i + 2 < face.size(); i += 3) {
+        Vector3 p[3], n[3];
+        bool    placed = true;
+        for (int k = 0; k < 3; ++k)
+            placed = placed && face[i + k] >= 0 && face[i + k] < count &&
+                     RestCorner(in, mesh, face[i + k], &p[k], &n[k]);
+        if (!placed)
+            continue;
+        Vector3 a, b, cross;
+        VectorSubtract(&p[1], &p[0], &a);
+        VectorSubtract(&p[2], &p[0], &b);
+        cross = Vector3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+        bool against = true;
+        for (const Vector3& normal : n)
+            against = against && VectorDot(&cross, &normal) > 0.0f;
+        if (against)
+            wound->Add(place + ", triangle " + std::to_string(i / 3), at + 4 + 4 * i,
+                       "wound counter-clockwise about its vertex normals (culled when it faces "
+                       "the viewer)");
+    }
+}
+
+bool Face(Walk& in, const std::string& place, const MesMesh& mesh, std::vector<int32_t>* face,
+          Repeated* badIndex, Repeated* wound) {
+    size_t  countAt = in.at;
+    int32_t count = 0;
+    if (!in.Count(&count, 4, place, "index count"))
+        return false;
+    if (count % 3 != 0)
+        in.Problem(place, countAt,
+                   "index count " + std::to_string(count) + " is not a multiple of 3");
+    face->resize(count);
+    int32_t vertexCount = static_cast<int32_t>(mesh.vertices.size());
+    for (int32_t i = 0; i < count; ++i) {
+        size_t at = in.at;
+        in.Word(&(*face)[i], place, "index");
+        if ((*face)[i] < 0 || (*face)[i] >= vertexCount)
+            badIndex->Add(place + ", index " + std::to_string(i), at,
+                          "vertex index " + std::to_string((*face)[i]) + " out of range (0 to " +
+                              std::to_string(vertexCount - 1) + ")");
+    }
+    CheckWinding(in, place, countAt, mesh, *face, wound);
+    return true;
+}
+
+bool FaceGroup(Walk& in, const std::string& meshPlace, int32_t index, const MesScene& scene,
+               const MesMesh& mesh, MesFaceGroup* group) {
+    std::string place = meshPlace + ", face group " + std::to_string(index);
+    size_t      nameAt = in.at;
+    if (!in.Text(&group->material, nameLimit, place, "material name"))
+        return false;
+    bool known = false;
+    for (const MesMaterial& material : scene.materials)
+        known = known || material.name == group->material;
+    if (!known)
+        in.Problem(place, nameAt, "material " + Quoted(group->material) + " is not in the file");
+    int32_t count = 0;
+    if (!in.Count(&count, minFaceBytes, place, "face count"))
+        return false;
+    group->faces.resize(count);
+    Repeated badIndex, wound;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!Face(in, place + ", face " + std::to_string(i), mesh, &group->faces[i], &badIndex,
+                  &wound))
+            return false;
+    }
+    badIndex.Report(in, "indices");
+    wound.Report(in, "triangles", true);
+    return true;
+}
+
+bool Mesh(Walk& in, int32_t index, MesScene* scene, MesMesh* mesh) {
+    std::string place = "mesh " + std::to_string(index);
+    if (!in.Text(&mesh->name, nameLimit, place, "mesh name"))
+        return false;
+    place += " " + Quoted(mesh->name);
+    int32_t groups = 0;
+    if (!Vertices(in, place, static_cast<int32_t>(scene->nodes.size()), mesh) ||
+        !in.Count(&groups, minGroupBytes, place, "face-group count"))
+        return false;
+    mesh->faceGroups.resize(groups);
+    for (int32_t i = 0; i < groups; ++i) {
+        if (!FaceGroup(in, place, i, *scene, *mesh, &mesh->faceGroups[i]))
+            return false;
+    }
+    return true;
+}
+
+bool Meshes(Walk& in, MesScene* scene) {
+    int32_t count = 0;
+    if (!in.Count(&count, minMeshBytes, "mesh list", "mesh count"))
+        return false;
+    scene->meshes.resize(count);
+    for (int32_t i = 0; i < count; ++i) {
+        if (!Mesh(in, i, scene, &scene->meshes[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+namespace {
+
+// The walk over the whole file; marks says which problems are warnings.
+bool WalkMes(const std::vector<uint8_t>& bytes, MesScene* scene, std::vector<std::string>* problems,
+             std::vector<bool>* marks) {
+    *scene = MesScene();
+    problems->clear();
+    Walk in{bytes, problems, 0, {}, {}};
+    bool read = Header(in) && Materials(in, scene) && Nodes(in, scene) && Meshes(in, scene);
+    if (read && in.at != bytes.size())
+        in.Warning("end", in.at,
+                   std::to_string(bytes.size() - in.at) + " bytes follow the last mesh");
+    *marks = in.isWarning;
+    return read;
+}
+
+// A texture that the engine would not find or not read, as a warning.
+void CheckTexture(const std::string& name, const char* scenePath, Findings* findings) {
+    std::string   path, places;
+    TextureLookup lookup = CKernel::FindTextureFile(name.c_str(), scenePath, &path, &places);
+    std::string   texture = "texture " + Quoted(name);
+    if (lookup == TextureLookupRefused) {
+        findings->warnings.push_back(texture +
+                                     " is refused: the name leaves the scene's folder and the "
+                                     "working folder (an absolute path, a drive or a \"..\" part)");
+        return;
+    }
+    if (lookup == TextureLookupMissing) {
+        findings->warnings.push_back(texture + " not found (looked for " + name + ".TGA in " +
+                                     places + ")");
+        return;
+    }
+    TgaFacts    facts;
+    std::string problem;
+    CTGAImage   image;
+    if (!ReadTgaFacts(path.c_str(), &facts, &problem) || !CheckTgaFacts(facts, &problem) ||
+        !image.Load(path.c_str()))
+        findings->warnings.push_back(
+            texture + ": " + path + " is refused by the TGA reader (" +
+            (problem.empty() ? "the pixel data ends before the last pixel" : problem) + ")");
+}
+
+} // namespace
+
+bool CheckMesBytes(const std::vector<uint8_t>& bytes, MesScene* scene,
+                   std::vector<std::string>* problems, bool* complete) {
+    std::vector<bool> marks;
+    bool              read = WalkMes(bytes, scene, problems, &marks);
+    if (complete)
+        *complete = read;
+    return problems->empty();
+}
+
+bool CheckMesFindings(const std::vector<uint8_t>& bytes, MesScene* scene, Findings* findings,
+                      bool* complete) {
+    std::vector<std::string> problems;
+    std::vector<bool>        marks;
+    bool                     read = WalkMes(bytes, scene, &problems, &marks);
+    for (size_t i = 0; i < problems.size(); ++i)
+        (marks[i] ? findings->warnings : findings->errors).push_back(problems[i]);
+    std::string ignored;
+    if (!findings->errors.empty() && CheckKnxBytes(bytes, &ignored)) {
+        findings->errors.assign(1, "the file looks like a keyframe animation (.KNX), not a mesh "
+                                   "scene (.MES): " +
+                                       findings->errors.front());
+        findings->warnings.clear();
+    }
+    if (complete)
+        *complete = read;
+    return findings->errors.empty();
+}
+
+bool CheckMesFile(const char* path, MesScene* scene, Findings* findings, bool* complete) {
+    std::vector<uint8_t> bytes;
+    std::string          problem;
+    *findings = Findings();
+    if (complete)
+        *complete = false;
+    if (!ReadWholeFile(path, &bytes, &problem)) {
+        findings->errors.push_back(problem);
+        return false;
+    }
+    bool loads = CheckMesFindings(bytes, scene, findings, complete);
+    if (!loads)
+        return false;
+    std::vector<std::string> textures; // each name once, in order of first use
+    for (const MesMaterial& material : scene->materials) {
+        if (material.texture.empty() ||
+            std::find(textures.begin(), textures.end(), material.texture) != textures.end())
+            continue;
+        textures.push_back(material.texture);
+        CheckTexture(material.texture, path, findings);
+    }
+    return true;
+}

@@ -1,0 +1,112 @@
+// The .MES writer: one function per record kind, in file order.
+#include "tools/content/MesWriter.h"
+
+#include "tools/content/FileBytes.h"
+
+#include <cstdint>
+
+namespace {
+
+const int32_t formatVersion = 100;
+
+bool Count(ByteOut& out, size_t count, const std::string& what, std::string* problem) {
+    if (count > INT32_MAX) {
+        *problem = what + " holds more than 2^31 - 1 entries";
+        return false;
+    }
+    out.I32(static_cast<int32_t>(count));
+    return true;
+}
+
+void Floats(ByteOut& out, const float* values, int count) {
+    for (int i = 0; i < count; ++i)
+        out.F32(values[i]);
+}
+
+void Pose(ByteOut& out, const PoseKey& pose) {
+    out.F32(pose.position.x), out.F32(pose.position.y), out.F32(pose.position.z);
+    out.F32(pose.rotation.x), out.F32(pose.rotation.y), out.F32(pose.rotation.z);
+    out.F32(pose.rotation.w);
+}
+
+void Material(ByteOut& out, const MesMaterial& material) {
+    out.Text(material.name);
+    Floats(out, material.ambient, 4);
+    Floats(out, material.diffuse, 4);
+    Floats(out, material.specular, 4);
+    out.F32(material.shininess);
+    out.Text(material.texture);
+}
+
+bool FaceGroup(ByteOut& out, const MesFaceGroup& group, std::string* problem) {
+    out.Text(group.material);
+    if (!Count(out, group.faces.size(), "a face group", problem))
+        return false;
+    for (const std::vector<int32_t>& face : group.faces) {
+        if (!Count(out, face.size(), "a face", problem))
+            return false;
+        for (int32_t index : face)
+            out.I32(index);
+    }
+    return true;
+}
+
+bool Mesh(ByteOut& out, const MesMesh& mesh, std::string* problem) {
+    if (mesh.vertexNodes.size() != mesh.vertices.size()) {
+        *problem = "mesh \"" + mesh.name + "\" has " + std::to_string(mesh.vertices.size()) +
+                   " vertices but " + std::to_string(mesh.vertexNodes.size()) + " node indices";
+        return false;
+    }
+    out.Text(mesh.name);
+    if (!Count(out, mesh.vertices.size(), "mesh \"" + mesh.name + "\"", problem))
+        return false;
+    for (const MeshVertex& v : mesh.vertices) {
+        const float fields[8] = {v.s, v.t, v.nx, v.ny, v.nz, v.x, v.y, v.z};
+        Floats(out, fields, 8);
+    }
+    for (int32_t node : mesh.vertexNodes)
+        out.I32(node);
+    if (!Count(out, mesh.faceGroups.size(), "mesh \"" + mesh.name + "\"", problem))
+        return false;
+    for (const MesFaceGroup& group : mesh.faceGroups) {
+        if (!FaceGroup(out, group, problem))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool EncodeMes(const MesScene& scene, std::vector<uint8_t>* bytes, std::string* problem) {
+    ByteOut out;
+    out.Text("RIFF");
+    out.I32(formatVersion);
+    if (!Count(out, scene.materials.size(), "the material list", problem))
+        return false;
+    for (const MesMaterial& material : scene.materials)
+        Material(out, material);
+    if (!Count(out, scene.nodes.size(), "the node list", problem))
+        return false;
+    for (const MesNode& node : scene.nodes) {
+        out.Text(node.name);
+        out.I32(node.parent);
+        Pose(out, node.pose);
+    }
+    if (!Count(out, scene.meshes.size(), "the mesh list", problem))
+        return false;
+    for (const MesMesh& mesh : scene.meshes) {
+        if (!Mesh(out, mesh, problem))
+            return false;
+    }
+    if (out.Failed()) {
+        *problem = "a name is longer than 255 characters";
+        return false;
+    }
+    bytes->swap(out.bytes);
+    return true;
+}
+
+bool WriteMes(const char* path, const MesScene& scene, std::string* problem) {
+    std::vector<uint8_t> bytes;
+    return EncodeMes(scene, &bytes, problem) && WriteWholeFile(path, bytes, problem);
+}

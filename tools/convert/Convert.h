@@ -1,0 +1,97 @@
+// The model converter (vorn_convert): models read by the Open Asset Import Library become a .MES
+// scene (ConvertScene.cpp), a .KNX animation sampled at a fixed rate (ConvertAnimation.cpp) and
+// TGA textures (ConvertTexture.cpp); tools/Convert.cpp holds the command. Nothing here draws.
+#pragma once
+
+#include "tools/content/KnxWriter.h"
+#include "tools/content/MesData.h"
+#include "tools/convert/ConvertMath.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct aiAnimation;
+struct aiNode;
+struct aiScene;
+
+// The post-processing asked of the importer: triangles only (points and lines dropped), shared
+// vertices joined, smooth normals where the input has none, texture t running down the image
+// (as the engine's textures do), and the imported data checked. The tests read models the same
+// way.
+unsigned ConvertImportFlags();
+
+// One input node, in output order: parents before children (a depth-first walk), so its index is
+// its index in the .MES and the .KNX.
+struct ConvertNode {
+    const aiNode* source;
+    int32_t       parent;      // an earlier node's index, or -1 for the root
+    std::string   name;        // as written: control characters replaced, at most 79 characters
+    Affine        world;       // the input's world transform at the rest pose
+    Affine        frame;       // its rigid part: where the node's coordinate system lies
+    Affine        residual;    // frame^-1 world: the scale, shear or mirroring baked into vertices
+    bool          hasVertices; // some vertex follows this node
+};
+
+// A texture to write: the material's reference to it and the name it is written under. A
+// material without a texture gets a plain one of its diffuse colour instead (as does one whose
+// image cannot be had): the engine draws an untextured face group with whatever texture was bound
+// last.
+struct ConvertTexture {
+    std::string reference;      // "*N" for the input's embedded texture N, otherwise a file path
+    std::string name;           // the .MES texture name, under 75 characters; the file is NAME.TGA
+    bool        plain = false;  // one pixel of colour, not an image of the input
+    uint8_t     colour[4] = {}; // red, green, blue, alpha: the first material's diffuse colour
+};
+
+struct ConvertedScene {
+    std::vector<ConvertNode>    nodes;
+    MesScene                    scene;
+    std::vector<ConvertTexture> textures;
+    size_t                      vertexCount = 0;
+    size_t                      droppedVertices = 0; // non-finite and used by no triangle
+    size_t                      triangleCount = 0;
+    size_t                      skinnedVertices = 0;     // vertices that follow a bone
+    size_t                      multiWeightVertices = 0; // ... with more than one weight >= 0.01
+    Vector3                     boundsMin = {0, 0, 0};   // world positions at the rest pose
+    Vector3                     boundsMax = {0, 0, 0};
+    std::vector<std::string>    notes; // what the output cannot say exactly, one line each
+};
+
+// The nodes, materials (with their texture names) and meshes of an imported scene. Each node that
+// holds meshes gives one .MES mesh named after it, with one face group per material; a vertex of
+// a skinned mesh follows its heaviest bone. A vertex with a non-finite position, normal or
+// texture coordinate is dropped (and noted) when no triangle uses it. False, with the problem,
+// when the scene has no triangles, a mesh would hold more vertices than a 32-bit count, a
+// triangle uses such a vertex or a rest pose is not finite.
+bool BuildScene(const aiScene& input, const std::string& baseName, const std::string& modelFolder,
+                ConvertedScene* out, std::string* problem);
+
+// Samples the animation at fps frames per second from its first to its last key, one key per node
+// per frame, into one track per node with the nodes' parents. Nodes without a channel keep their
+// rest pose. Notes name the nodes whose animated scale or shear differs from the rest pose (the
+// vertices keep the rest pose's). False, with the problem, when the samples would not fit in
+// memory or a key is not finite (naming the node and the frame).
+bool SampleAnimation(const aiAnimation& animation, double fps, ConvertedScene* scene,
+                     KnxAnimation* out, std::string* problem);
+
+// True when the texture's image is there to be read: embedded in the model, or a file found as
+// WriteConvertedTexture looks for it.
+bool TextureFound(const aiScene& input, const std::string& modelFolder,
+                  const std::string& reference);
+
+// How a texture was written.
+struct TextureResult {
+    int  width = 0, height = 0;             // as written
+    int  sourceWidth = 0, sourceHeight = 0; // as decoded
+    bool alpha = false;                     // written with an alpha channel
+};
+
+// Decodes the texture (an embedded one, or a file found from the model's folder; or the one pixel
+// of a plain texture) and writes it as a run-length TGA at path. Sides that are not powers of two
+// are resized to the nearest power of two, at most 2048, for drivers that take nothing else. False,
+// with the problem, when the image cannot be found, decoded or written.
+bool WriteConvertedTexture(const aiScene& input, const std::string& modelFolder,
+                           const ConvertTexture& texture, const std::string& path,
+                           TextureResult* result, std::string* problem);

@@ -1,0 +1,566 @@
+// The converter's scene: nodes in parent-first order with rigid rest poses, materials with their
+// texture names, and meshes whose vertices each follow one node. Triangles are stored clockwise
+// for their visible side: the importer hands them over counter-clockwise, so each is reversed
+// unless the node's transform mirrors it (which reverses it already) or all three of its vertex
+// normals point the other way.
+#include "tools/convert/Convert.h"
+
+#include <assimp/material.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <map>
+#include <set>
+
+namespace {
+
+const size_t nameLimit = 79;        // node, mesh and material names
+const size_t textureNameLimit = 74; // texture names stay under 75 characters
+const float  significantWeight = 0.01f;
+
+Affine FromAssimp(const aiMatrix4x4& m) {
+    return Affine{{{m.a1, m.a2, m.a3, m.a4}, {m.b1, m.b2, m.b3, m.b4}, {m.c1, m.c2, m.c3, m.c4}}};
+}
+
+// Control characters become '_'; the text is cut to limit bytes, never inside a UTF-8 sequence.
+std::string CleanName(const std::string& text, size_t limit) {
+    std::string name = text;
+    for (char& c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '_';
+    }
+    if (name.size() > limit) {
+        size_t cut = limit;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
+    }
+    return name;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// name, or name_2, name_3, ... (cut to fit limit), whichever is not yet in used; case is ignored
+// so that names stay distinct as file names on any file system.
+std::string UniqueName(const std::string& name, size_t limit, std::set<std::string>* used) {
+    std::string candidate = name;
+    for (int n = 2; used->count(Lower(candidate)); ++n) {
+        std::string suffix = "_" + std::to_string(n);
+        candidate = CleanName(name, limit - suffix.size()) + suffix;
+    }
+    used->insert(Lower(candidate));
+    return candidate;
+}
+
+// ---- nodes ----
+
+void AddNode(const aiNode* node, int32_t parent, ConvertedScene* out) {
+    ConvertNode entry{};
+    entry.source = node;
+    entry.parent = parent;
+    std::string name = CleanName(node->mName.C_Str(), nameLimit);
+    entry.name = name.empty() ? "node" + std::to_string(out->nodes.size()) : name;
+    Affine local = FromAssimp(node->mTransformation);
+    entry.world = parent < 0 ? local : AffineMultiply(out->nodes[parent].world, local);
+    entry.frame = AffineRigidPart(entry.world);
+    entry.residual = AffineMultiply(AffineInverseRigid(entry.frame), entry.world);
+    out->nodes.push_back(entry);
+}
+
+// Depth first, parents before children, children in the input's order; a stack of its own
+// rather than recursion, so that however deep the hierarchy goes the call stack does not.
+void AddNodes(const aiNode* root, ConvertedScene* out) {
+    std::vector<std::pair<const aiNode*, int32_t>> pending = {{root, -1}};
+    while (!pending.empty()) {
+        auto [node, parent] = pending.back();
+        pending.pop_back();
+        int32_t index = static_cast<int32_t>(out->nodes.size());
+        AddNode(node, parent, out);
+        for (unsigned i = node->mNumChildren; i-- > 0;)
+            pending.emplace_back(node->mChildren[i], index);
+    }
+}
+
+void WriteNodes(ConvertedScene* out) {
+    for (const ConvertNode& node : out->nodes) {
+        Affine local = node.frame;
+        if (node.parent >= 0)
+            local = AffineMultiply(AffineInverseRigid(out->nodes[node.parent].frame), node.frame);
+        out->scene.nodes.push_back(MesNode{node.name, node.parent, AffineToPose(local)});
+    }
+}
+
+// ---- materials and textures ----
+
+void Colour(const aiMaterial& material, const char* key, unsigned type, unsigned index,
+            const float fallback[4], float opacity, float out[4]) {
+    aiColor4D colour;
+    if (material.Get(key, type, index, colour) == AI_SUCCESS)
+        out[0] = colour.r, out[1] = colour.g, out[2] = colour.b;
+    else
+        out[0] = fallback[0], out[1] = fallback[1], out[2] = fallback[2];
+    out[3] = opacity;
+}
+
+// The path of the material's diffuse (or base colour) texture, or empty.
+std::string DiffuseTexture(const aiMaterial& material) {
+    aiString path;
+    if (material.GetTexture(aiTextureType_DIFFUSE, 0, &path) == AI_SUCCESS && path.length > 0)
+        return path.C_Str();
+    if (material.GetTexture(aiTextureType_BASE_COLOR, 0, &path) == AI_SUCCESS && path.length > 0)
+        return path.C_Str();
+    return "";
+}
+
+// The text in letters, digits, '-' and '_' (anything else becomes '_'), safe in a file name.
+std::string FileNamePart(std::string text) {
+    for (char& c : text) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+            c = '_';
+    }
+    return text;
+}
+
+// The file name without folders and extension, as a file name part.
+std::string TextureStem(const std::string& path) {
+    std::string file = path;
+    size_t      slash = file.find_last_of("/\\");
+    if (slash != std::string::npos)
+        file = file.substr(slash + 1);
+    size_t dot = file.find_last_of('.');
+    if (dot != std::string::npos && dot > 0)
+        file.resize(dot);
+    return CleanName(FileNamePart(file), textureNameLimit);
+}
+
+class MaterialTable {
+public:
+    MaterialTable(const aiScene& input, const std::string& baseName, const std::string& modelFolder,
+                  ConvertedScene* out)
+        : input(input), baseName(baseName), modelFolder(modelFolder), out(out) {}
+
+    // Whether the material (already used) shows a plain colour rather than an image.
+    bool Plain(unsigned index) const { return plain.count(index) > 0; }
+
+    // The name under which material index is written, adding it on first use.
+    const std::string& Use(unsigned index) {
+        auto found = names.find(index);
+        if (found != names.end())
+            return found->second;
+        const aiMaterial* source = index < input.mNumMaterials ? input.mMaterials[index] : nullptr;
+        out->scene.materials.push_back(Convert(source, index));
+        for (const ConvertTexture& texture : out->textures) {
+            if (texture.plain && texture.name == out->scene.materials.back().texture)
+                plain.insert(index);
+        }
+        return names[index] = out->scene.materials.back().name;
+    }
+
+private:
+    // A material of the input, or a plain grey one for meshes that name none.
+    MesMaterial Convert(const aiMaterial* source, unsigned index) {
+        static const float ambient[4] = {0.2f, 0.2f, 0.2f, 1}, diffuse[4] = {0.8f, 0.8f, 0.8f, 1},
+                           specular[4] = {0, 0, 0, 1};
+        MesMaterial             material{};
+        static const aiMaterial none;
+        const aiMaterial&       from = source ? *source : none;
+        aiString                name;
+        std::string text = from.Get(AI_MATKEY_NAME, name) == AI_SUCCESS ? name.C_Str() : "";
+        text = CleanName(text, nameLimit);
+        if (text.empty())
+            text = "material" + std::to_string(index);
+        material.name = UniqueName(text, nameLimit, &materialNames);
+        float opacity = 1.0f;
+        if (from.Get(AI_MATKEY_OPACITY, opacity) != AI_SUCCESS || !std::isfinite(opacity))
+            opacity = 1.0f;
+        Colour(from, AI_MATKEY_COLOR_AMBIENT, ambient, opacity, material.ambient);
+        Colour(from, AI_MATKEY_COLOR_DIFFUSE, diffuse, opacity, material.diffuse);
+        Colour(from, AI_MATKEY_COLOR_SPECULAR, specular, opacity, material.specular);
+        float shininess = 0.0f;
+        from.Get(AI_MATKEY_SHININESS, shininess);
+        // OpenGL takes specular exponents from 0 to 128 only.
+        material.shininess = std::isfinite(shininess) ? std::clamp(shininess, 0.0f, 128.0f) : 0.0f;
+        material.texture = Texture(DiffuseTexture(from), material);
+        return material;
+    }
+
+    // The texture name for a reference, shared by every material that makes the same one; a
+    // plain texture of the material's own colour for none, shared by materials of one colour.
+    std::string Texture(const std::string& reference, const MesMaterial& material) {
+        ConvertTexture texture{reference, "", reference.empty(), {}};
+        if (!texture.plain && !TextureFound(input, modelFolder, reference)) {
+            if (missing.insert(reference).second)
+                out->notes.push_back("texture \"" + reference +
+                                     "\": image not found; its materials show their own colours");
+            texture.plain = true;
+        }
+        for (int i = 0; i < 4; ++i)
+            texture.colour[i] = static_cast<uint8_t>(
+                std::lround(255.0f * std::clamp(material.diffuse[i], 0.0f, 1.0f)));
+        if (texture.plain) {
+            uint32_t key = uint32_t(texture.colour[0]) << 24 | uint32_t(texture.colour[1]) << 16 |
+                           uint32_t(texture.colour[2]) << 8 | texture.colour[3];
+            auto same = colours.find(key);
+            if (same != colours.end())
+                return same->second;
+            std::string stem = CleanName(FileNamePart(material.name), textureNameLimit - 7);
+            texture.name = UniqueName(stem + "_colour", textureNameLimit, &textureNames);
+            out->textures.push_back(texture);
+            return colours[key] = texture.name;
+        }
+        auto found = textures.find(reference);
+        if (found != textures.end())
+            return found->second;
+        std::string stem = TextureStem(reference);
+        if (reference[0] == '*') {
+            const aiTexture* embedded = input.GetEmbeddedTexture(reference.c_str());
+            stem = embedded && embedded->mFilename.length ? TextureStem(embedded->mFilename.C_Str())
+                                                          : "";
+            if (stem.empty())
+                stem = TextureStem(baseName) + "_texture" + reference.substr(1);
+        }
+        if (stem.empty())
+            stem = "texture";
+        texture.name =
+            UniqueName(CleanName(stem, textureNameLimit), textureNameLimit, &textureNames);
+        out->textures.push_back(texture);
+        return textures[reference] = texture.name;
+    }
+
+    const aiScene&                     input;
+    std::string                        baseName, modelFolder;
+    ConvertedScene*                    out;
+    std::set<unsigned>                 plain;
+    std::set<std::string>              missing; // references whose image is not there
+    std::map<uint32_t, std::string>    colours; // plain textures by colour, shared
+    std::map<unsigned, std::string>    names;
+    std::map<std::string, std::string> textures;
+    std::set<std::string>              materialNames, textureNames;
+};
+
+// ---- meshes ----
+
+// Where the vertices of one input mesh go: per vertex, the node it follows and the transform
+// from the mesh's coordinates into that node's frame.
+struct Placement {
+    std::vector<int32_t> nodes;
+    std::vector<Affine>  transforms; // one per distinct binding, indexed by binding
+    std::vector<int32_t> binding;    // per vertex, an index into transforms
+};
+
+// Each vertex follows the bone that weighs most on it, in the bone's frame at the bind pose;
+// vertices without a weight (or whose bone is not a node) follow the node holding the mesh.
+Placement Place(const aiMesh& mesh, int32_t holder, const std::map<const aiNode*, int32_t>& index,
+                const aiNode& root, ConvertedScene* out) {
+    Placement place;
+    place.nodes.push_back(holder);
+    place.transforms.push_back(out->nodes[holder].residual);
+    place.binding.assign(mesh.mNumVertices, 0);
+    std::vector<float> best(mesh.mNumVertices, 0.0f);
+    std::vector<int>   significant(mesh.mNumVertices, 0);
+    for (unsigned b = 0; b < mesh.mNumBones; ++b) {
+        const aiBone* bone = mesh.mBones[b];
+        auto          node = index.find(root.FindNode(bone->mName));
+        if (node == index.end())
+            continue;
+        int32_t slot = static_cast<int32_t>(place.transforms.size());
+        place.nodes.push_back(node->second);
+        place.transforms.push_back(
+            AffineMultiply(out->nodes[node->second].residual, FromAssimp(bone->mOffsetMatrix)));
+        for (unsigned w = 0; w < bone->mNumWeights; ++w) {
+            const aiVertexWeight& weight = bone->mWeights[w];
+            if (weight.mVertexId >= mesh.mNumVertices || !(weight.mWeight > 0.0f))
+                continue;
+            if (weight.mWeight >= significantWeight)
+                ++significant[weight.mVertexId];
+            if (weight.mWeight > best[weight.mVertexId]) {
+                best[weight.mVertexId] = weight.mWeight;
+                place.binding[weight.mVertexId] = slot;
+            }
+        }
+    }
+    for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+        out->skinnedVertices += place.binding[v] != 0;
+        out->multiWeightVertices += significant[v] > 1;
+    }
+    return place;
+}
+
+void Grow(const Vector3& p, bool first, ConvertedScene* out) {
+    if (first)
+        out->boundsMin = out->boundsMax = p;
+    out->boundsMin = {std::min(out->boundsMin.x, p.x), std::min(out->boundsMin.y, p.y),
+                      std::min(out->boundsMin.z, p.z)};
+    out->boundsMax = {std::max(out->boundsMax.x, p.x), std::max(out->boundsMax.y, p.y),
+                      std::max(out->boundsMax.z, p.z)};
+}
+
+bool UsableFace(const aiMesh& mesh, const aiFace& face) {
+    return face.mNumIndices == 3 && face.mIndices[0] < mesh.mNumVertices &&
+           face.mIndices[1] < mesh.mNumVertices && face.mIndices[2] < mesh.mNumVertices;
+}
+
+bool Finite(float x, float y, float z) {
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+}
+
+std::string Coordinates(std::initializer_list<float> values) {
+    std::string text;
+    for (float value : values) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%g", value);
+        text += (text.empty() ? "(" : ", ") + std::string(number);
+    }
+    return text + ")";
+}
+
+// What of vertex v would be written non-finite, or empty: its position (as given, or once moved
+// into its node's frame), its normal or, unless the texture is plain, its texture coordinate.
+// kind receives 0, 1 or 2 for these three; a position is named first since a missing normal is
+// made from the positions around it.
+std::string NonFinite(const aiMesh& mesh, const Placement& place, bool plain, unsigned v,
+                      int* kind) {
+    const aiVector3D& p = mesh.mVertices[v];
+    Vector3           moved = AffinePoint(place.transforms[place.binding[v]], {p.x, p.y, p.z});
+    *kind = 0;
+    if (!Finite(p.x, p.y, p.z))
+        return "position " + Coordinates({p.x, p.y, p.z});
+    if (!Finite(moved.x, moved.y, moved.z))
+        return "position " + Coordinates({p.x, p.y, p.z}) + " in its node's frame " +
+               Coordinates({moved.x, moved.y, moved.z});
+    *kind = 1;
+    if (mesh.mNormals && !Finite(mesh.mNormals[v].x, mesh.mNormals[v].y, mesh.mNormals[v].z))
+        return "normal " +
+               Coordinates({mesh.mNormals[v].x, mesh.mNormals[v].y, mesh.mNormals[v].z});
+    *kind = 2;
+    const aiVector3D* uv = mesh.mTextureCoords[0];
+    if (!plain && uv && !Finite(uv[v].x, uv[v].y, 0.0f))
+        return "texture coordinate " + Coordinates({uv[v].x, uv[v].y});
+    return "";
+}
+
+// Where each vertex of the input mesh goes in target (offset by its vertices so far), or -1 for a
+// vertex dropped because it holds a non-finite number and no triangle uses it; each drop is
+// noted. first counts the node's input vertices before this mesh, so that vertices are named
+// as they come in. False, with the problem naming the mesh and the vertex, when a triangle uses
+// such a vertex.
+bool Slots(const aiMesh& mesh, const Placement& place, bool plain, const std::string& meshName,
+           size_t first, size_t base, std::vector<int32_t>* slot, ConvertedScene* out,
+           std::string* problem) {
+    std::vector<bool> used(mesh.mNumVertices, false);
+    for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+        if (UsableFace(mesh, mesh.mFaces[f])) {
+            for (unsigned i = 0; i < 3; ++i)
+                used[mesh.mFaces[f].mIndices[i]] = true;
+        }
+    }
+    slot->assign(mesh.mNumVertices, -1);
+    std::string worst;
+    int         worstKind = 3;
+    size_t      refused = 0, next = base;
+    for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+        int         kind = 0;
+        std::string what = NonFinite(mesh, place, plain, v, &kind);
+        std::string name = "mesh \"" + meshName + "\" vertex " + std::to_string(first + v);
+        if (what.empty()) {
+            (*slot)[v] = static_cast<int32_t>(next++);
+        } else if (!used[v]) {
+            out->notes.push_back(name + ": dropped: its " + what +
+                                 " is not finite and no triangle uses it");
+            ++out->droppedVertices;
+        } else {
+            ++refused;
+            if (kind < worstKind)
+                worst = name + " has a non-finite " + what + " and a triangle uses it";
+            worstKind = std::min(worstKind, kind);
+        }
+    }
+    if (refused == 0)
+        return true;
+    *problem = worst;
+    if (refused > 1)
+        *problem += " (" + std::to_string(refused) + " such vertices in this mesh)";
+    return false;
+}
+
+// With a plain texture every vertex takes the middle of its one texel: the engine clamps texture
+// coordinates to the edge, where filtering would blend the texel with the border.
+void AddVertices(const aiMesh& mesh, const Placement& place, bool plain,
+                 const std::vector<int32_t>& slot, MesMesh* target, ConvertedScene* out) {
+    for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+        if (slot[v] < 0)
+            continue;
+        const Affine& transform = place.transforms[place.binding[v]];
+        int32_t       node = place.nodes[place.binding[v]];
+        Vector3       p =
+            AffinePoint(transform, {mesh.mVertices[v].x, mesh.mVertices[v].y, mesh.mVertices[v].z});
+        Vector3 n = {0, 0, 0};
+        if (mesh.mNormals)
+            n = AffineNormal(transform,
+                             {mesh.mNormals[v].x, mesh.mNormals[v].y, mesh.mNormals[v].z});
+        float s = 0, t = 0;
+        if (plain)
+            s = t = 0.5f;
+        else if (mesh.mTextureCoords[0])
+            s = mesh.mTextureCoords[0][v].x, t = mesh.mTextureCoords[0][v].y;
+        target->vertices.push_back(MeshVertex{s, t, n.x, n.y, n.z, p.x, p.y, p.z});
+        target->vertexNodes.push_back(node);
+        out->nodes[node].hasVertices = true;
+        Grow(AffinePoint(out->nodes[node].frame, p), out->vertexCount++ == 0, out);
+    }
+}
+
+// True when the triangle a, b, c turns counter-clockwise about all three of its vertex normals,
+// so that its stored order would hide the side the normals show.
+bool AgainstNormals(const MeshVertex& a, const MeshVertex& b, const MeshVertex& c) {
+    float ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
+    float vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+    float nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+    for (const MeshVertex* v : {&a, &b, &c}) {
+        if (!(nx * v->nx + ny * v->ny + nz * v->nz > 0.0f))
+            return false;
+    }
+    return true;
+}
+
+// The input's triangle a, b, c (counter-clockwise for its visible side) is wound against all
+// three of its input normals.
+bool AgainstInputNormals(const aiMesh& mesh, unsigned a, unsigned b, unsigned c) {
+    if (!mesh.mNormals)
+        return false;
+    aiVector3D cross =
+        (mesh.mVertices[b] - mesh.mVertices[a]) ^ (mesh.mVertices[c] - mesh.mVertices[a]);
+    for (unsigned v : {a, b, c}) {
+        if (!(cross * mesh.mNormals[v] < 0.0f))
+            return false;
+    }
+    return true;
+}
+
+// The mesh's triangles, offset by base, into the group's one face: clockwise for the visible side,
+// which is the input's front side unless all three vertex normals say the input wound it the
+// wrong way round (then the normals win, and the triangle is counted in turned).
+void AddTriangles(const aiMesh& mesh, const Placement& place, const MesMesh& target,
+                  const std::vector<int32_t>& slot, std::vector<int32_t>* face, size_t* turned,
+                  ConvertedScene* out) {
+    std::vector<bool> mirrored;
+    for (const Affine& transform : place.transforms)
+        mirrored.push_back(AffineDeterminant(transform) < 0.0);
+    for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+        const aiFace& source = mesh.mFaces[f];
+        if (!UsableFace(mesh, source))
+            continue;
+        unsigned a = source.mIndices[0], b = source.mIndices[1], c = source.mIndices[2];
+        bool     reverse = !mirrored[place.binding[a]];
+        bool oneNode = place.binding[a] == place.binding[b] && place.binding[a] == place.binding[c];
+        if (!oneNode && AgainstInputNormals(mesh, a, b, c))
+            reverse = !reverse, ++*turned;
+        if (reverse)
+            std::swap(b, c);
+        // Where all three corners share a frame, judge the stored triangle itself.
+        const std::vector<MeshVertex>& v = target.vertices;
+        if (oneNode && AgainstNormals(v[slot[a]], v[slot[b]], v[slot[c]]))
+            std::swap(b, c), ++*turned;
+        face->insert(face->end(), {slot[a], slot[b], slot[c]});
+        ++out->triangleCount;
+    }
+}
+
+bool HasTriangles(const aiMesh& mesh) {
+    return (mesh.mPrimitiveTypes & aiPrimitiveType_TRIANGLE) && mesh.mNumFaces > 0 &&
+           mesh.mNumVertices > 0;
+}
+
+bool AddMesh(const aiScene& input, int32_t holder, const std::map<const aiNode*, int32_t>& index,
+             MaterialTable* materials, size_t* turned, ConvertedScene* out, std::string* problem) {
+    const aiNode& node = *out->nodes[holder].source;
+    MesMesh       target{out->nodes[holder].name, {}, {}, {}};
+    size_t        inputVertices = 0; // of the node's meshes so far, dropped ones included
+    for (unsigned i = 0; i < node.mNumMeshes; ++i) {
+        if (node.mMeshes[i] >= input.mNumMeshes)
+            continue;
+        const aiMesh& mesh = *input.mMeshes[node.mMeshes[i]];
+        if (!HasTriangles(mesh))
+            continue;
+        if (target.vertices.size() + mesh.mNumVertices > static_cast<size_t>(INT32_MAX)) {
+            *problem = "node \"" + target.name + "\" holds more than 2^31 - 1 vertices";
+            return false;
+        }
+        const std::string& material = materials->Use(mesh.mMaterialIndex);
+        bool               plain = materials->Plain(mesh.mMaterialIndex);
+        auto               group = std::find_if(target.faceGroups.begin(), target.faceGroups.end(),
+                                                [&](const MesFaceGroup& g) { return g.material == material; });
+        if (group == target.faceGroups.end())
+            group = target.faceGroups.insert(target.faceGroups.end(), MesFaceGroup{material, {{}}});
+        Placement            place = Place(mesh, holder, index, *input.mRootNode, out);
+        std::vector<int32_t> slot;
+        if (!Slots(mesh, place, plain, target.name, inputVertices, target.vertices.size(), &slot,
+                   out, problem))
+            return false;
+        inputVertices += mesh.mNumVertices;
+        AddVertices(mesh, place, plain, slot, &target, out);
+        AddTriangles(mesh, place, target, slot, &group->faces[0], turned, out);
+    }
+    if (!target.vertices.empty())
+        out->scene.meshes.push_back(std::move(target));
+    return true;
+}
+
+} // namespace
+
+unsigned ConvertImportFlags() {
+    return aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_JoinIdenticalVertices |
+           aiProcess_GenSmoothNormals | aiProcess_FlipUVs | aiProcess_ValidateDataStructure;
+}
+
+bool BuildScene(const aiScene& input, const std::string& baseName, const std::string& modelFolder,
+                ConvertedScene* out, std::string* problem) {
+    if (!input.mRootNode) {
+        *problem = "the model holds no triangle meshes";
+        return false;
+    }
+    AddNodes(input.mRootNode, out);
+    WriteNodes(out);
+    // Parents come first, so the first node named is the one whose own transform is at fault.
+    for (size_t i = 0; i < out->nodes.size(); ++i) {
+        if (!AffineFinite(out->nodes[i].world) || !PoseFinite(out->scene.nodes[i].pose)) {
+            *problem = "node \"" + out->nodes[i].name + "\": its rest pose is not finite " +
+                       "(its transform " +
+                       AffineText(FromAssimp(out->nodes[i].source->mTransformation)) + ")";
+            return false;
+        }
+    }
+    std::map<const aiNode*, int32_t> index;
+    for (size_t i = 0; i < out->nodes.size(); ++i)
+        index.emplace(out->nodes[i].source, static_cast<int32_t>(i));
+    MaterialTable materials(input, baseName, modelFolder, out);
+    size_t        turned = 0;
+    for (size_t i = 0; i < out->nodes.size(); ++i) {
+        if (!AddMesh(input, static_cast<int32_t>(i), index, &materials, &turned, out, problem))
+            return false;
+    }
+    if (turned > 0)
+        out->notes.push_back(std::to_string(turned) +
+                             " triangles were wound against all three of their vertex normals; "
+                             "they face the way the normals point");
+    if (out->triangleCount == 0) {
+        *problem = "the model holds no triangle meshes";
+        return false;
+    }
+    if (out->multiWeightVertices > 0)
+        out->notes.push_back(std::to_string(out->multiWeightVertices) + " of " +
+                             std::to_string(out->skinnedVertices) +
+                             " skinned vertices have more than one significant bone weight; "
+                             "each follows its heaviest bone only");
+    return true;
+}

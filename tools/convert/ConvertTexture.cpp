@@ -1,0 +1,203 @@
+// The converter's textures: an embedded image or an image file next to the model, decoded with
+// stb_image (PNG, JPEG, TGA, BMP and the like), brought to power-of-two sides and written as a TGA
+// that the engine's reader takes. Grey images are written as RGB; alpha is kept only when some
+// pixel is not opaque.
+#include "tools/convert/Convert.h"
+
+#include "io/Image.h"
+#include "tools/content/TgaWriter.h"
+
+#include <assimp/scene.h>
+#include <stb/stb_image.h>
+#include <stb/stb_image_resize.h>
+
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace {
+
+const int     largestSide = 2048;
+const int64_t largestDecode = int64_t{1} << 30; // bytes of RGBA pixels a decoded image may have
+
+// True when an image of that size may be decoded into RGBA.
+bool Decodable(int width, int height) {
+    return width > 0 && height > 0 && int64_t{width} * height * 4 <= largestDecode;
+}
+
+struct Pixels {
+    int                  width = 0, height = 0;
+    std::vector<uint8_t> rgba; // four bytes a pixel, top row first
+};
+
+bool Decoded(stbi_uc* data, int width, int height, Pixels* out) {
+    if (!data)
+        return false;
+    out->width = width, out->height = height;
+    out->rgba.assign(data, data + static_cast<size_t>(width) * height * 4);
+    stbi_image_free(data);
+    return true;
+}
+
+bool DecodeEmbedded(const aiTexture& texture, Pixels* out, std::string* problem) {
+    if (texture.mHeight == 0) { // a compressed file held in memory, mWidth bytes long
+        const stbi_uc* bytes = reinterpret_cast<const stbi_uc*>(texture.pcData);
+        int            length = texture.mWidth > INT_MAX ? INT_MAX : int(texture.mWidth);
+        int            width = 0, height = 0, channels = 0;
+        if (stbi_info_from_memory(bytes, length, &width, &height, &channels) &&
+            !Decodable(width, height)) {
+            *problem = "the embedded image is too large";
+            return false;
+        }
+        if (!Decoded(stbi_load_from_memory(bytes, length, &width, &height, &channels, 4), width,
+                     height, out)) {
+            *problem =
+                std::string("cannot decode the embedded image (") + stbi_failure_reason() + ")";
+            return false;
+        }
+        return true;
+    }
+    if (texture.mWidth > INT_MAX || texture.mHeight > INT_MAX ||
+        !Decodable(int(texture.mWidth), int(texture.mHeight))) {
+        *problem = "the embedded image is too large";
+        return false;
+    }
+    out->width = static_cast<int>(texture.mWidth), out->height = static_cast<int>(texture.mHeight);
+    size_t count = static_cast<size_t>(texture.mWidth) * texture.mHeight;
+    out->rgba.resize(count * 4);
+    for (size_t i = 0; i < count; ++i) {
+        const aiTexel& texel = texture.pcData[i];
+        uint8_t*       pixel = &out->rgba[4 * i];
+        pixel[0] = texel.r, pixel[1] = texel.g, pixel[2] = texel.b, pixel[3] = texel.a;
+    }
+    return true;
+}
+
+// The image file a material names: as given (folders separated by either slash), relative to the
+// model's folder, or failing both, its bare file name in the model's folder.
+std::string FindFile(const std::string& reference, const std::string& modelFolder) {
+    std::string path = reference;
+    for (char& c : path) {
+        if (c == '\\')
+            c = '/';
+    }
+    if (path.rfind("file://", 0) == 0)
+        path = path.substr(7);
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    fs::path        given(path), folder(modelFolder);
+    for (const fs::path& candidate :
+         {given.is_absolute() ? given : folder / given, folder / given.filename()}) {
+        if (fs::is_regular_file(candidate, ignored))
+            return candidate.string();
+    }
+    return "";
+}
+
+bool Decode(const aiScene& input, const std::string& modelFolder, const std::string& reference,
+            Pixels* out, std::string* problem) {
+    if (const aiTexture* embedded = input.GetEmbeddedTexture(reference.c_str()))
+        return DecodeEmbedded(*embedded, out, problem);
+    if (reference[0] == '*') {
+        *problem = "the model has no embedded texture " + reference;
+        return false;
+    }
+    std::string file = FindFile(reference, modelFolder);
+    if (file.empty()) {
+        *problem = "image file not found";
+        return false;
+    }
+    int width = 0, height = 0, channels = 0;
+    if (stbi_info(file.c_str(), &width, &height, &channels) && !Decodable(width, height)) {
+        *problem = file + ": the image is too large";
+        return false;
+    }
+    if (!Decoded(stbi_load(file.c_str(), &width, &height, &channels, 4), width, height, out)) {
+        *problem = file + ": cannot decode (" + stbi_failure_reason() + ")";
+        return false;
+    }
+    return true;
+}
+
+// The power of two nearest to side (by ratio), at most largestSide.
+int PowerOfTwo(int side) {
+    int power = 1;
+    while (power < largestSide && power * 2 <= side)
+        power *= 2;
+    if (power < largestSide && side - power > power * 2 - side)
+        power *= 2;
+    return power;
+}
+
+bool Resize(Pixels* image, int width, int height) {
+    std::vector<uint8_t> resized(static_cast<size_t>(width) * height * 4);
+    if (!stbir_resize_uint8(image->rgba.data(), image->width, image->height, 0, resized.data(),
+                            width, height, 0, 4))
+        return false;
+    image->width = width, image->height = height;
+    image->rgba.swap(resized);
+    return true;
+}
+
+bool Opaque(const Pixels& image) {
+    for (size_t i = 3; i < image.rgba.size(); i += 4) {
+        if (image.rgba[i] != 255)
+            return false;
+    }
+    return true;
+}
+
+bool Write(const Pixels& image, bool alpha, const std::string& path, std::string* problem) {
+    CImage tga;
+    if (!tga.Create(image.width, image.height, alpha ? ImageFormatRGBA : ImageFormatRGB)) {
+        *problem = "out of memory";
+        return false;
+    }
+    uint8_t* to = tga.pixels;
+    size_t   count = static_cast<size_t>(image.width) * image.height;
+    for (size_t i = 0; i < count; ++i) {
+        std::memcpy(to, &image.rgba[4 * i], alpha ? 4 : 3);
+        to += alpha ? 4 : 3;
+    }
+    TgaOptions options;
+    options.runLength = true;
+    options.topRowFirst = true;
+    return WriteTga(path.c_str(), tga, options, problem);
+}
+
+} // namespace
+
+bool TextureFound(const aiScene& input, const std::string& modelFolder,
+                  const std::string& reference) {
+    if (reference.empty())
+        return false;
+    return input.GetEmbeddedTexture(reference.c_str()) ||
+           (reference[0] != '*' && !FindFile(reference, modelFolder).empty());
+}
+
+bool WriteConvertedTexture(const aiScene& input, const std::string& modelFolder,
+                           const ConvertTexture& texture, const std::string& path,
+                           TextureResult* result, std::string* problem) {
+    Pixels image;
+    if (texture.plain) {
+        image.width = image.height = 1;
+        image.rgba.assign(texture.colour, texture.colour + 4);
+    } else if (!Decode(input, modelFolder, texture.reference, &image, problem)) {
+        return false;
+    }
+    if (image.width <= 0 || image.height <= 0) {
+        *problem = "the image is empty";
+        return false;
+    }
+    result->sourceWidth = image.width, result->sourceHeight = image.height;
+    int width = PowerOfTwo(image.width), height = PowerOfTwo(image.height);
+    if ((width != image.width || height != image.height) && !Resize(&image, width, height)) {
+        *problem = "cannot resize the image";
+        return false;
+    }
+    result->width = width, result->height = height;
+    result->alpha = !Opaque(image);
+    return Write(image, result->alpha, path, problem);
+}

@@ -11,10 +11,12 @@
 namespace {
 
 const int32_t formatVersion = 100;
-const int64_t minTrackBytes = 5;     // a name length byte and a parent index
+const int64_t minTrackBytes = 5; // a name length byte and a parent index
 const int64_t keyBytes = 28;
 
-bool ReadWord(CFileStream* stream, void* word) { return stream->Read(word, 4, 1) == 1; }
+bool ReadWord(CFileStream* stream, void* word) {
+    return stream->Read(word, 4, 1) == 1;
+}
 
 } // namespace
 
@@ -24,7 +26,9 @@ CKeyFrame::CKeyFrame()
     className = "CKeyFrame";
 }
 
-CKeyFrame::~CKeyFrame() { CKeyFrame::Release(); }
+CKeyFrame::~CKeyFrame() {
+    CKeyFrame::Release();
+}
 
 void CKeyFrame::Release() {
     if (tracks) {

@@ -11,9 +11,13 @@ const int32_t maxNameLength = 79; // names are held in 80-byte buffers by the fo
 
 } // namespace
 
-CNodeKey::CNodeKey() : parent(-1), keys(nullptr) { className = "CNodeKey"; }
+CNodeKey::CNodeKey() : parent(-1), keys(nullptr) {
+    className = "CNodeKey";
+}
 
-CNodeKey::~CNodeKey() { CNodeKey::Release(); }
+CNodeKey::~CNodeKey() {
+    CNodeKey::Release();
+}
 
 void CNodeKey::Release() {
     if (keys) {

@@ -6,7 +6,9 @@
 
 CUnknown::CUnknown() : className("CUnknown"), flags(0), name(nullptr), next(nullptr) {}
 
-CUnknown::~CUnknown() { CUnknown::Release(); }
+CUnknown::~CUnknown() {
+    CUnknown::Release();
+}
 
 void CUnknown::Release() {
     if (name) {
@@ -64,4 +66,6 @@ CUnknown* CUnknown::GetLast() {
     return object;
 }
 
-void CUnknown::Append(CUnknown* object) { GetLast()->next = object; }
+void CUnknown::Append(CUnknown* object) {
+    GetLast()->next = object;
+}

@@ -10,16 +10,24 @@ const char* const modeStrings[] = {"wb", "rb", "r+b"};
 // The engine is single-threaded, so byte reads skip stdio's per-call locking; a TGA decoder reads
 // every pixel byte through here.
 #if defined(_WIN32)
-inline int GetByte(FILE* file) { return _getc_nolock(file); }
+inline int GetByte(FILE* file) {
+    return _getc_nolock(file);
+}
 #else
-inline int GetByte(FILE* file) { return getc_unlocked(file); }
+inline int GetByte(FILE* file) {
+    return getc_unlocked(file);
+}
 #endif
 
 } // namespace
 
-CFileStream::CFileStream() : file(nullptr) { className = "CFileStream"; }
+CFileStream::CFileStream() : file(nullptr) {
+    className = "CFileStream";
+}
 
-CFileStream::~CFileStream() { Close(); }
+CFileStream::~CFileStream() {
+    Close();
+}
 
 bool CFileStream::Open(const char* fileName, FileMode mode) {
     if (mode < FileModeWrite || mode > FileModeUpdate || !fileName)
@@ -38,7 +46,8 @@ void CFileStream::Close() {
 int32_t CFileStream::Read(void* buffer, int32_t size, int32_t count) {
     if (size <= 0 || count <= 0)
         return 0;
-    return static_cast<int32_t>(std::fread(buffer, static_cast<size_t>(size), static_cast<size_t>(count), file));
+    return static_cast<int32_t>(
+        std::fread(buffer, static_cast<size_t>(size), static_cast<size_t>(count), file));
 }
 
 int32_t CFileStream::ReadString(char* buffer) {
@@ -54,11 +63,12 @@ int32_t CFileStream::ReadString(char* buffer) {
 int32_t CFileStream::Write(const void* buffer, int32_t size, int32_t count) {
     if (size <= 0 || count <= 0)
         return 0;
-    return static_cast<int32_t>(std::fwrite(buffer, static_cast<size_t>(size), static_cast<size_t>(count), file));
+    return static_cast<int32_t>(
+        std::fwrite(buffer, static_cast<size_t>(size), static_cast<size_t>(count), file));
 }
 
 int32_t CFileStream::WriteString(const char* text) {
-    size_t  full = 0;
+    size_t full = 0;
     if (text)
         while (text[full])
             ++full;

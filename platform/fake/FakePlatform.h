@@ -68,4 +68,3 @@ void FakeSetDisplaySize(int width, int height);
 // The edge around the client area of a window with WS_EX_CLIENTEDGE, in pixels on each side, as
 // AdjustWindowRectEx and GetClientRect see it (default 0: windows are all client area).
 void FakeSetClientEdge(int pixels);
-

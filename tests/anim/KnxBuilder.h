@@ -21,7 +21,11 @@ inline std::vector<uint8_t> BuildKnx(const std::vector<KnxTrack>& tracks, uint32
                                      const std::string& tag = "RIFF", int32_t version = 100,
                                      uint32_t reserved = 0xCAFE) {
     ByteWriter out;
-    out.Text(tag).I32(version).I32(static_cast<int32_t>(tracks.size())).U32(reserved).U32(frameCount);
+    out.Text(tag)
+        .I32(version)
+        .I32(static_cast<int32_t>(tracks.size()))
+        .U32(reserved)
+        .U32(frameCount);
     for (const KnxTrack& track : tracks) {
         out.Text(track.name).I32(track.parent);
         out.Raw(track.keys.data(), track.keys.size() * sizeof(PoseKey));

@@ -26,7 +26,7 @@ TEST(Unknown, StartsEmpty) {
 }
 
 TEST(Unknown, AppendBuildsAChainThatTheHeadOwns) {
-    int deaths = 0;
+    int   deaths = 0;
     auto* head = new Tracked(&deaths, "head");
     auto* a = new Tracked(&deaths, "a");
     auto* b = new Tracked(&deaths, "b");
@@ -115,8 +115,8 @@ TEST(Unknown, SetNextDoesNotFreeTheOldSuccessor) {
 }
 
 TEST(Unknown, AVeryLongChainIsFreedWithoutDeepRecursion) {
-    int   deaths = 0;
-    auto* head = new Tracked(&deaths);
+    int       deaths = 0;
+    auto*     head = new Tracked(&deaths);
     CUnknown* last = head;
     for (int i = 0; i < 1000000; ++i) {
         auto* object = new Tracked(&deaths);

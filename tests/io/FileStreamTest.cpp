@@ -17,7 +17,7 @@ TEST(FileStream, StartsClosed) {
 }
 
 TEST(FileStream, OpenModes) {
-    TempFile missing;
+    TempFile    missing;
     CFileStream stream;
     EXPECT_FALSE(stream.Open(missing.Path(), FileModeRead));
     EXPECT_EQ(stream.file, nullptr);

@@ -48,7 +48,7 @@ TgaHeader Header(uint8_t type, uint16_t width, uint16_t height, uint8_t depth,
 
 TEST(TGAImage, BottomUpRowsComeOutTopFirst) {
     CTGAImage image;
-    Loaded got = LoadBytes(BuildTga(Header(2, 2, 2, 24), bottomUp2x2), &image);
+    Loaded    got = LoadBytes(BuildTga(Header(2, 2, 2, 24), bottomUp2x2), &image);
     ASSERT_TRUE(got.ok);
     EXPECT_EQ(image.GetFormat(), ImageFormatRGB);
     EXPECT_EQ(image.GetWidth(), 2);

@@ -150,8 +150,10 @@ TEST_F(TextureTest, RepeatSetsBothWrapModesOnlyWhenTheyChange) {
     texture.SetRepeat(true);
     texture.SetRepeat(false);
     std::vector<std::string> expected = {
-        "glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, 10497)", "glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, 10497)",
-        "glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, 10496)", "glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, 10496)"};
+        "glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, 10497)",
+        "glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, 10497)",
+        "glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, 10496)",
+        "glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, 10496)"};
     EXPECT_EQ(fakegl::Texts(), expected);
     EXPECT_FALSE(texture.repeats);
 }

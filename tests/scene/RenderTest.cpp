@@ -53,13 +53,14 @@ TEST_F(SceneTest, MeshesAndFaceGroupsDrawInFileOrder) {
     fakegl::ClearCalls();
     frame.Render();
 
-    Texts expected = Join({{"glInterleavedArrays(GL_T2F_N3F_V3F, 0, ptr)"},
-                           skinApplied,
-                           skinRepeats, // its s coordinates run from 1 to 4
-                           {"glDrawElements(GL_TRIANGLES, 9, GL_UNSIGNED_INT, ptr)"},
-                           clothApplied,
-                           {"glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, ptr)", "glPopAttrib()"},
-                           {"glInterleavedArrays(GL_T2F_N3F_V3F, 0, ptr)"}}); // no face groups
+    Texts expected =
+        Join({{"glInterleavedArrays(GL_T2F_N3F_V3F, 0, ptr)"},
+              skinApplied,
+              skinRepeats, // its s coordinates run from 1 to 4
+              {"glDrawElements(GL_TRIANGLES, 9, GL_UNSIGNED_INT, ptr)"},
+              clothApplied,
+              {"glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, ptr)", "glPopAttrib()"},
+              {"glInterleavedArrays(GL_T2F_N3F_V3F, 0, ptr)"}}); // no face groups
     EXPECT_EQ(fakegl::Texts(), expected);
 
     // The arrays handed over are the mesh's own vertices (as Deform left them, no copy) and each
@@ -86,10 +87,11 @@ TEST_F(SceneTest, AnEmptyFaceGroupStillAppliesItsMaterialAndDrawsNothing) {
     ASSERT_TRUE(Load(BuildMes(scene).bytes, &frame));
     fakegl::ClearCalls();
     frame.Render();
-    Texts expected = Join({{"glInterleavedArrays(GL_T2F_N3F_V3F, 0, ptr)"},
-                           clothApplied,
-                           {"glDrawElements(GL_TRIANGLES, 0, GL_UNSIGNED_INT, ptr)", "glPopAttrib()"},
-                           {"glInterleavedArrays(GL_T2F_N3F_V3F, 0, ptr)"}});
+    Texts expected =
+        Join({{"glInterleavedArrays(GL_T2F_N3F_V3F, 0, ptr)"},
+              clothApplied,
+              {"glDrawElements(GL_TRIANGLES, 0, GL_UNSIGNED_INT, ptr)", "glPopAttrib()"},
+              {"glInterleavedArrays(GL_T2F_N3F_V3F, 0, ptr)"}});
     EXPECT_EQ(fakegl::Texts(), expected);
 }
 

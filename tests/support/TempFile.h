@@ -49,9 +49,9 @@ public:
     TempFile(const std::vector<uint8_t>& bytes, const std::string& extension = "");
     ~TempFile();
 
-    void        Write(const std::vector<uint8_t>& bytes) const;
+    void                 Write(const std::vector<uint8_t>& bytes) const;
     std::vector<uint8_t> ReadAll() const;
-    const char* Path() const { return path.c_str(); }
+    const char*          Path() const { return path.c_str(); }
 
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;

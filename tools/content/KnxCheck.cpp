@@ -192,4 +192,3 @@ bool CheckKnxFile(const char* path, Findings* findings) {
     KnxWarnings(bytes, &findings->warnings);
     return true;
 }
-

@@ -15,4 +15,3 @@ bool CheckKnxBytes(const std::vector<unsigned char>& bytes, std::string* problem
 // a mesh scene instead); warnings for keys that are not finite, rotations that are not unit
 // quaternions and bytes after the last track. True when the engine would load it.
 bool CheckKnxFile(const char* path, Findings* findings);
-

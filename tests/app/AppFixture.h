@@ -12,6 +12,7 @@
 #include "gl/Driver.h"
 #include "gl/fake/FakeGL.h"
 #include "platform/fake/FakePlatform.h"
+#include "support/TestWindow.h"
 #include "tools/Sample.h"
 
 #include <gtest/gtest.h>
@@ -42,15 +43,7 @@ protected:
     }
 
     // A plain window and its device context, for tests of the application without FrameWnd.
-    HDC MakeWindow() {
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = &DefWindowProcA;
-        windowClass.lpszClassName = "APPTEST";
-        RegisterClassA(&windowClass);
-        HWND window = CreateWindowExA(0, "APPTEST", "test", WS_POPUP, 0, 0, 800, 600, nullptr,
-                                      nullptr, nullptr, nullptr);
-        return GetDC(window);
-    }
+    HDC MakeWindow() { return GetDC(MakeTestWindow("APPTEST", 800, 600)); }
 
     // The fake platform's calls whose text starts with one of the prefixes, in order.
     static std::vector<std::string> PlatformCalls(const std::vector<std::string>& prefixes) {

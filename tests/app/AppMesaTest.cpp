@@ -12,6 +12,7 @@
 #include "anim/KnxBuilder.h"
 #include "scene/MesBuilder.h"
 #include "support/TempFile.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ struct Pixel {
 
 class AppMesaTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+    static void SetUpTestSuite() { UseOffscreenVideo(); }
 
     void SetUp() override {
         ASSERT_TRUE(frame.Create("Vorn Test", nullptr, 800, 600))

@@ -6,6 +6,7 @@
 #include "gl/Extensions.h"
 #include "gl/fake/FakeGL.h"
 #include "platform/fake/FakePlatform.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -13,22 +14,13 @@
 
 namespace {
 
-LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
 class ContextTest : public ::testing::Test {
 protected:
     void SetUp() override {
         FakePlatformReset();
         fakegl::ForgetBinding();
         fakegl::Reset();
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = &TestWindowProc;
-        windowClass.lpszClassName = "TEST";
-        ASSERT_NE(RegisterClassA(&windowClass), 0);
-        window = CreateWindowExA(0, "TEST", "test", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr,
-                                 nullptr, nullptr);
+        window = MakeTestWindow("TEST", 64, 64);
         deviceContext = GetDC(window);
         ASSERT_NE(deviceContext, nullptr);
     }

@@ -4,6 +4,7 @@
 #include "gl/Driver.h"
 #include "gl/Extensions.h"
 #include "platform/ModuleRegistry.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -13,27 +14,17 @@
 
 namespace {
 
-LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
 class MesaTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = &TestWindowProc;
-        windowClass.lpszClassName = "MESATEST";
-        RegisterClassA(&windowClass);
-    }
+    static void SetUpTestSuite() { UseOffscreenVideo(); }
+
     void SetUp() override {
         PlatformCaptureMessageBoxes(true);
         PlatformClearMessageBoxes();
     }
     HWND MakeWindow() {
-        return CreateWindowExA(WS_EX_OVERLAPPEDWINDOW, "MESATEST", "Vorn GL test",
-                               WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 64, 48, nullptr,
-                               nullptr, nullptr, nullptr);
+        return MakeTestWindow("MESATEST", 64, 48, &DefWindowProcA, "Vorn GL test",
+                              WS_EX_OVERLAPPEDWINDOW, WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
     }
 };
 

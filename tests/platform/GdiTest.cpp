@@ -3,6 +3,7 @@
 // character as a solid block, so every pixel is predictable). The composition into the bitmap is
 // shared with the SDL2 backend.
 #include "platform/fake/FakePlatform.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -232,13 +233,8 @@ TEST_F(GdiTest, ObjectsFollowGdiRulesOfSelectionAndDeletion) {
     Canvas other(8, 8, 8);
     // A bitmap lives in one memory context at a time, and never in a window's.
     EXPECT_EQ(SelectObject(other.dc, canvas.bitmap), nullptr);
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = &DefWindowProcA;
-    windowClass.lpszClassName = "GDITEST";
-    RegisterClassA(&windowClass);
-    HWND window =
-        CreateWindowExA(0, "GDITEST", "", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr, nullptr, nullptr);
-    HDC windowDC = GetDC(window);
+    HWND window = MakeTestWindow("GDITEST", 8, 8);
+    HDC  windowDC = GetDC(window);
     EXPECT_EQ(SelectObject(windowDC, other.bitmap), nullptr);
     EXPECT_FALSE(TextOutA(windowDC, 0, 0, "A", 1));
     EXPECT_FALSE(DeleteDC(windowDC));            // given back with ReleaseDC instead

@@ -2,8 +2,10 @@
 // queue come out as the window messages the engine expects, and GDI text is rendered for real by
 // SDL2_ttf with a face resolved through fontconfig.
 #include "platform/win32_subset.h"
+#include "support/TestWindow.h"
 
 #include <SDL.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -45,16 +47,9 @@ std::ostream& operator<<(std::ostream& out, const Received& r) {
 
 class Sdl2Test : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(dummyVideo);
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = &RecordingProc;
-        windowClass.lpszClassName = "SDL2TEST";
-        RegisterClassA(&windowClass);
-    }
-    void SetUp() override {
-        window = CreateWindowExA(0, "SDL2TEST", "sdl2 test window", WS_POPUP, 0, 0, 64, 64, nullptr,
-                                 nullptr, nullptr, nullptr);
+    static void SetUpTestSuite() { ASSERT_TRUE(dummyVideo); }
+    void        SetUp() override {
+        window = MakeTestWindow("SDL2TEST", 64, 64, &RecordingProc, "sdl2 test window");
         ASSERT_NE(window, nullptr);
         windowId = FindWindowId("sdl2 test window");
         ASSERT_NE(windowId, 0u);

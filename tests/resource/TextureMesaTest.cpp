@@ -6,6 +6,7 @@
 #include "gl/Driver.h"
 #include "io/Image.h"
 #include "platform/ModuleRegistry.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -14,22 +15,13 @@
 
 namespace {
 
-LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
 // An RGB image 3 pixels wide (rows of 9 bytes) reads back texel for texel: the unpack alignment
 // of 1 keeps odd rows from being misread as padded to 4 bytes.
 TEST(TextureMesaTest, AnOddWidthRGBImageReadsBackExactly) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    UseOffscreenVideo();
     PlatformCaptureMessageBoxes(true);
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = &TestWindowProc;
-    windowClass.lpszClassName = "TEXTURETEST";
-    RegisterClassA(&windowClass);
     ASSERT_EQ(LoadGLDriver(0), 1);
-    HWND window = CreateWindowExA(0, "TEXTURETEST", "Vorn texture test", WS_POPUP, 0, 0, 32, 32,
-                                  nullptr, nullptr, nullptr, nullptr);
+    HWND window = MakeTestWindow("TEXTURETEST", 32, 32, &DefWindowProcA, "Vorn texture test");
     ASSERT_NE(window, nullptr) << "no display: SDL's offscreen video driver could not start";
     HDC deviceContext = GetDC(window);
     ASSERT_NE(deviceContext, nullptr);

@@ -11,6 +11,7 @@
 #include "resource/Kernel.h"
 #include "resource/Texture.h"
 #include "scene/MeshFrame.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,6 @@
 namespace {
 
 const int side = 32;
-
-LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(window, message, wParam, lParam);
-}
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -51,7 +48,7 @@ void AddQuad(MesMesh* mesh, int32_t node, const std::string& material) {
 class SceneMesaTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        UseOffscreenVideo();
         home = std::filesystem::current_path();
         char pattern[] = "/tmp/vorn-scene-mesa-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -59,13 +56,8 @@ protected:
         std::filesystem::current_path(folder);
 
         PlatformCaptureMessageBoxes(true);
-        WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = &TestWindowProc;
-        windowClass.lpszClassName = "SCENETEST";
-        RegisterClassA(&windowClass);
         ASSERT_EQ(LoadGLDriver(0), 1);
-        window = CreateWindowExA(0, "SCENETEST", "Vorn scene test", WS_POPUP, 0, 0, side, side,
-                                 nullptr, nullptr, nullptr, nullptr);
+        window = MakeTestWindow("SCENETEST", side, side, &DefWindowProcA, "Vorn scene test");
         ASSERT_NE(window, nullptr) << "no display: SDL's offscreen video driver could not start";
         deviceContext = GetDC(window);
         context = CreateGLContext(deviceContext);

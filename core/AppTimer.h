@@ -15,13 +15,11 @@ enum TimerCommand : int32_t {
     TimerElapsedTime = 6      // time since the previous elapsed-time reading
 };
 
-// Runs one command. The first call of the run picks the clock for good: the performance counter
-// when it reports a frequency, the millisecond clock otherwise. The three time questions return
-// seconds (computed in double, returned in single precision), absolute time counted from the first
-// call so that it does not coarsen with the machine's uptime; the four other commands return 0;
-// a value outside 0 to 6 returns -1 and changes nothing. While stopped, application and elapsed
-// time see the stop time; absolute time always reads the clock. TimerStart on a running timer
-// restarts the count from now (as on a fresh timer); TimerAdvance on a running timer does nothing.
+// Runs one command and returns seconds for the three time questions (absolute time counts from
+// the first call, which picks the performance counter or else the millisecond clock for good), 0
+// for the others and -1 for a value outside 0 to 6. While stopped, application and elapsed time
+// see the stop time; TimerStart restarts a running timer from now; TimerAdvance steps only a
+// stopped one.
 float AppTimer(TimerCommand command);
 // The same command with its result in double precision, before the conversion: differences of two
 // readings stay exact to well under a millisecond however long the program runs.

@@ -10,10 +10,9 @@ public:
     CTGAImage();
     ~CTGAImage() override;
 
-    // Reads the TGA file. 16-bit pixels widen each 5-bit channel by a shift (31 gives 248) and
-    // drop bit 15; a colour map becomes palette (at least 256 entries, black past the file's map).
-    // False when the file cannot be opened, its header asks for a kind this reader does not take,
-    // its colour map is not 24-bit or empty, the pixel block would pass 1 GiB, the file ends
-    // before the last pixel, or memory runs out; what was allocated stays owned until Release.
+    // Reads the TGA file: 16-bit channels widen by a shift (31 gives 248), a colour map becomes a
+    // palette of at least 256 entries (black past the file's map). False for a file that cannot be
+    // opened, a kind or colour map not taken, a pixel block over 1 GiB or past the end of the file,
+    // or no memory; what was allocated stays owned until Release.
     bool Load(const char* fileName) override;
 };

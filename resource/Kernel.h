@@ -39,20 +39,16 @@ public:
     // An empty registry makes it do nothing, so it may run any number of times.
     static void ReleaseResources();
 
-    // Reads a material list at the stream's position (a count, then that many records) and
-    // appends each material to materialList in file order. A count of 0 or less reads nothing
-    // more and succeeds. False when the count cannot be read, a material cannot be allocated or
-    // a record fails to load (too long a name, a record cut short by the end of the file); the
-    // materials made so far, the failed one included, stay registered.
+    // Reads a material list at the stream's position (a count, then the records; 0 or less reads
+    // nothing) and appends each material to materialList in file order. False when the count, an
+    // allocation or a record fails; the materials made so far, the failed one included, stay.
     static bool LoadMaterials(CFileStream* stream);
     // The first registered material whose name equals name byte for byte, or null.
     static CMaterial* FindMaterial(const char* name);
-    // The texture of that name: the registered one if there is one (no file is touched), else a
-    // new one read from the file FindTextureFile gives for it (beside the scene being loaded,
-    // then in the working folder), uploaded and registered. Null, leaving textureList as it
-    // was and adding an entry to textureProblems (once per name), when no file is found, the
-    // name is refused or longer than 75 characters, the image is unreadable or of a refused kind
-    // or memory runs out. Issues OpenGL calls: the rendering context must be current.
+    // The registered texture of that name, else a new one read from the file FindTextureFile
+    // gives, uploaded (the rendering context must be current) and registered. Null, with one entry
+    // in textureProblems per name, when no usable file is found, the name is refused or too long,
+    // or memory runs out.
     static CTexture* GetTexture(const char* name);
 
     // Textures requested from now on are looked for beside this scene file first; null, or a

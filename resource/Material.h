@@ -15,11 +15,9 @@ public:
 
     // Release is CUnknown's: the material owns nothing beyond its name.
 
-    // Reads one material record at the stream's position: name, three colours, shininess and
-    // texture name; a non-empty texture name gets its texture from the registry (null when it
-    // cannot be loaded, which is no failure). False when the name cannot be stored, a name is
-    // longer than the format allows (79 characters, 75 for a texture) or the record is cut short
-    // by the end of the file; the stream is then left inside the record.
+    // Reads one material record (name, three colours, shininess, texture name) and takes its
+    // texture from the registry; a texture that cannot be loaded is no failure. False for a name
+    // that cannot be stored or is too long (79 characters, 75 for a texture) or a record cut short.
     virtual bool Load(CFileStream* stream);
     // Binds the texture if there is one; without one, disables 2D texturing and makes the diffuse
     // colour the current colour (the caller restores both after drawing, see CMeshFace::Render).

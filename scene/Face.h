@@ -26,6 +26,6 @@ public:
     int32_t        GetIndexCount() const { return indexCount; }
     const int32_t* GetIndices() const { return indices; }
 
-    int32_t  indexCount; // number of vertex indices
-    int32_t* indices;    // owned block of indexCount indices, or null
+    int32_t  indexCount;
+    int32_t* indices; // owned block of indexCount indices, or null
 };

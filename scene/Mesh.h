@@ -35,11 +35,11 @@ public:
 
     void SetNodeMatrices(Matrix34* matrices) { nodeMatrices = matrices; }
 
-    Vector3*    restPositions;  // owned: vertexCount positions as loaded, in node coordinates
-    int32_t     vertexCount;    // number of vertices
-    MeshVertex* vertices;       // owned: vertexCount vertices; positions rewritten by Deform
-    int32_t*    vertexNodes;    // owned: vertexCount node indices
-    int32_t     faceGroupCount; // number of face groups
-    CMeshFace*  faceGroups;     // owned array of faceGroupCount face groups, or null
-    Matrix34*   nodeMatrices;   // the frame's world matrices; not owned
+    Vector3*    restPositions; // owned: vertexCount positions as loaded, in node coordinates
+    int32_t     vertexCount;
+    MeshVertex* vertices;    // owned: vertexCount vertices; positions rewritten by Deform
+    int32_t*    vertexNodes; // owned: vertexCount node indices
+    int32_t     faceGroupCount;
+    CMeshFace*  faceGroups;   // owned array of faceGroupCount face groups, or null
+    Matrix34*   nodeMatrices; // the frame's world matrices; not owned
 };

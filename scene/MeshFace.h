@@ -30,8 +30,8 @@ public:
     // colour state are saved around it, so what is drawn next finds them as they were.
     virtual void Render();
 
-    CMaterial* material;   // not owned (it lives in CKernel::materialList), or null
-    int32_t    faceCount;  // number of faces
+    CMaterial* material; // not owned (it lives in CKernel::materialList), or null
+    int32_t    faceCount;
     CFace*     faces;      // owned array of faceCount faces, or null
     uint32_t*  indices;    // owned block of indexCount indices, the faces' in face order, or null
     int32_t    indexCount; // the sum of the faces' index counts

@@ -23,15 +23,10 @@ public:
     // The key frame is not owned and stays attached.
     void Release() override;
 
-    // Loads the scene file and names the frame after it; meant for a freshly constructed frame.
-    // The file's materials (and their textures, read beside the file first, then in the working
-    // folder; the rendering context must be current) go into the registry. False when the name
-    // cannot be stored, the file cannot be opened, its header is wrong, the material list fails,
-    // the file is malformed (a count that is negative or larger than the file can hold, a parent
-    // that is not -1 or an earlier node, a node, vertex or face index out of range, an index count
-    // not a multiple of 3, a name too long for its buffer, a record cut short) or memory runs out.
-    // What was read stays in the frame (and the registry) for Release; a frame whose Load failed
-    // must not be animated or drawn.
+    // Loads the scene file into a freshly constructed frame named after it; its materials and
+    // textures go into the registry (the rendering context must be current). False when the file
+    // cannot be opened or is malformed in any way, or memory runs out; what was read stays for
+    // Release, and a frame whose Load failed must not be animated or drawn.
     virtual bool Load(const char* fileName);
     // Writes every node's world matrix into nodeMatrices (from the key frame when one is
     // attached, else from the rest poses), then deforms every mesh.
@@ -47,9 +42,9 @@ public:
     // keys. The caller keeps it alive and unchanged while it is attached.
     bool SetKeyFrame(CKeyFrame* animation);
 
-    int32_t    meshCount;    // number of meshes
-    CMesh*     meshes;       // owned array of meshCount meshes, in file order, or null
-    int32_t    nodeCount;    // number of nodes
+    int32_t    meshCount;
+    CMesh*     meshes; // owned array of meshCount meshes, in file order, or null
+    int32_t    nodeCount;
     CKeyNode*  nodes;        // owned array of nodeCount nodes; the index is the node index
     Matrix34*  nodeMatrices; // owned: nodeCount world matrices, undefined until Animate
     CKeyFrame* keyFrame;     // the animation driving the nodes, or null; not owned

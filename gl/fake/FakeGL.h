@@ -53,14 +53,9 @@ std::vector<std::string> Texts();                 // Text() of every call
 std::vector<std::string> Texts(const char* name); // Text() of the calls of one function
 int                      Count(const char* name); // how often a function was called
 
-// Default answers after Install and Reset: glGetString gives "" for GL_EXTENSIONS, "Vorn fake"
-// for GL_VENDOR and GL_RENDERER, "1.1" for GL_VERSION; glGetIntegerv writes 1024 for
-// GL_MAX_TEXTURE_SIZE, 4 for GL_MAX_TEXTURE_UNITS_ARB and 0 otherwise (to the first element
-// only); glGenTextures hands out 1, 2, 3, ...; wglGetProcAddress answers the recorder of any
-// slot name; wglCreateContext returns a non-null handle; wglChoosePixelFormat 1; a described
-// format is double-buffered RGBA with 24 colour and 24 depth bits and the flags set below
-// (PFD_GENERIC_FORMAT by default); every other function answers 0 (or TRUE for the WGL and
-// pixel-format functions).
+// Back to the default answers: a "1.1" driver named "Vorn fake" with no extensions and 1024-texel
+// textures, texture names 1, 2, 3, ..., a double-buffered 24-bit RGBA format (flags below), and 0
+// or TRUE from every other function.
 void Reset();
 void SetString(GLenum name, const char* value); // null makes glGetString answer null
 void SetInteger(GLenum name, GLint value);

@@ -10,16 +10,10 @@
 #include <string>
 #include <vector>
 
-// Walks the bytes front to back. Problems that leave the rest of the file unreadable (a wrong
-// header, a file that ends early, a negative count or one that cannot fit in the bytes left) end
-// the walk; the others (parent order, node and vertex index ranges, index counts that are not a
-// multiple of 3, long names, unknown face-group materials, rotations that are not unit
-// quaternions, numbers that are not finite, triangles wound counter-clockwise about all three of
-// their vertex normals in the rest pose's world frame, bytes after the last mesh) are listed and
-// the walk goes on. Within one record a repeated problem is
-// named once, at its first place, with the number of times it occurs. scene receives everything
-// read; complete, when given, tells whether the walk reached the last mesh. True when there is no
-// problem.
+// Walks the bytes front to back into scene, listing every broken rule; a problem that leaves the
+// rest unreadable (a wrong header, an early end, a count that cannot fit) ends the walk, and a
+// problem repeated within one record is named once with its count. complete, when given, tells
+// whether the walk reached the last mesh. True when there is no problem.
 bool CheckMesBytes(const std::vector<uint8_t>& bytes, MesScene* scene,
                    std::vector<std::string>* problems, bool* complete = nullptr);
 

@@ -2,6 +2,8 @@
 // usage error is one line naming the argument and why; nothing here opens a file.
 #pragma once
 
+#include "app/Screenshot.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,14 +29,13 @@ enum ViewerView {
     ViewerViewSide,
     ViewerViewIso
 };
-enum ViewerImageFormat { ViewerImagePng, ViewerImageJpg, ViewerImageBmp, ViewerImageTga };
 
 struct ViewerOptions {
     std::vector<ViewerFile> files; // at least one after parsing: 2.MES and 2.KNX by default
 
     int32_t           frames = 0; // close after this many frames; 0: never
     std::string       screenshot; // the last frame drawn goes there; empty: none
-    ViewerImageFormat screenshotFormat = ViewerImagePng; // from the screenshot's extension
+    ImageFormat       screenshotFormat = ImageFormatPng; // from the screenshot's extension
     bool              holdAnimation = false;             // --at: pose at atSeconds and stay
     float             atSeconds = 0.0f;
     bool              fit = false; // frame .MES scenes too (model files always are)

@@ -49,11 +49,10 @@ void HandleInput(CViewerApplication& application, const MSG& msg) {
     }
 }
 
-// One waiting message per turn, so pending messages go before the next frame; a frame while the
-// program is active and the picture may change (or a frame count is to be reached); otherwise
-// sleep until a message arrives. Returns the quit message's code, or -1 when the queue fails.
-int RunMessageLoop(CViewerApplication& application, const ViewerOptions& options,
-                   uint8_t* screenshotPixels, int32_t* framesDrawn) {
+} // namespace
+
+int RunViewerLoop(CViewerApplication& application, const ViewerOptions& options,
+                  uint8_t* screenshotPixels, int32_t* framesDrawn) {
     MSG msg;
     for (;;) {
         if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
@@ -81,8 +80,6 @@ int RunMessageLoop(CViewerApplication& application, const ViewerOptions& options
         }
     }
 }
-
-} // namespace
 
 int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
     // An unwritable screenshot is found before anything is drawn.
@@ -121,8 +118,8 @@ int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
         return Fail(application.failure ? application.failure : "the application could not start");
 
     int32_t framesDrawn = 0;
-    int exitCode = RunMessageLoop(application, options, pixels.empty() ? nullptr : pixels.data(),
-                                  &framesDrawn);
+    int     exitCode =
+        RunViewerLoop(application, options, pixels.empty() ? nullptr : pixels.data(), &framesDrawn);
     application.capturePixels = nullptr;
     application.Release();
     frame.Release();

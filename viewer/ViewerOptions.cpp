@@ -110,7 +110,7 @@ bool ParseSize(const char* text, int32_t* width, int32_t* height) {
 
 bool ParseImageFormat(const std::string& path, ImageFormat* format) {
     struct {
-        const char*       extension;
+        const char* extension;
         ImageFormat format;
     } const formats[] = {{".png", ImageFormatPng},
                          {".jpg", ImageFormatJpg},

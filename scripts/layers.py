@@ -18,6 +18,8 @@ LAYERS = {
     "platform/win32emu": ["platform"],
     "platform/sdl2": ["platform", "platform/win32emu"],
     "platform/fake": ["platform", "platform/win32emu"],
+    "platform/posix": ["platform"],
+    "platform/win32": ["platform"],
     "core": ["platform"],
     "math": ["gl", "platform"],  # MatrixGL loads matrices through the GL table
     "io": ["core"],
@@ -28,6 +30,8 @@ LAYERS = {
     "resource": ["gl", "io", "math", "core", "platform"],
     "scene": ["resource", "anim", "gl", "io", "math", "core", "platform"],
     "app": ["scene", "anim", "render", "resource", "gl", "io", "math", "core", "platform"],
+    "viewer": ["app", "tools/convert", "scene", "anim", "render", "resource", "gl", "io", "math",
+               "core", "platform"],  # tools/convert only for the import child
     "tools/content": ["resource", "io", "math", "core"],  # the engine's texture look-up
     "tools/convert": ["tools/content", "io", "math", "core"],
     "tools": ["tools/convert", "tools/content", "gl/fake", "scene", "anim", "resource", "gl",

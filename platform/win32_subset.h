@@ -22,8 +22,9 @@
 #define wglGetProcAddress vorn_system_wglGetProcAddress
 #define wglMakeCurrent vorn_system_wglMakeCurrent
 #include <windows.h>
-// WINMM after the base types that it uses (windows.h leaves it out when lean).
+// WINMM and SHELL32 after the base types that they use (windows.h leaves them out when lean).
 #include <mmsystem.h>
+#include <shellapi.h>
 #undef wglCopyContext
 #undef wglCreateContext
 #undef wglDeleteContext
@@ -80,6 +81,7 @@ VORN_DECLARE_HANDLE(HBRUSH);
 VORN_DECLARE_HANDLE(HFONT);
 VORN_DECLARE_HANDLE(HBITMAP);
 VORN_DECLARE_HANDLE(HMENU);
+VORN_DECLARE_HANDLE(HDROP);
 #undef VORN_DECLARE_HANDLE
 typedef HINSTANCE HMODULE;
 typedef HICON     HCURSOR;
@@ -195,6 +197,7 @@ typedef struct tagWNDCLASSA {
 #define WM_MBUTTONDOWN 0x0207
 #define WM_MBUTTONUP 0x0208
 #define WM_MOUSEWHEEL 0x020A
+#define WM_DROPFILES 0x0233
 #define WM_USER 0x0400
 
 #define HTCLIENT 1
@@ -510,5 +513,12 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName);
 BOOL WINAPI    QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 BOOL WINAPI    QueryPerformanceCounter(LARGE_INTEGER* count);
 DWORD WINAPI   timeGetTime(void);
+
+// ---- SHELL32 functions: files dropped on a window
+// ------------------------------------------------
+
+void WINAPI DragAcceptFiles(HWND window, BOOL accept);
+UINT WINAPI DragQueryFileA(HDROP drop, UINT index, LPSTR buffer, UINT size);
+void WINAPI DragFinish(HDROP drop);
 
 #endif

@@ -19,8 +19,9 @@ std::string NextSnapshotPath(const std::string& folder) {
         std::snprintf(name, sizeof name, "vorn-%04d.png", number);
         std::filesystem::path path =
             folder.empty() ? std::filesystem::path(name) : std::filesystem::path(folder) / name;
-        std::error_code error;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(path, error)) && !error)
+        std::error_code error; // set for a name that is not there, too
+        if (std::filesystem::symlink_status(path, error).type() ==
+            std::filesystem::file_type::not_found)
             return path.string();
     }
     return std::string();

@@ -6,6 +6,11 @@
 #include "platform/win32_subset.h"
 #include "viewer/ViewerOptions.h"
 
+class CViewerApplication;
+
+// Hands a key, a wheel turn or a dropped file to the application's handler, before the window
+// procedure sees the message (which closes the window on Escape); other messages are left alone.
+void HandleViewerInput(CViewerApplication& application, const MSG& msg);
 // Opens the window at the options' size, creates the viewer on it and runs the message loop until
 // the quit message; returns the exit code: 0 after a normal close, 1 after one line on stderr
 // naming what failed (window, driver, context, font, every file, message queue, screenshot).

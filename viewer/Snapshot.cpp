@@ -1,7 +1,5 @@
-// Numbered screenshots: name search, write beside, rename into place.
+// Numbered screenshots: the search for the next free name.
 #include "viewer/Snapshot.h"
-
-#include "app/Screenshot.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -25,27 +23,4 @@ std::string NextSnapshotPath(const std::string& folder) {
             return path.string();
     }
     return std::string();
-}
-
-// The temporary name keeps the extension, which picks the image format.
-bool WriteSnapshot(const std::string& path, int32_t width, int32_t height, const uint8_t* pixels,
-                   std::string* reason) {
-    std::filesystem::path target(path);
-    std::filesystem::path partial =
-        target.parent_path() / ("." + target.stem().string() + "-partial.png");
-    if (!WriteScreenshot(partial.string().c_str(), width, height, pixels)) {
-        std::error_code ignored;
-        std::filesystem::remove(partial, ignored);
-        *reason = "the image could not be written to " + partial.string();
-        return false;
-    }
-    std::error_code error;
-    std::filesystem::rename(partial, target, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(partial, ignored);
-        *reason = error.message();
-        return false;
-    }
-    return true;
 }

@@ -83,6 +83,13 @@ void HandleViewerInput(CViewerApplication& application, const MSG& msg) {
 }
 
 int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
+    // An unwritable screenshot is found before anything is drawn.
+    std::string problem;
+    if (!options.screenshot.empty() && !CanWriteImage(options.screenshot.c_str(), &problem)) {
+        std::fprintf(stderr, "vorn-demo: the screenshot %s cannot be written: %s\n",
+                     options.screenshot.c_str(), problem.c_str());
+        return 1;
+    }
     FrameWnd frame;
     if (!frame.Create("Vorn Test", instance, options.width, options.height)) {
 #ifndef _WIN32
@@ -123,9 +130,10 @@ int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
     if (!options.screenshot.empty()) {
         if (framesDrawn == 0)
             return Fail("no frame was drawn, so there is no screenshot");
-        if (!WriteScreenshot(options.screenshot.c_str(), width, height, pixels.data())) {
-            std::fprintf(stderr, "vorn-demo: the screenshot could not be written to %s\n",
-                         options.screenshot.c_str());
+        if (!WriteImage(options.screenshot.c_str(), options.screenshotFormat, width, height,
+                        pixels.data(), &problem)) {
+            std::fprintf(stderr, "vorn-demo: the screenshot %s cannot be written: %s\n",
+                         options.screenshot.c_str(), problem.c_str());
             return 1;
         }
     }

@@ -4,6 +4,7 @@
 #include "viewer/ViewerApplication.h"
 
 #include "anim/KeyFrame.h"
+#include "app/Screenshot.h"
 #include "gl/EntryPoints.h"
 #include "render/Camera.h"
 #include "render/Font.h"
@@ -165,7 +166,7 @@ void CViewerApplication::WriteNumberedScreenshot(const uint8_t* pixels) {
     if (error)
         shown = path;
     std::string reason;
-    if (!WriteSnapshot(path, viewWidth, viewHeight, pixels, &reason)) {
+    if (!WriteImage(path.c_str(), ImageFormatPng, viewWidth, viewHeight, pixels, &reason)) {
         std::fprintf(stderr, "vorn-demo: %s: %s\n", shown.c_str(), reason.c_str());
         return;
     }

@@ -119,15 +119,15 @@ bool ParseSize(const char* text, int32_t* width, int32_t* height) {
     return true;
 }
 
-bool ParseImageFormat(const std::string& path, ViewerImageFormat* format) {
+bool ParseImageFormat(const std::string& path, ImageFormat* format) {
     struct {
-        const char*       extension;
-        ViewerImageFormat format;
-    } const formats[] = {{".png", ViewerImagePng},
-                         {".jpg", ViewerImageJpg},
-                         {".jpeg", ViewerImageJpg},
-                         {".bmp", ViewerImageBmp},
-                         {".tga", ViewerImageTga}};
+        const char* extension;
+        ImageFormat format;
+    } const formats[] = {{".png", ImageFormatPng},
+                         {".jpg", ImageFormatJpg},
+                         {".jpeg", ImageFormatJpg},
+                         {".bmp", ImageFormatBmp},
+                         {".tga", ImageFormatTga}};
     for (const auto& entry : formats)
         if (EndsWithNoCase(path, entry.extension)) {
             *format = entry.format;

@@ -31,7 +31,7 @@ void ToolError(const char* format, ...) {
 
 namespace {
 
-class ViewerKeysTest : public AppFixture {
+class PlaybackKeysTest : public AppFixture {
 protected:
     void SetUp() override {
         AppFixture::SetUp();
@@ -93,7 +93,7 @@ protected:
     int64_t            now = 10000;
 };
 
-TEST_F(ViewerKeysTest, SpacePausesAndResumesAndThePausedViewerWaits) {
+TEST_F(PlaybackKeysTest, SpacePausesAndResumesAndThePausedViewerWaits) {
     Start();
     EXPECT_TRUE(viewer.NeedsFrame());
     Press(VK_SPACE);
@@ -121,7 +121,7 @@ TEST_F(ViewerKeysTest, SpacePausesAndResumesAndThePausedViewerWaits) {
 }
 
 // Steps land on whole frames, pause a playing clock and wrap round at either end.
-TEST_F(ViewerKeysTest, ArrowsStepHomeAndEndJump) {
+TEST_F(PlaybackKeysTest, ArrowsStepHomeAndEndJump) {
     Start();
     const float last = static_cast<float>(viewer.animation->frameCount - 1);
     DrawFrame(100);
@@ -146,7 +146,7 @@ TEST_F(ViewerKeysTest, ArrowsStepHomeAndEndJump) {
 
 // The sample opens unlit and draws exactly as before; L lights the scene (and only the scene:
 // the overlay comes after lighting is off) and turns its normals; L again puts them back.
-TEST_F(ViewerKeysTest, LTogglesTheHeadlight) {
+TEST_F(PlaybackKeysTest, LTogglesTheHeadlight) {
     Start();
     std::vector<MeshVertex> loaded(viewer.scene->meshes[0].vertices,
                                    viewer.scene->meshes[0].vertices +
@@ -183,14 +183,14 @@ TEST_F(ViewerKeysTest, LTogglesTheHeadlight) {
               0);
 }
 
-TEST_F(ViewerKeysTest, LitOptionLightsAMesScene) {
+TEST_F(PlaybackKeysTest, LitOptionLightsAMesScene) {
     Start({"--lit"});
     EXPECT_TRUE(viewer.lit);
     EXPECT_EQ(Turned(), viewer.scene->meshCount);
 }
 
 // I adds a third line of text to the overlay (the font draws each line as one run of quads).
-TEST_F(ViewerKeysTest, ITogglesTheInfoLine) {
+TEST_F(PlaybackKeysTest, ITogglesTheInfoLine) {
     Start();
     fakegl::ClearCalls();
     DrawFrame();
@@ -208,7 +208,7 @@ TEST_F(ViewerKeysTest, ITogglesTheInfoLine) {
 
 // S writes the next free number (an existing picture is kept), prints the path, and leaves no
 // partial file behind.
-TEST_F(ViewerKeysTest, SWritesNumberedScreenshots) {
+TEST_F(PlaybackKeysTest, SWritesNumberedScreenshots) {
     Start();
     viewer.snapshotFolder = sample.File("shots");
     std::filesystem::create_directory(viewer.snapshotFolder);
@@ -238,7 +238,7 @@ TEST_F(ViewerKeysTest, SWritesNumberedScreenshots) {
 }
 
 // A notch forward brings the camera a tenth nearer; notches back undo it.
-TEST_F(ViewerKeysTest, TheWheelZooms) {
+TEST_F(PlaybackKeysTest, TheWheelZooms) {
     Start();
     float start = viewer.camera->distance;
     Post(WM_MOUSEWHEEL, static_cast<WPARAM>(120) << 16);

@@ -11,6 +11,7 @@
 #include "scene/Mesh.h"
 #include "scene/MeshFrame.h"
 #include "viewer/Import.h"
+#include "viewer/PlainTextures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -168,6 +169,7 @@ bool CViewerApplication::LoadEntry(const ViewerFile& file, std::string* problem)
     }
     if (warning)
         std::fprintf(stderr, "vorn-demo: warning: %s\n", warning);
+    DetachPlainTextures(); // lit, a plain colour is not applied twice
     shownModel = file.model;
     lit = options.lit || file.model; // model files open lit, .MES scenes unlit
     framed = file.model || options.fit;

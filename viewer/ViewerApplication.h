@@ -36,8 +36,8 @@ public:
     // A key pressed (a VK_ code; 'A'..'Z' for letters): Page Down / N and Page Up / P switch
     // files, F frames the scene from the current direction, R puts the camera back where the
     // file opened it; Space pauses and resumes, Left and Right pause and step one frame, Home
-    // and End go to the first and last frame, L toggles lighting, I the info line, S writes a
-    // numbered screenshot.
+    // goes to the first frame, End pauses at the last, L toggles lighting, I the info line, S
+    // writes a numbered screenshot.
     void OnKey(int virtualKey);
     void OnWheel(int delta);       // a mouse-wheel turn, in WHEEL_DELTA units of 120: zooms
     void OnDrop(const char* path); // a file dropped on the window: added after the current

@@ -47,7 +47,9 @@ bool CViewerApplication::OnPlaybackKey(int virtualKey) {
     case VK_HOME:
         ShowFrame(0.0f);
         break;
-    case VK_END:
+    case VK_END: // pauses there: a playing clock would wrap it round to the first at once
+        paused = true;
+        holdAnimation = true;
         if (animation && animation->frameCount > 0)
             ShowFrame(static_cast<float>(animation->frameCount - 1));
         break;
@@ -83,7 +85,6 @@ void CViewerApplication::StepFrame(int step) {
     animation->currentFrame = next;
 }
 
-// The last frame is shown as it stands: a clock that plays on wraps it to the first.
 void CViewerApplication::ShowFrame(float frame) {
     if (animation)
         animation->currentFrame = frame;

@@ -32,7 +32,7 @@ const char* const viewerUsage =
     "  Page Down / N, Page Up / P   next and previous file\n"
     "  Space                 pause and resume the animation\n"
     "  Left, Right           pause and step one frame back or on\n"
-    "  Home, End             first and last frame\n"
+    "  Home, End             first frame; last frame (pauses there)\n"
     "  F                     frame the scene from the current direction\n"
     "  R                     camera back to where the file opened it\n"
     "  L                     lighting on and off (model files open lit, .MES scenes unlit)\n"

@@ -142,6 +142,15 @@ TEST_F(PlaybackKeysTest, ArrowsStepHomeAndEndJump) {
         EXPECT_EQ(Frame(), step.frame) << "key " << step.key;
     }
     EXPECT_TRUE(viewer.paused);
+
+    Press(VK_SPACE); // playing again: Home plays on from the first frame, End pauses at the last
+    Press(VK_HOME);
+    DrawFrame(100);
+    EXPECT_NEAR(Frame(), 3.0f, 1e-3);
+    Press(VK_END);
+    DrawFrame(100);
+    EXPECT_TRUE(viewer.paused);
+    EXPECT_EQ(Frame(), last);
 }
 
 // The sample opens unlit and draws exactly as before; L lights the scene (and only the scene:

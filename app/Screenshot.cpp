@@ -59,9 +59,15 @@ bool WriteImage(const char* fileName, ImageFormat format, int32_t width, int32_t
     case ImageFormatPng:
         written = stbi_write_png(name, width, height, 3, rows.data(), static_cast<int>(rowBytes));
         break;
-    case ImageFormatJpg: written = stbi_write_jpg(name, width, height, 3, rows.data(), 92); break;
-    case ImageFormatBmp: written = stbi_write_bmp(name, width, height, 3, rows.data()); break;
-    case ImageFormatTga: written = stbi_write_tga(name, width, height, 3, rows.data()); break;
+    case ImageFormatJpg:
+        written = stbi_write_jpg(name, width, height, 3, rows.data(), 92);
+        break;
+    case ImageFormatBmp:
+        written = stbi_write_bmp(name, width, height, 3, rows.data());
+        break;
+    case ImageFormatTga:
+        written = stbi_write_tga(name, width, height, 3, rows.data());
+        break;
     }
     if (!written) {
         std::string reason = errno ? std::strerror(errno) : "the image could not be encoded";

@@ -98,9 +98,9 @@ void TestMisbehaviour() {
     if (std::strcmp(test, "hang") == 0)
         for (;;)
             std::this_thread::sleep_for(std::chrono::seconds(1));
-    if (std::strcmp(test, "hog") == 0) {
+    if (std::strcmp(test, "hog") == 0) { // at most 4 GiB where no limit stops it
         std::vector<std::vector<char>> blocks;
-        for (;;)
+        for (int i = 0; i < 64; ++i)
             blocks.emplace_back(64 << 20, 1);
     }
 }
@@ -147,7 +147,6 @@ int ImportChildMain(int argc, char** argv) {
         std::fprintf(stderr, "%susage: vorn-demo %s MODEL OUTDIR ANIM\n", linePrefix, childFlag);
         return 2;
     }
-    TestMisbehaviour();
     ConvertRequest request;
     request.input = argv[2];
     request.outFolder = argv[3];
@@ -158,6 +157,7 @@ int ImportChildMain(int argc, char** argv) {
     std::string   problem;
     bool          converted = false;
     try {
+        TestMisbehaviour();
         converted = ConvertModel(request, &result, &problem);
     } catch (const std::bad_alloc&) {
         problem = "bad_alloc";

@@ -23,42 +23,9 @@ int Fail(const char* what) {
     return 1;
 }
 
-// One waiting message per turn, so pending messages go before the next frame; a frame while the
-// program is active and the picture may change (or a frame count is to be reached); otherwise
-// sleep until a message arrives. Returns the quit message's code, or -1 when the queue fails.
-int RunMessageLoop(CViewerApplication& application, const ViewerOptions& options,
-                   uint8_t* screenshotPixels, int32_t* framesDrawn) {
-    MSG msg;
-    for (;;) {
-        if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-            BOOL result = GetMessageA(&msg, nullptr, 0, 0);
-            if (result == 0)
-                return static_cast<int>(msg.wParam);
-            if (result == -1)
-                return -1;
-            HandleViewerInput(application, msg);
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        } else if (appActive && (options.frames != 0 || application.NeedsFrame())) {
-            // Without a frame limit every frame may be the last, so each one is read back.
-            bool last = options.frames != 0 && *framesDrawn + 1 == options.frames;
-            application.capturePixels =
-                screenshotPixels && (options.frames == 0 || last) ? screenshotPixels : nullptr;
-            application.Update();
-            application.Render();
-            application.Present();
-            ++*framesDrawn;
-            if (last)
-                PostMessageA(mainWindow, WM_CLOSE, 0, 0);
-        } else if (!WaitMessage()) {
-            return -1;
-        }
-    }
-}
-
-} // namespace
-
-void HandleViewerInput(CViewerApplication& application, const MSG& msg) {
+// Keys, wheel turns and dropped files go to the application before the window procedure sees
+// them (which closes the window on Escape).
+void HandleInput(CViewerApplication& application, const MSG& msg) {
     switch (msg.message) {
     case WM_KEYDOWN:
         application.OnKey(static_cast<int>(msg.wParam));
@@ -79,6 +46,38 @@ void HandleViewerInput(CViewerApplication& application, const MSG& msg) {
     }
     default:
         break;
+    }
+}
+
+} // namespace
+
+int RunViewerLoop(CViewerApplication& application, const ViewerOptions& options,
+                  uint8_t* screenshotPixels, int32_t* framesDrawn) {
+    MSG msg;
+    for (;;) {
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            BOOL result = GetMessageA(&msg, nullptr, 0, 0);
+            if (result == 0)
+                return static_cast<int>(msg.wParam);
+            if (result == -1)
+                return -1;
+            HandleInput(application, msg);
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        } else if (appActive && (options.frames != 0 || application.NeedsFrame())) {
+            // Without a frame limit every frame may be the last, so each one is read back.
+            bool last = options.frames != 0 && *framesDrawn + 1 == options.frames;
+            application.capturePixels =
+                screenshotPixels && (options.frames == 0 || last) ? screenshotPixels : nullptr;
+            application.Update();
+            application.Render();
+            application.Present();
+            ++*framesDrawn;
+            if (last)
+                PostMessageA(mainWindow, WM_CLOSE, 0, 0);
+        } else if (!WaitMessage()) {
+            return -1;
+        }
     }
 }
 
@@ -119,8 +118,8 @@ int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
         return Fail(application.failure ? application.failure : "the application could not start");
 
     int32_t framesDrawn = 0;
-    int exitCode = RunMessageLoop(application, options, pixels.empty() ? nullptr : pixels.data(),
-                                  &framesDrawn);
+    int     exitCode =
+        RunViewerLoop(application, options, pixels.empty() ? nullptr : pixels.data(), &framesDrawn);
     application.capturePixels = nullptr;
     application.Release();
     frame.Release();

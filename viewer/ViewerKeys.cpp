@@ -127,7 +127,7 @@ void CViewerApplication::DrawInfoLine() {
         frame = static_cast<int32_t>(animation->currentFrame) + 1;
     }
     char line[1024];
-    std::snprintf(line, sizeof line, "%s  frame %d / %d", NamePart(files[current].path).c_str(),
+    std::snprintf(line, sizeof line, "%s  frame %d / %d", NamePart(files[shown].path).c_str(),
                   frame, count);
     rasterizer->SetOrthographic(viewWidth, viewHeight);
     glEnable(GL_BLEND);

@@ -1,6 +1,6 @@
 // The viewer's playback, lighting, info and screenshot keys and the wheel, through the fake
 // platform: each key is posted to the window as WM_KEYDOWN and routed by the viewer's message
-// handling, then the application's state, its OpenGL calls or its files are checked.
+// loop, then the application's state, its OpenGL calls or its files are checked.
 #include "app/AppFixture.h"
 
 #include "anim/KeyFrame.h"
@@ -13,21 +13,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-
-// The tools' library reports through this; here only the sample writer could.
-void ToolError(const char* format, ...) {
-    std::va_list arguments;
-    va_start(arguments, format);
-    std::fputs("vorn_viewer_tests: ", stderr);
-    std::vfprintf(stderr, format, arguments);
-    std::fputc('\n', stderr);
-    va_end(arguments);
-}
 
 namespace {
 
@@ -60,15 +49,14 @@ protected:
         ASSERT_TRUE(viewer.Create(frame.GetDeviceContext(), 800, 600, 16)) << viewer.failure;
         DrawFrame(); // the first frame, as the loop draws it
     }
-    // Posts one message to the window and handles the queue as the viewer's loop does.
+    // Posts one message to the window, then a quit message, and runs the viewer's loop: the
+    // message goes to the application's handler, and the loop ends before drawing anything.
     void Post(UINT message, WPARAM wParam) {
         PostMessageA(mainWindow, message, wParam, 0);
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            HandleViewerInput(viewer, msg);
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
+        PostQuitMessage(0);
+        int32_t frames = 0;
+        RunViewerLoop(viewer, viewer.options, nullptr, &frames);
+        EXPECT_EQ(frames, 0);
     }
     void Press(int key) { Post(WM_KEYDOWN, static_cast<WPARAM>(key)); }
     // One frame, the clock moved on by step milliseconds first.

@@ -42,12 +42,12 @@ public:
     Vector3*    restPositions; // owned: vertexCount positions as loaded, in node coordinates
     Vector3*    restNormals;   // owned: vertexCount normals as loaded, in node coordinates
     int32_t     vertexCount;
-    MeshVertex* vertices;       // owned: vertexCount vertices; positions rewritten by Deform
-    int32_t*    vertexNodes;    // owned: vertexCount node indices
-    int32_t     faceGroupCount; // number of face groups
-    CMeshFace*  faceGroups;     // owned array of faceGroupCount face groups, or null
-    Matrix34*   nodeMatrices;   // the frame's world matrices; not owned
-    bool        turnNormals;    // Deform turns the normals too; false after construction
+    MeshVertex* vertices;    // owned: vertexCount vertices; positions rewritten by Deform
+    int32_t*    vertexNodes; // owned: vertexCount node indices
+    int32_t     faceGroupCount;
+    CMeshFace*  faceGroups;   // owned array of faceGroupCount face groups, or null
+    Matrix34*   nodeMatrices; // the frame's world matrices; not owned
+    bool        turnNormals;  // Deform turns the normals too; false after construction
 
 private:
     void DeformWithNormals();

@@ -141,6 +141,10 @@ void BackendPumpEvents() {}
 bool BackendWaitEvent() {
     return false;
 }
+bool BackendWaitEventTimeout(DWORD) {
+    return false;
+}
+void BackendAcceptFiles(WindowRecord&, bool) {}
 
 int BackendShowMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     RecordMessageBox(owner, text, caption, type);
@@ -285,6 +289,22 @@ void FakeSetKeyState(int virtualKey, SHORT state) {
 }
 bool FakeCursorVisible() {
     return cursorVisible;
+}
+
+void FakeTurnWheel(HWND window, int delta) {
+    SHORT  clamped = static_cast<SHORT>(delta < -32768 ? -32768 : delta > 32767 ? 32767 : delta);
+    WPARAM keys = 0;
+    if (BackendKeyState(VK_LBUTTON))
+        keys |= MK_LBUTTON;
+    if (BackendKeyState(VK_RBUTTON))
+        keys |= MK_RBUTTON;
+    if (BackendKeyState(VK_SHIFT) || BackendKeyState(VK_LSHIFT))
+        keys |= MK_SHIFT;
+    QueueMessage(window, WM_MOUSEWHEEL, MAKEWPARAM(keys, clamped), MAKELPARAM(cursor.x, cursor.y));
+}
+
+bool FakeDropFiles(HWND window, const std::vector<std::string>& paths) {
+    return PostDroppedFiles(window, paths);
 }
 
 void FakeSetApplicationActive(bool active) {

@@ -18,6 +18,8 @@ LAYERS = {
     "platform/win32emu": ["platform"],
     "platform/sdl2": ["platform", "platform/win32emu"],
     "platform/fake": ["platform", "platform/win32emu"],
+    "platform/posix": ["platform"],
+    "platform/win32": ["platform"],
     "core": ["platform"],
     "math": ["gl", "platform"],  # MatrixGL loads matrices through the GL table
     "io": ["core"],

@@ -1,16 +1,76 @@
-// WriteScreenshot: row flip and PNG encoding with stb_image_write.
+// WriteScreenshot: row flip, the format by extension and its encoding with stb_image_write, and
+// the temporary file renamed into place.
 #include "app/Screenshot.h"
 
+#include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
 #include <stb/stb_image_write.h>
 
-bool WriteScreenshot(const char* fileName, int32_t width, int32_t height, const uint8_t* pixels) {
-    if (!fileName || !pixels || width <= 0 || height <= 0)
+namespace {
+
+enum ImageKind { ImageUnknown, ImagePng, ImageJpeg, ImageBmp, ImageTga };
+
+const int kJpegQuality = 92;
+
+ImageKind KindOf(const char* fileName) {
+    if (!fileName)
+        return ImageUnknown;
+    const char* dot = std::strrchr(fileName, '.');
+    const char* slash = std::strpbrk(dot ? dot : fileName, "/\\");
+    if (!dot || slash)
+        return ImageUnknown;
+    std::string extension;
+    for (const char* c = dot + 1; *c; ++c)
+        extension += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    if (extension == "png")
+        return ImagePng;
+    if (extension == "jpg" || extension == "jpeg")
+        return ImageJpeg;
+    if (extension == "bmp")
+        return ImageBmp;
+    if (extension == "tga")
+        return ImageTga;
+    return ImageUnknown;
+}
+
+// The stream that the encoder writes into, with the first error number it met.
+struct Sink {
+    std::FILE* file;
+    int        error;
+};
+
+void WriteToSink(void* context, void* data, int size) {
+    Sink* sink = static_cast<Sink*>(context);
+    if (sink->error == 0 &&
+        std::fwrite(data, 1, static_cast<size_t>(size), sink->file) != static_cast<size_t>(size))
+        sink->error = errno ? errno : EIO;
+}
+
+bool Encode(ImageKind kind, Sink* sink, int width, int height, const uint8_t* rows) {
+    switch (kind) {
+    case ImagePng:
+        return stbi_write_png_to_func(WriteToSink, sink, width, height, 3, rows, width * 3);
+    case ImageJpeg:
+        return stbi_write_jpg_to_func(WriteToSink, sink, width, height, 3, rows, kJpegQuality);
+    case ImageBmp:
+        return stbi_write_bmp_to_func(WriteToSink, sink, width, height, 3, rows);
+    case ImageTga:
+        return stbi_write_tga_to_func(WriteToSink, sink, width, height, 3, rows);
+    default:
         return false;
+    }
+}
+
+// Top row first, three bytes a pixel.
+std::vector<uint8_t> TopDownRgb(int32_t width, int32_t height, const uint8_t* pixels) {
     size_t               rowBytes = static_cast<size_t>(width) * 3;
     std::vector<uint8_t> rows(rowBytes * static_cast<size_t>(height));
     for (int32_t y = 0; y < height; ++y) {
@@ -22,5 +82,65 @@ bool WriteScreenshot(const char* fileName, int32_t width, int32_t height, const 
             target[3 * x + 2] = source[4 * x + 2];
         }
     }
-    return stbi_write_png(fileName, width, height, 3, rows.data(), static_cast<int>(rowBytes)) != 0;
+    return rows;
+}
+
+// A name beside the target that no other writer picks: the target's, the clock and a counter.
+std::string TemporaryName(const char* fileName) {
+    static unsigned serial = 0;
+    auto            ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+    return std::string(fileName) + "." + std::to_string(static_cast<unsigned long long>(ticks)) +
+           "-" + std::to_string(++serial) + ".part";
+}
+
+// Renames the finished file over the target; where rename does not replace (Windows), the target
+// is removed first.
+bool MoveIntoPlace(const std::string& temporary, const char* fileName) {
+    if (std::rename(temporary.c_str(), fileName) == 0)
+        return true;
+    int error = errno;
+    if (std::remove(fileName) == 0 && std::rename(temporary.c_str(), fileName) == 0)
+        return true;
+    errno = error;
+    return false;
+}
+
+bool Fail(std::string* reason, const char* text) {
+    if (reason)
+        *reason = text;
+    return false;
+}
+
+} // namespace
+
+bool ScreenshotFormatKnown(const char* fileName) {
+    return KindOf(fileName) != ImageUnknown;
+}
+
+bool WriteScreenshot(const char* fileName, int32_t width, int32_t height, const uint8_t* pixels,
+                     std::string* reason) {
+    ImageKind kind = KindOf(fileName);
+    if (kind == ImageUnknown)
+        return Fail(reason, "the extension names no image format (.png, .jpg, .bmp or .tga)");
+    if (!pixels || width <= 0 || height <= 0)
+        return Fail(reason, "there is no image to write");
+    std::vector<uint8_t> rows = TopDownRgb(width, height, pixels);
+    std::string          temporary = TemporaryName(fileName);
+    Sink                 sink{std::fopen(temporary.c_str(), "wb"), 0};
+    if (!sink.file)
+        return Fail(reason, std::strerror(errno));
+    bool encoded = Encode(kind, &sink, width, height, rows.data());
+    if (std::fclose(sink.file) != 0 && sink.error == 0)
+        sink.error = errno ? errno : EIO;
+    if (!encoded || sink.error != 0) {
+        std::remove(temporary.c_str());
+        return Fail(reason,
+                    sink.error ? std::strerror(sink.error) : "the image could not be encoded");
+    }
+    if (!MoveIntoPlace(temporary, fileName)) {
+        int error = errno;
+        std::remove(temporary.c_str());
+        return Fail(reason, std::strerror(error));
+    }
+    return true;
 }

@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CTEST_ARGS ?= --output-on-failure --no-tests=error -j $(JOBS)
 
 .PHONY: all deps deps-run deps-windows configure configure-run build build-asan windows check test
-.PHONY: run bench format clean
+.PHONY: run bench format clean install
 .PHONY: fuzz-build fuzz build-lsan memcheck soak
 
 all: build
@@ -117,6 +117,13 @@ run: configure-run
 	        --frames $(RUN_FRAMES) --screenshot $(SCREENSHOT) && \
 	    echo "run: screenshot written to $(SCREENSHOT)"; \
 	else cd $(RUN_DIR) && $(abspath $(BUILD))/vorn-demo; fi
+
+# vorn-demo and vorn-tool into $(PREFIX)/bin (DESTDIR, when set, is put before it), built first.
+PREFIX ?= /usr/local
+
+install: configure-run
+	cmake --build $(BUILD) -j $(JOBS) --target vorn-demo vorn-tool
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Every benchmark, then one table of figures and ratios in $(BUILD)/bench-report.md.
 bench: build

@@ -45,7 +45,11 @@ bool CDemoApplication::Create(HDC deviceContext, int32_t width, int32_t height,
     warning = nullptr;
     if (!CApplication::Create(deviceContext, width, height, bitsPerPixel))
         return false;
+    return LoadFiles();
+}
 
+bool CDemoApplication::LoadFiles() {
+    warning = nullptr;
     scene = new (std::nothrow) CMeshFrame();
     if (!scene) {
         failure = "out of memory for the scene";

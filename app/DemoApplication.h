@@ -28,6 +28,10 @@ public:
     // the scene stays at its rest pose and warning says why. With holdAnimation the clock is
     // set to holdSeconds, wrapped over the loop.
     bool Create(HDC deviceContext, int32_t width, int32_t height, uint16_t bitsPerPixel) override;
+    // Create's second half, for a ready device without a scene or animation: loads both files,
+    // attaches, holds and frames as Create describes. False with failure set; what was made stays
+    // for Release.
+    bool LoadFiles();
     // The base's Update; then the animation advances by the clock time since the previous
     // Update (at most 0.1 s), unless it is held; then the scene is posed.
     void Update() override;

@@ -22,8 +22,7 @@
 #define wglGetProcAddress vorn_system_wglGetProcAddress
 #define wglMakeCurrent vorn_system_wglMakeCurrent
 #include <windows.h>
-// WINMM and SHELL32's drag and drop after the base types that they use (windows.h leaves them out
-// when lean).
+// WINMM and SHELL32 after the base types that they use (windows.h leaves them out when lean).
 #include <mmsystem.h>
 #include <shellapi.h>
 #undef wglCopyContext
@@ -525,16 +524,6 @@ BOOL WINAPI     DeleteObject(HGDIOBJ object);
 BOOL WINAPI     DeleteDC(HDC deviceContext);
 int WINAPI      GetDeviceCaps(HDC deviceContext, int index);
 
-// ---- SHELL32: files dropped on a window -------------------------------------------------------
-
-// A window that accepts files gets WM_DROPFILES with an HDROP in wParam. DragQueryFileA with
-// index 0xFFFFFFFF returns the file count; with a null buffer, the length of file index (without
-// the terminating zero); else copies at most size - 1 characters and a zero and returns how many
-// it copied. DragFinish frees the drop.
-void WINAPI DragAcceptFiles(HWND window, BOOL accept);
-UINT WINAPI DragQueryFileA(HDROP drop, UINT index, LPSTR file, UINT size);
-void WINAPI DragFinish(HDROP drop);
-
 // ---- KERNEL32 and WINMM functions ---------------------------------------------------------------
 
 HMODULE WINAPI LoadLibraryA(LPCSTR fileName);
@@ -544,5 +533,16 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName);
 BOOL WINAPI    QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 BOOL WINAPI    QueryPerformanceCounter(LARGE_INTEGER* count);
 DWORD WINAPI   timeGetTime(void);
+
+// ---- SHELL32 functions: files dropped on a window
+// ------------------------------------------------
+
+// A window that accepts files gets WM_DROPFILES with an HDROP in wParam. DragQueryFileA with
+// index 0xFFFFFFFF returns the file count; with a null buffer, the length of file index (without
+// the terminating zero); else copies at most size - 1 characters and a zero and returns how many
+// it copied. DragFinish frees the drop.
+void WINAPI DragAcceptFiles(HWND window, BOOL accept);
+UINT WINAPI DragQueryFileA(HDROP drop, UINT index, LPSTR buffer, UINT size);
+void WINAPI DragFinish(HDROP drop);
 
 #endif

@@ -304,7 +304,7 @@ void FakeTurnWheel(HWND window, int delta) {
 }
 
 bool FakeDropFiles(HWND window, const std::vector<std::string>& paths) {
-    return PostDroppedFiles(window, paths);
+    return QueueDroppedFiles(window, paths);
 }
 
 void FakeSetApplicationActive(bool active) {

@@ -258,13 +258,13 @@ void PostDrop(const SDL_DropEvent& event) {
         break;
     case SDL_DROPFILE:
         if (!pendingDrop.open) {
-            PostDroppedFiles(DropTarget(event.windowID), {event.file});
+            QueueDroppedFiles(DropTarget(event.windowID), {event.file});
             break;
         }
         pendingDrop.paths.push_back(event.file);
         break;
     case SDL_DROPCOMPLETE:
-        PostDroppedFiles(DropTarget(pendingDrop.windowId), pendingDrop.paths);
+        QueueDroppedFiles(DropTarget(pendingDrop.windowId), pendingDrop.paths);
         pendingDrop = PendingDrop{};
         break;
     default:

@@ -19,7 +19,7 @@ const std::vector<std::string>* FindDrop(HDROP drop) {
 
 } // namespace
 
-bool PostDroppedFiles(HWND window, const std::vector<std::string>& paths) {
+bool QueueDroppedFiles(HWND window, const std::vector<std::string>& paths) {
     WindowRecord* record = FindWindowRecord(window);
     if (!record || !record->acceptsFiles || paths.empty())
         return false;

@@ -86,12 +86,12 @@ bool ApplicationActive();
 
 // Appends a message to the queue, as PostMessageA does, without checking the window.
 void QueueMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Queues WM_DROPFILES with the names to a window that accepts dropped files (DragAcceptFiles);
+// false, queueing nothing, for any other window or no names.
+bool QueueDroppedFiles(HWND window, const std::vector<std::string>& names);
 // Calls the window's procedure at once, as Windows does for sent messages; 0 for an unknown window.
 LRESULT SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Queues WM_DROPFILES to the window with a new HDROP holding the paths; false, queueing nothing,
-// when the window is unknown, accepts no files or paths is empty.
-bool PostDroppedFiles(HWND window, const std::vector<std::string>& paths);
 // Frees every drop that DragFinish has not freed.
 void ResetDrops();
 

@@ -1,0 +1,22 @@
+// Model files through the import child: this program run again as
+// `vorn-demo --import-child MODEL OUTDIR ANIM`, which converts MODEL with the converter library
+// into OUTDIR, a private temporary folder, under limits on memory and time. The viewer then loads
+// the result with the engine's own loaders. Nothing here draws.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Converts model (animation animationIndex) in a child process into a new private folder, whose
+// name goes to folder (also on failure, when one was made, for RemoveImportFolder); scene and
+// animation receive the paths of the files to load. False with one line naming the model and
+// what happened: it could not be read or converted, the child crashed, ran out of time or memory.
+bool ImportModel(const std::string& model, int32_t animationIndex, std::string* folder,
+                 std::string* scene, std::string* animation, std::string* problem);
+// Removes a folder that ImportModel made, with everything in it.
+void RemoveImportFolder(const std::string& folder);
+
+// True when the arguments ask for the import child; ImportChildMain is then the whole program:
+// exit 0 when the files were written, 1 with one stderr line saying why not, 2 for bad arguments.
+bool IsImportChild(int argc, char** argv);
+int  ImportChildMain(int argc, char** argv);

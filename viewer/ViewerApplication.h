@@ -1,0 +1,63 @@
+// CViewerApplication: the demo application as a viewer: a list of files shown one at a time
+// (model files converted by the import child first), framing and view presets, the background,
+// two-sided drawing for model files, and the key, wheel and drop handlers that the viewer's
+// message loop calls. It prints one stderr line for each file that cannot be shown at run time;
+// the message loop, the screenshot and the recording are viewer/ViewerEntry's.
+#pragma once
+
+#include "app/DemoApplication.h"
+#include "viewer/ViewerOptions.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class CViewerApplication : public CDemoApplication {
+public:
+    CViewerApplication(); // className stays "CKernel"; options as ViewerOptions' defaults
+    ~CViewerApplication() override;
+
+    // The scene and animation, then the base's Release; the converted files are removed.
+    void Release() override;
+
+    // The device (CApplication::Create), then the first file of options.files that opens; each
+    // one before it that fails is named on stderr. False with failure naming the last file tried
+    // when none opens.
+    bool Create(HDC deviceContext, int32_t width, int32_t height, uint16_t bitsPerPixel) override;
+    void Update() override; // the base's Update; a frame that was asked for is now under way
+    // Begins the frame with the view of the file (background, projection, camera, the up axis
+    // and the orbit centre), then draws the scene: both sides of each face for model files.
+    void Render() override;
+
+    // A key pressed (a VK_ code; 'A'..'Z' for letters): Page Down / N and Page Up / P switch
+    // files, F frames the scene from the current direction, R puts the camera back where the
+    // file opened it.
+    void OnKey(int virtualKey);
+    void OnWheel(int delta);       // a mouse-wheel turn, in WHEEL_DELTA units of 120
+    void OnDrop(const char* path); // a file dropped on the window: added after the current
+    bool NeedsFrame() const;       // false while nothing would change the picture
+    bool OpenFile(size_t index);   // shows files[index]; false (one stderr line) keeps the last
+    void FrameScene();             // camera distance, pan and clipping planes to the bounds
+    void ResetView();              // the view the file opened with, framed when it was
+
+    ViewerOptions           options;     // set before Create
+    std::vector<ViewerFile> files;       // the files to show, from options.files and drops
+    size_t                  current;     // index of the file shown
+    bool                    paused;      // the animation clock is stopped
+    bool                    frameWanted; // a change waits to be drawn
+
+private:
+    bool LoadEntry(const ViewerFile& file, std::string* problem);
+    void ReleaseScene();
+    void StepFile(size_t step);
+    void DrawBackground();
+    void Rotations(double up[3][3], double turn[3][3]) const;
+    bool SceneBounds(bool withCamera, double lo[3], double hi[3]);
+
+    std::string sceneName, animationName; // the files loaded (for a model: the converted ones)
+    std::string failureLine;
+    bool        shownModel; // the file shown is a model file
+    bool        framed;     // it was framed when it opened
+    double      pivot[3]; // the orbit centre: the centre of the upright scene's bounds when framed
+    std::vector<std::string> importFolders; // converted models, removed by Release
+};

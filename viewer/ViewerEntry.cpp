@@ -1,0 +1,153 @@
+// The viewer's entry routine and message loop.
+#include "viewer/ViewerEntry.h"
+
+#include "app/FrameWnd.h"
+#include "app/Screenshot.h"
+#include "viewer/Import.h"
+#include "viewer/ViewerApplication.h"
+
+#ifndef _WIN32
+#include "platform/PlatformDisplay.h"
+#endif
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const uint16_t windowDepth = 16;
+
+int Fail(const char* what) {
+    std::fprintf(stderr, "vorn-demo: %s\n", what);
+    return 1;
+}
+
+// Keys, wheel turns and dropped files go to the application before the window procedure sees
+// them (which closes the window on Escape).
+void HandleInput(CViewerApplication& application, const MSG& msg) {
+    switch (msg.message) {
+    case WM_KEYDOWN:
+        application.OnKey(static_cast<int>(msg.wParam));
+        break;
+    case WM_MOUSEWHEEL:
+        application.OnWheel(static_cast<short>((msg.wParam >> 16) & 0xFFFF));
+        break;
+    case WM_DROPFILES: {
+        HDROP drop = reinterpret_cast<HDROP>(msg.wParam);
+        UINT  count = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
+        for (UINT i = 0; i < count; ++i) {
+            std::vector<char> name(DragQueryFileA(drop, i, nullptr, 0) + 1);
+            DragQueryFileA(drop, i, name.data(), static_cast<UINT>(name.size()));
+            application.OnDrop(name.data());
+        }
+        DragFinish(drop);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// One waiting message per turn, so pending messages go before the next frame; a frame while the
+// program is active and the picture may change (or a frame count is to be reached); otherwise
+// sleep until a message arrives. Returns the quit message's code, or -1 when the queue fails.
+int RunMessageLoop(CViewerApplication& application, const ViewerOptions& options,
+                   uint8_t* screenshotPixels, int32_t* framesDrawn) {
+    MSG msg;
+    for (;;) {
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            BOOL result = GetMessageA(&msg, nullptr, 0, 0);
+            if (result == 0)
+                return static_cast<int>(msg.wParam);
+            if (result == -1)
+                return -1;
+            HandleInput(application, msg);
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        } else if (appActive && (options.frames != 0 || application.NeedsFrame())) {
+            // Without a frame limit every frame may be the last, so each one is read back.
+            bool last = options.frames != 0 && *framesDrawn + 1 == options.frames;
+            application.capturePixels =
+                screenshotPixels && (options.frames == 0 || last) ? screenshotPixels : nullptr;
+            application.Update();
+            application.Render();
+            application.Present();
+            ++*framesDrawn;
+            if (last)
+                PostMessageA(mainWindow, WM_CLOSE, 0, 0);
+        } else if (!WaitMessage()) {
+            return -1;
+        }
+    }
+}
+
+} // namespace
+
+int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
+    FrameWnd frame;
+    if (!frame.Create("Vorn Test", instance, options.width, options.height)) {
+#ifndef _WIN32
+        if (const char* problem = PlatformDisplayProblem())
+            return Fail(problem);
+#endif
+        return Fail("the window could not be created");
+    }
+    DragAcceptFiles(mainWindow, TRUE);
+
+    // The picture fills the client area, which the screenshot reads; it is the window size asked
+    // for unless the system made the window smaller.
+    int32_t width = options.width, height = options.height;
+    RECT    client;
+    if (GetClientRect(mainWindow, &client) && client.right > client.left &&
+        client.bottom > client.top) {
+        width = std::min<int32_t>(client.right - client.left, options.width);
+        height = std::min<int32_t>(client.bottom - client.top, options.height);
+    }
+    std::vector<uint8_t> pixels;
+    if (!options.screenshot.empty())
+        pixels.resize(static_cast<size_t>(width) * height * 4);
+
+    CViewerApplication application;
+    application.options = options;
+    if (!application.Create(frame.GetDeviceContext(), width, height, windowDepth))
+        return Fail(application.failure ? application.failure : "the application could not start");
+
+    int32_t framesDrawn = 0;
+    int exitCode = RunMessageLoop(application, options, pixels.empty() ? nullptr : pixels.data(),
+                                  &framesDrawn);
+    application.capturePixels = nullptr;
+    application.Release();
+    frame.Release();
+
+    if (exitCode < 0)
+        return Fail("the window's message queue failed");
+    if (!options.screenshot.empty()) {
+        if (framesDrawn == 0)
+            return Fail("no frame was drawn, so there is no screenshot");
+        if (!WriteScreenshot(options.screenshot.c_str(), width, height, pixels.data())) {
+            std::fprintf(stderr, "vorn-demo: the screenshot could not be written to %s\n",
+                         options.screenshot.c_str());
+            return 1;
+        }
+    }
+    return exitCode;
+}
+
+int ViewerMain(HINSTANCE instance, int argc, char** argv) {
+    if (IsImportChild(argc, argv))
+        return ImportChildMain(argc, argv);
+    ViewerOptions options;
+    std::string   error;
+    switch (ParseViewerArguments(argc, argv, &options, &error)) {
+    case ViewerArgumentsHelp:
+        std::fputs(viewerUsage, stdout);
+        return 0;
+    case ViewerArgumentsBad:
+        std::fprintf(stderr, "vorn-demo: %s (vorn-demo --help lists the options)\n", error.c_str());
+        return 2;
+    case ViewerArgumentsRun:
+        break;
+    }
+    return RunViewer(instance, options);
+}

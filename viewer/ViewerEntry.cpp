@@ -4,6 +4,7 @@
 #include "app/FrameWnd.h"
 #include "app/Screenshot.h"
 #include "viewer/Import.h"
+#include "viewer/Record.h"
 #include "viewer/ViewerApplication.h"
 
 #ifndef _WIN32
@@ -85,6 +86,9 @@ int RunMessageLoop(CViewerApplication& application, const ViewerOptions& options
 } // namespace
 
 int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
+    std::string recordProblem;
+    if (!options.record.empty() && !PrepareRecordFolder(options.record, &recordProblem))
+        return Fail(recordProblem.c_str());
     FrameWnd frame;
     if (!frame.Create("Vorn Test", instance, options.width, options.height)) {
 #ifndef _WIN32
@@ -105,7 +109,7 @@ int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
         height = std::min<int32_t>(client.bottom - client.top, options.height);
     }
     std::vector<uint8_t> pixels;
-    if (!options.screenshot.empty())
+    if (!options.screenshot.empty() || !options.record.empty())
         pixels.resize(static_cast<size_t>(width) * height * 4);
 
     CViewerApplication application;
@@ -114,8 +118,14 @@ int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
         return Fail(application.failure ? application.failure : "the application could not start");
 
     int32_t framesDrawn = 0;
-    int exitCode = RunMessageLoop(application, options, pixels.empty() ? nullptr : pixels.data(),
+    int     exitCode = 0;
+    if (!options.record.empty()) {
+        exitCode = RunRecording(application, options, width, height, pixels.data());
+        framesDrawn = 1;
+    } else {
+        exitCode = RunMessageLoop(application, options, pixels.empty() ? nullptr : pixels.data(),
                                   &framesDrawn);
+    }
     application.capturePixels = nullptr;
     application.Release();
     frame.Release();

@@ -1,5 +1,5 @@
-// WriteScreenshot: row flip, the format by extension and its encoding with stb_image_write, and
-// the temporary file renamed into place.
+// WriteImage: row flip, the format by extension and its encoding with stb_image_write, and the
+// temporary file renamed into place.
 #include "app/Screenshot.h"
 
 #include <cctype>
@@ -16,30 +16,16 @@
 
 namespace {
 
-enum ImageKind { ImageUnknown, ImagePng, ImageJpeg, ImageBmp, ImageTga };
-
 const int kJpegQuality = 92;
 
-ImageKind KindOf(const char* fileName) {
-    if (!fileName)
-        return ImageUnknown;
-    const char* dot = std::strrchr(fileName, '.');
-    const char* slash = std::strpbrk(dot ? dot : fileName, "/\\");
-    if (!dot || slash)
-        return ImageUnknown;
-    std::string extension;
-    for (const char* c = dot + 1; *c; ++c)
-        extension += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-    if (extension == "png")
-        return ImagePng;
-    if (extension == "jpg" || extension == "jpeg")
-        return ImageJpeg;
-    if (extension == "bmp")
-        return ImageBmp;
-    if (extension == "tga")
-        return ImageTga;
-    return ImageUnknown;
-}
+const struct {
+    const char*      extension;
+    ScreenshotFormat format;
+} kExtensions[] = {{"png", ScreenshotPng},
+                   {"jpg", ScreenshotJpg},
+                   {"jpeg", ScreenshotJpg},
+                   {"bmp", ScreenshotBmp},
+                   {"tga", ScreenshotTga}};
 
 // The stream that the encoder writes into, with the first error number it met.
 struct Sink {
@@ -54,15 +40,15 @@ void WriteToSink(void* context, void* data, int size) {
         sink->error = errno ? errno : EIO;
 }
 
-bool Encode(ImageKind kind, Sink* sink, int width, int height, const uint8_t* rows) {
-    switch (kind) {
-    case ImagePng:
+bool Encode(ScreenshotFormat format, Sink* sink, int width, int height, const uint8_t* rows) {
+    switch (format) {
+    case ScreenshotPng:
         return stbi_write_png_to_func(WriteToSink, sink, width, height, 3, rows, width * 3);
-    case ImageJpeg:
+    case ScreenshotJpg:
         return stbi_write_jpg_to_func(WriteToSink, sink, width, height, 3, rows, kJpegQuality);
-    case ImageBmp:
+    case ScreenshotBmp:
         return stbi_write_bmp_to_func(WriteToSink, sink, width, height, 3, rows);
-    case ImageTga:
+    case ScreenshotTga:
         return stbi_write_tga_to_func(WriteToSink, sink, width, height, 3, rows);
     default:
         return false;
@@ -113,23 +99,54 @@ bool Fail(std::string* reason, const char* text) {
 
 } // namespace
 
+bool ScreenshotFormatOf(const char* fileName, ScreenshotFormat* format) {
+    const char* dot = fileName ? std::strrchr(fileName, '.') : nullptr;
+    if (!dot || std::strpbrk(dot, "/\\"))
+        return false;
+    std::string extension;
+    for (const char* c = dot + 1; *c; ++c)
+        extension += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    for (const auto& entry : kExtensions)
+        if (extension == entry.extension)
+            return (*format = entry.format), true;
+    return false;
+}
+
 bool ScreenshotFormatKnown(const char* fileName) {
-    return KindOf(fileName) != ImageUnknown;
+    ScreenshotFormat format;
+    return ScreenshotFormatOf(fileName, &format);
+}
+
+bool CanWriteImage(const char* fileName, std::string* problem) {
+    if (!fileName || !*fileName)
+        return Fail(problem, "no file name");
+    std::string temporary = TemporaryName(fileName);
+    std::FILE*  file = std::fopen(temporary.c_str(), "wb");
+    if (!file)
+        return Fail(problem, std::strerror(errno));
+    std::fclose(file);
+    std::remove(temporary.c_str());
+    return true;
 }
 
 bool WriteScreenshot(const char* fileName, int32_t width, int32_t height, const uint8_t* pixels,
-                     std::string* reason) {
-    ImageKind kind = KindOf(fileName);
-    if (kind == ImageUnknown)
-        return Fail(reason, "the extension names no image format (.png, .jpg, .bmp or .tga)");
-    if (!pixels || width <= 0 || height <= 0)
+                     std::string* problem) {
+    ScreenshotFormat format;
+    if (!ScreenshotFormatOf(fileName, &format))
+        return Fail(problem, "the extension names no image format (.png, .jpg, .bmp or .tga)");
+    return WriteImage(fileName, format, width, height, pixels, problem);
+}
+
+bool WriteImage(const char* fileName, ScreenshotFormat format, int32_t width, int32_t height,
+                const uint8_t* pixels, std::string* reason) {
+    if (!fileName || !pixels || width <= 0 || height <= 0)
         return Fail(reason, "there is no image to write");
     std::vector<uint8_t> rows = TopDownRgb(width, height, pixels);
     std::string          temporary = TemporaryName(fileName);
     Sink                 sink{std::fopen(temporary.c_str(), "wb"), 0};
     if (!sink.file)
         return Fail(reason, std::strerror(errno));
-    bool encoded = Encode(kind, &sink, width, height, rows.data());
+    bool encoded = Encode(format, &sink, width, height, rows.data());
     if (std::fclose(sink.file) != 0 && sink.error == 0)
         sink.error = errno ? errno : EIO;
     if (!encoded || sink.error != 0) {

@@ -3,13 +3,7 @@
 // the results back; `vorn-tool validate` and the demo do that.
 #include "tools/Commands.h"
 
-#include "tools/content/MesWriter.h"
-#include "tools/convert/Convert.h"
-
-#include <assimp/Importer.hpp>
-#include <assimp/ProgressHandler.hpp>
-#include <assimp/config.h>
-#include <assimp/scene.h>
+#include "tools/convert/ConvertModel.h"
 
 #include <cerrno>
 #include <chrono>
@@ -19,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <system_error>
 
 namespace {
 
@@ -119,9 +112,12 @@ int ParseOptions(int argc, char** argv, Options* o, bool* help) {
 
 // Progress lines on stderr, only once the conversion has taken a second, and then at most one a
 // second (a change of stage always shows).
-class Progress : public Assimp::ProgressHandler {
+class Progress {
 public:
-    void Stage(const std::string& what, float fraction = -1.0f) {
+    static void Report(const char* what, float fraction, void* self) {
+        static_cast<Progress*>(self)->Stage(what, fraction);
+    }
+    void Stage(const std::string& what, float fraction) {
         double elapsed = Seconds();
         if (elapsed < 1.0 || (what == stage && elapsed - printed < 1.0))
             return;
@@ -133,10 +129,6 @@ public:
             std::fprintf(stderr, "vorn-tool: convert: %s\n", what.c_str());
         std::fflush(stderr);
     }
-    bool Update(float percentage) override {
-        Stage("reading the model", percentage);
-        return true;
-    }
 
 private:
     double Seconds() const {
@@ -147,88 +139,10 @@ private:
     double                                printed = 0.0;
 };
 
-// The model, or null after one line on stderr saying why it cannot be read.
-const aiScene* Import(Assimp::Importer& importer, const char* input) {
-    std::error_code error;
-    if (!std::filesystem::exists(input, error)) {
-        ToolError("%s: no such file", input);
-        return nullptr;
-    }
-    FILE* file = std::fopen(input, "rb");
-    if (!file || std::filesystem::is_directory(input, error)) {
-        ToolError("%s: cannot read (%s)", input, file ? "a directory" : std::strerror(errno));
-        if (file)
-            std::fclose(file);
-        return nullptr;
-    }
-    std::fclose(file);
-    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
-                                aiPrimitiveType_POINT | aiPrimitiveType_LINE);
-    const aiScene* scene = importer.ReadFile(input, ConvertImportFlags());
-    if (scene)
-        return scene;
-    std::string extension = std::filesystem::path(input).extension().string();
-    const char* reason = importer.GetErrorString();
-    if (!importer.IsExtensionSupported(extension.c_str()) &&
-        std::strstr(reason, "No suitable reader"))
-        ToolError("%s: not a model format that can be converted", input);
-    else if (std::strstr(reason, "No meshes remaining"))
-        ToolError("%s: holds no triangle meshes (only points or lines)", input);
-    else
-        ToolError("%s: cannot be read as a model: %s", input, reason);
-    return nullptr;
-}
-
-// The folder that the model's own file names are relative to.
-std::string ModelFolder(const Options& o) {
-    std::string folder = std::filesystem::path(o.input).parent_path().string();
-    return folder.empty() ? "." : folder;
-}
-
-std::string Join(const char* folder, const std::string& file) {
-    return (std::filesystem::path(folder) / file).string();
-}
-
-// Writes every texture; one whose image cannot be had is written as a plain texture of its first
-// material's colour, with a note saying so. counts receives the number of images and of plain
-// colours written. False after one line on stderr when a file cannot be written.
-bool WriteTextures(const aiScene& input, const Options& o, ConvertedScene* scene,
-                   Progress* progress, size_t counts[2]) {
-    std::string modelFolder = ModelFolder(o);
-    for (size_t i = 0; i < scene->textures.size(); ++i) {
-        ConvertTexture& texture = scene->textures[i];
-        progress->Stage("writing textures", float(i) / float(scene->textures.size()));
-        std::string   path = Join(o.outFolder, texture.name + ".TGA"), problem;
-        TextureResult result;
-        if (!WriteConvertedTexture(input, modelFolder, texture, path, &result, &problem)) {
-            if (texture.plain) {
-                ToolError("%s: %s", path.c_str(), problem.c_str());
-                return false;
-            }
-            scene->notes.push_back("texture \"" + texture.reference + "\": " + problem +
-                                   "; drawn in its material's colour instead");
-            texture.plain = true;
-            if (!WriteConvertedTexture(input, modelFolder, texture, path, &result, &problem)) {
-                ToolError("%s: %s", path.c_str(), problem.c_str());
-                return false;
-            }
-        }
-        ++counts[texture.plain ? 1 : 0];
-        std::printf("wrote %s: %dx%d %s", path.c_str(), result.width, result.height,
-                    result.alpha ? "RGBA" : "RGB");
-        if (texture.plain)
-            std::printf(" (plain colour)");
-        else if (result.width != result.sourceWidth || result.height != result.sourceHeight)
-            std::printf(" (resized from %dx%d)", result.sourceWidth, result.sourceHeight);
-        std::printf("\n");
-    }
-    return true;
-}
-
-void PrintSummary(const Options& o, const aiScene& input, const ConvertedScene& scene,
-                  const KnxAnimation* animation, const size_t textures[2]) {
-    const Vector3& lo = scene.boundsMin;
-    const Vector3& hi = scene.boundsMax;
+void PrintSummary(const Options& o, const ConvertResult& result) {
+    const ConvertedScene& scene = result.scene;
+    const Vector3&        lo = scene.boundsMin;
+    const Vector3&        hi = scene.boundsMax;
     std::printf("converted %s\n", o.input);
     std::printf("  nodes      %zu\n", scene.scene.nodes.size());
     std::printf("  meshes     %zu\n", scene.scene.meshes.size());
@@ -238,89 +152,41 @@ void PrintSummary(const Options& o, const aiScene& input, const ConvertedScene& 
     std::printf("\n");
     std::printf("  triangles  %zu\n", scene.triangleCount);
     std::printf("  materials  %zu\n", scene.scene.materials.size());
-    std::printf("  textures   %zu (%zu of them plain colours)\n", textures[0] + textures[1],
-                textures[1]);
-    if (animation) {
-        const aiAnimation& source = *input.mAnimations[o.animation];
+    std::printf("  textures   %zu (%zu of them plain colours)\n",
+                result.textures[0] + result.textures[1], result.textures[1]);
+    if (result.animated)
         std::printf("  frames     %u (%.3f s at %g fps; animation %ld \"%s\" of %u)\n",
-                    animation->frameCount, (animation->frameCount - 1) / o.fps, o.fps, o.animation,
-                    source.mName.C_Str(), input.mNumAnimations);
-    } else {
+                    result.animation.frameCount, (result.animation.frameCount - 1) / o.fps, o.fps,
+                    o.animation, result.animationName.c_str(), result.animationCount);
+    else
         std::printf("  frames     1 (no animation: the rest pose)\n");
-    }
     std::printf("  bounds     min (%g, %g, %g) max (%g, %g, %g) size (%g, %g, %g)\n", lo.x, lo.y,
                 lo.z, hi.x, hi.y, hi.z, hi.x - lo.x, hi.y - lo.y, hi.z - lo.z);
     for (const std::string& note : scene.notes)
         std::fprintf(stderr, "note: %s\n", note.c_str());
 }
 
-// An animation of one frame that holds every node at its rest pose, for models without one: the
-// demo takes a scene together with an animation.
-void RestPose(const MesScene& scene, KnxAnimation* out) {
-    out->frameCount = 1;
-    for (const MesNode& node : scene.nodes)
-        out->tracks.push_back(KnxTrackData{node.name, node.parent, {node.pose}});
-}
-
 int Convert(const Options& o) {
-    Progress*        progress = new Progress; // the importer owns and deletes it
-    Assimp::Importer importer;
-    importer.SetProgressHandler(progress);
-    const aiScene* input = Import(importer, o.input);
-    if (!input)
-        return 1;
-    // Animation 0 is the default, so asking for it on a static model gives the rest pose.
-    bool outOfRange = o.animation < 0 || o.animation >= long(input->mNumAnimations);
-    if (o.animationGiven && outOfRange && !(o.animation == 0 && input->mNumAnimations == 0)) {
-        if (input->mNumAnimations == 0)
-            ToolError("%s: has no animation, so there is no animation %ld", o.input, o.animation);
-        else
-            ToolError("%s: has %u animations (0 to %u), not animation %ld", o.input,
-                      input->mNumAnimations, input->mNumAnimations - 1, o.animation);
-        return 1;
-    }
-    progress->Stage("building the scene");
-    ConvertedScene scene;
-    std::string    problem;
-    if (!BuildScene(*input, o.name, ModelFolder(o), &scene, &problem)) {
-        ToolError("%s: %s", o.input, problem.c_str());
+    Progress       progress;
+    ConvertRequest request;
+    request.input = o.input;
+    request.outFolder = o.outFolder;
+    request.name = o.name;
+    request.animation = o.animation;
+    request.animationGiven = o.animationGiven;
+    request.fps = o.fps;
+    request.progress = &Progress::Report;
+    request.progressContext = &progress;
+    ConvertResult result;
+    std::string   problem;
+    bool          converted = ConvertModel(request, &result, &problem);
+    for (const std::string& line : result.written)
+        std::printf("%s\n", line.c_str());
+    if (!converted) {
+        ToolError("%s", problem.c_str());
         return 1;
     }
-    KnxAnimation animation;
-    bool         animated = input->mNumAnimations > 0;
-    if (animated) {
-        progress->Stage("sampling the animation");
-        if (!SampleAnimation(*input->mAnimations[o.animation], o.fps, &scene, &animation,
-                             &problem)) {
-            ToolError("%s: %s", o.input, problem.c_str());
-            return 1;
-        }
-    } else {
-        RestPose(scene.scene, &animation);
-    }
-    std::error_code error;
-    std::filesystem::create_directories(o.outFolder, error);
-    if (!std::filesystem::is_directory(o.outFolder, error)) {
-        ToolError("%s: cannot create the folder", o.outFolder);
-        return 1;
-    }
-    size_t textures[2] = {0, 0};
-    if (!WriteTextures(*input, o, &scene, progress, textures))
-        return 1;
-    progress->Stage("writing the scene");
-    std::string scenePath = Join(o.outFolder, o.name + ".MES");
-    if (!WriteMes(scenePath.c_str(), scene.scene, &problem)) {
-        ToolError("%s: %s", scenePath.c_str(), problem.c_str());
-        return 1;
-    }
-    std::printf("wrote %s\n", scenePath.c_str());
-    std::string animationPath = Join(o.outFolder, o.name + ".KNX");
-    if (!WriteKnx(animationPath.c_str(), animation, &problem)) {
-        ToolError("%s: %s", animationPath.c_str(), problem.c_str());
-        return 1;
-    }
-    std::printf("wrote %s\n", animationPath.c_str());
-    PrintSummary(o, *input, scene, animated ? &animation : nullptr, textures);
+    PrintSummary(o, result);
     return 0;
 }
 

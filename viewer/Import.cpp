@@ -1,21 +1,172 @@
-// The import child and its parent's side.
+// The import child and its parent's side. The child converts with the converter library and
+// reports a failure as one stderr line; the parent turns crashes, the time limit and the memory
+// limit into a line of its own.
 #include "viewer/Import.h"
 
+#include "platform/Process.h"
+#include "tools/convert/ConvertModel.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char* const childFlag = "--import-child";
+const char* const baseName = "model"; // the converted files: model.MES, model.KNX
+const char* const linePrefix = "vorn-demo: ";
+
+// The limits, which tests may lower: VORN_IMPORT_SECONDS and VORN_IMPORT_MEMORY_MB.
+double EnvironmentNumber(const char* name, double fallback) {
+    const char* text = std::getenv(name);
+    char*       end = nullptr;
+    double      value = text ? std::strtod(text, &end) : 0.0;
+    return text && end != text && *end == '\0' && value > 0.0 ? value : fallback;
+}
+
+double TimeLimit() {
+    return EnvironmentNumber("VORN_IMPORT_SECONDS", 60.0);
+}
+
+double MemoryLimitMegabytes() {
+    return EnvironmentNumber("VORN_IMPORT_MEMORY_MB", 4096.0);
+}
+
+// An address-sanitized build reserves far more address space than it uses, so it runs unlimited.
+uint64_t MemoryLimitBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return 0;
+#endif
+#endif
+    return static_cast<uint64_t>(MemoryLimitMegabytes() * 1024.0 * 1024.0);
+}
+
+// The last line the child wrote with the program's prefix, without it; empty when there is none.
+std::string LastLine(const std::string& output) {
+    std::string found;
+    size_t      start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos)
+            end = output.size();
+        std::string line = output.substr(start, end - start);
+        if (line.compare(0, std::strlen(linePrefix), linePrefix) == 0)
+            found = line.substr(std::strlen(linePrefix));
+        start = end + 1;
+    }
+    return found;
+}
+
+std::string Describe(const std::string& model, const ChildResult& result) {
+    char limit[64];
+    switch (result.outcome) {
+    case ChildSignalled: return model + ": the importer crashed (" + result.signalName + ")";
+    case ChildTimedOut:
+        std::snprintf(limit, sizeof limit, "%g s", TimeLimit());
+        return model + ": the importer did not finish within " + limit + " and was stopped";
+    case ChildExited: {
+        std::string line = LastLine(result.errorOutput);
+        return line.empty() ? model + ": the importer failed (exit code " +
+                                  std::to_string(result.code) + ")"
+                            : line;
+    }
+    case ChildNotStarted: break;
+    }
+    return model + ": the importer could not be started: " + result.errorOutput;
+}
+
+// What a test asks of the child through VORN_TEST_IMPORT_CHILD: "crash", "hang" or "hog" (use
+// memory until the limit stops it); the real import otherwise.
+void TestMisbehaviour() {
+    const char* test = std::getenv("VORN_TEST_IMPORT_CHILD");
+    if (!test)
+        return;
+    if (std::strcmp(test, "crash") == 0)
+        std::raise(SIGSEGV);
+    if (std::strcmp(test, "hang") == 0)
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (std::strcmp(test, "hog") == 0) {
+        std::vector<std::vector<char>> blocks;
+        for (;;)
+            blocks.emplace_back(64 << 20, 1);
+    }
+}
+
+} // namespace
 
 bool ImportModel(const std::string& model, int32_t animationIndex, std::string* folder,
                  std::string* scene, std::string* animation, std::string* problem) {
     folder->clear();
-    *problem = model + ": model files cannot be opened in this build";
-    return false;
+    std::string program = ProgramPath(), why;
+    if (program.empty() || !MakePrivateFolder("vorn-demo-", folder, &why)) {
+        *problem = model + ": " + (program.empty() ? "the program's own path is unknown" : why);
+        return false;
+    }
+    ChildLimits limits;
+    limits.memoryBytes = MemoryLimitBytes();
+    limits.seconds = TimeLimit();
+    ChildResult result;
+    RunChildProcess({program, childFlag, model, *folder, std::to_string(animationIndex)}, limits,
+                    &result);
+    if (result.outcome != ChildExited || result.code != 0) {
+        *problem = Describe(model, result);
+        RemoveImportFolder(*folder);
+        folder->clear();
+        return false;
+    }
+    *scene = (std::filesystem::path(*folder) / (std::string(baseName) + ".MES")).string();
+    *animation = (std::filesystem::path(*folder) / (std::string(baseName) + ".KNX")).string();
+    return true;
 }
 
-void RemoveImportFolder(const std::string& folder) {}
+void RemoveImportFolder(const std::string& folder) {
+    std::error_code error;
+    if (!folder.empty())
+        std::filesystem::remove_all(folder, error);
+}
 
 bool IsImportChild(int argc, char** argv) {
-    return argc > 1 && std::strcmp(argv[1], "--import-child") == 0;
+    return argc > 1 && std::strcmp(argv[1], childFlag) == 0;
 }
 
 int ImportChildMain(int argc, char** argv) {
-    return 2;
+    if (argc != 5) {
+        std::fprintf(stderr, "%susage: vorn-demo %s MODEL OUTDIR ANIM\n", linePrefix, childFlag);
+        return 2;
+    }
+    TestMisbehaviour();
+    ConvertRequest request;
+    request.input = argv[2];
+    request.outFolder = argv[3];
+    request.name = baseName;
+    request.animation = std::strtol(argv[4], nullptr, 10);
+    request.animationGiven = true;
+    ConvertResult result;
+    std::string   problem;
+    bool          converted = false;
+    try {
+        converted = ConvertModel(request, &result, &problem);
+    } catch (const std::bad_alloc&) {
+        problem = "bad_alloc";
+    }
+    if (converted)
+        return 0;
+    if (problem.find("bad_alloc") != std::string::npos) {
+        char limit[64];
+        std::snprintf(limit, sizeof limit, "%g MB", MemoryLimitMegabytes());
+        problem = request.input + ": the importer ran out of memory (limit " + limit + ")";
+    }
+    std::fprintf(stderr, "%s%s\n", linePrefix, problem.c_str());
+    return 1;
 }

@@ -92,9 +92,19 @@ CViewerApplication::~CViewerApplication() {
 
 void CViewerApplication::Release() {
     CDemoApplication::Release();
-    for (const std::string& folder : importFolders)
-        RemoveImportFolder(folder);
-    importFolders.clear();
+    for (const Imported& imported : imports)
+        RemoveImportFolder(imported.folder);
+    imports.clear();
+}
+
+bool CViewerApplication::ImportedFiles(const std::string& model, std::string* sceneFile,
+                                       std::string* animationFile) const {
+    for (const Imported& imported : imports)
+        if (imported.model == model) {
+            *sceneFile = imported.scene, *animationFile = imported.animation;
+            return true;
+        }
+    return false;
 }
 
 bool CViewerApplication::Create(HDC deviceContext, int32_t width, int32_t height,
@@ -135,12 +145,14 @@ void CViewerApplication::ReleaseScene() {
 bool CViewerApplication::LoadEntry(const ViewerFile& file, std::string* problem) {
     ReleaseScene();
     sceneName = file.path, animationName = file.animation;
-    if (file.model) {
-        std::string folder;
-        if (!ImportModel(file.path, options.animationIndex, &folder, &sceneName, &animationName,
-                         problem))
+    if (file.model && !ImportedFiles(file.path, &sceneName, &animationName)) {
+        Imported imported;
+        imported.model = file.path;
+        if (!ImportModel(file.path, options.animationIndex, &imported.folder, &imported.scene,
+                         &imported.animation, problem))
             return false;
-        importFolders.push_back(folder);
+        imports.push_back(imported);
+        sceneName = imported.scene, animationName = imported.animation;
     }
     sceneFile = sceneName.c_str();
     animationFile = animationName.c_str();
@@ -306,6 +318,7 @@ void CViewerApplication::DrawBackground() {
     glLoadIdentity();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_TEXTURE_2D);
+    glDisable(GL_CULL_FACE); // model files are drawn without culling, and Render restores it
     glBegin(GL_QUADS);
     glColor3f(gradientBottom[0], gradientBottom[1], gradientBottom[2]);
     glVertex2f(-1.0f, -1.0f);

@@ -59,5 +59,12 @@ private:
     bool        shownModel; // the file shown is a model file
     bool        framed;     // it was framed when it opened
     double      pivot[3]; // the orbit centre: the centre of the upright scene's bounds when framed
-    std::vector<std::string> importFolders; // converted models, removed by Release
+
+    // A model converted by the import child: kept until Release, so that it opens again at once.
+    struct Imported {
+        std::string model, folder, scene, animation;
+    };
+    std::vector<Imported> imports;
+    bool ImportedFiles(const std::string& model, std::string* sceneFile,
+                       std::string* animationFile) const;
 };

@@ -86,9 +86,15 @@ int RunMessageLoop(CViewerApplication& application, const ViewerOptions& options
 } // namespace
 
 int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
-    std::string recordProblem;
-    if (!options.record.empty() && !PrepareRecordFolder(options.record, &recordProblem))
-        return Fail(recordProblem.c_str());
+    // An unwritable screenshot is found before anything is drawn.
+    std::string problem;
+    if (!options.screenshot.empty() && !CanWriteImage(options.screenshot.c_str(), &problem)) {
+        std::fprintf(stderr, "vorn-demo: the screenshot %s cannot be written: %s\n",
+                     options.screenshot.c_str(), problem.c_str());
+        return 1;
+    }
+    if (!options.record.empty() && !PrepareRecordFolder(options.record, &problem))
+        return Fail(problem.c_str());
     FrameWnd frame;
     if (!frame.Create("Vorn Test", instance, options.width, options.height)) {
 #ifndef _WIN32
@@ -135,9 +141,10 @@ int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
     if (!options.screenshot.empty()) {
         if (framesDrawn == 0)
             return Fail("no frame was drawn, so there is no screenshot");
-        if (!WriteScreenshot(options.screenshot.c_str(), width, height, pixels.data())) {
-            std::fprintf(stderr, "vorn-demo: the screenshot could not be written to %s\n",
-                         options.screenshot.c_str());
+        if (!WriteImage(options.screenshot.c_str(), options.screenshotFormat, width, height,
+                        pixels.data(), &problem)) {
+            std::fprintf(stderr, "vorn-demo: the screenshot %s cannot be written: %s\n",
+                         options.screenshot.c_str(), problem.c_str());
             return 1;
         }
     }

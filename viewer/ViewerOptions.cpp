@@ -108,21 +108,8 @@ bool ParseSize(const char* text, int32_t* width, int32_t* height) {
     return true;
 }
 
-bool ParseImageFormat(const std::string& path, ViewerImageFormat* format) {
-    struct {
-        const char*       extension;
-        ViewerImageFormat format;
-    } const formats[] = {{".png", ViewerImagePng},
-                         {".jpg", ViewerImageJpg},
-                         {".jpeg", ViewerImageJpg},
-                         {".bmp", ViewerImageBmp},
-                         {".tga", ViewerImageTga}};
-    for (const auto& entry : formats)
-        if (EndsWithNoCase(path, entry.extension)) {
-            *format = entry.format;
-            return true;
-        }
-    return false;
+bool ParseImageFormat(const std::string& path, ScreenshotFormat* format) {
+    return ScreenshotFormatOf(path.c_str(), format);
 }
 
 bool ParseView(const char* text, ViewerView* view) {

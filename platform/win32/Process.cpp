@@ -1,0 +1,18 @@
+// Child processes and private folders on Windows: not provided, so the viewer refuses model files.
+#include "platform/Process.h"
+
+bool RunChildProcess(const std::vector<std::string>& args, const ChildLimits& limits,
+                     ChildResult* result) {
+    *result = ChildResult();
+    result->errorOutput = "model files cannot be converted on this system";
+    return false;
+}
+
+std::string ProgramPath() {
+    return std::string();
+}
+
+bool MakePrivateFolder(const char* prefix, std::string* path, std::string* problem) {
+    *problem = "model files cannot be converted on this system";
+    return false;
+}

@@ -1,0 +1,203 @@
+// ConvertModel: import, checks, the scene, the animation (or the rest pose), the textures and the
+// two files, in that order.
+#include "tools/convert/ConvertModel.h"
+
+#include "tools/content/MesWriter.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/ProgressHandler.hpp>
+#include <assimp/config.h>
+#include <assimp/scene.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// Hands the importer's progress to the request's callback.
+class Progress : public Assimp::ProgressHandler {
+public:
+    explicit Progress(const ConvertRequest& request) : request(request) {}
+    void Stage(const char* what, float fraction = -1.0f) {
+        if (request.progress)
+            request.progress(what, fraction, request.progressContext);
+    }
+    bool Update(float percentage) override {
+        Stage("reading the model", percentage);
+        return true;
+    }
+
+private:
+    const ConvertRequest& request;
+};
+
+// A name that stays in OUTDIR: not empty, not "." or "..", without a folder separator.
+bool PlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("/\\") == std::string::npos;
+}
+
+// The model, or null with the problem saying why it cannot be read.
+const aiScene* Import(Assimp::Importer& importer, const std::string& input, std::string* problem) {
+    std::error_code error;
+    if (!std::filesystem::exists(input, error)) {
+        *problem = input + ": no such file";
+        return nullptr;
+    }
+    errno = 0;
+    FILE* file = std::fopen(input.c_str(), "rb");
+    if (!file || std::filesystem::is_directory(input, error)) {
+        *problem = input + ": cannot read (" + (file ? "a directory" : std::strerror(errno)) + ")";
+        if (file)
+            std::fclose(file);
+        return nullptr;
+    }
+    std::fclose(file);
+    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
+                                aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+    const aiScene* scene = importer.ReadFile(input, ConvertImportFlags());
+    if (scene)
+        return scene;
+    std::string extension = std::filesystem::path(input).extension().string();
+    const char* reason = importer.GetErrorString();
+    if (!importer.IsExtensionSupported(extension.c_str()) &&
+        std::strstr(reason, "No suitable reader"))
+        *problem = input + ": not a model format that can be converted";
+    else if (std::strstr(reason, "No meshes remaining"))
+        *problem = input + ": holds no triangle meshes (only points or lines)";
+    else
+        *problem = input + ": cannot be read as a model: " + reason;
+    return nullptr;
+}
+
+// The folder that the model's own file names are relative to.
+std::string ModelFolder(const std::string& input) {
+    std::string folder = std::filesystem::path(input).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
+std::string Join(const std::string& folder, const std::string& file) {
+    return (std::filesystem::path(folder) / file).string();
+}
+
+// Writes every texture; one whose image cannot be had is written as a plain texture of its first
+// material's colour, with a note saying so. False when a file cannot be written.
+bool WriteTextures(const aiScene& input, const ConvertRequest& request, Progress* progress,
+                   ConvertResult* result, std::string* problem) {
+    std::string     modelFolder = ModelFolder(request.input);
+    ConvertedScene& scene = result->scene;
+    for (size_t i = 0; i < scene.textures.size(); ++i) {
+        ConvertTexture& texture = scene.textures[i];
+        progress->Stage("writing textures", float(i) / float(scene.textures.size()));
+        std::string   path = Join(request.outFolder, texture.name + ".TGA"), why;
+        TextureResult written;
+        if (!WriteConvertedTexture(input, modelFolder, texture, path, &written, &why)) {
+            if (texture.plain) {
+                *problem = path + ": " + why;
+                return false;
+            }
+            scene.notes.push_back("texture \"" + texture.reference + "\": " + why +
+                                  "; drawn in its material's colour instead");
+            texture.plain = true;
+            if (!WriteConvertedTexture(input, modelFolder, texture, path, &written, &why)) {
+                *problem = path + ": " + why;
+                return false;
+            }
+        }
+        ++result->textures[texture.plain ? 1 : 0];
+        char line[64];
+        std::snprintf(line, sizeof line, ": %dx%d %s", written.width, written.height,
+                      written.alpha ? "RGBA" : "RGB");
+        std::string text = "wrote " + path + line;
+        if (texture.plain)
+            text += " (plain colour)";
+        else if (written.width != written.sourceWidth || written.height != written.sourceHeight)
+            text += " (resized from " + std::to_string(written.sourceWidth) + "x" +
+                    std::to_string(written.sourceHeight) + ")";
+        result->written.push_back(text);
+    }
+    return true;
+}
+
+// An animation of one frame that holds every node at its rest pose, for models without one: the
+// demo takes a scene together with an animation.
+void RestPose(const MesScene& scene, KnxAnimation* out) {
+    out->frameCount = 1;
+    for (const MesNode& node : scene.nodes)
+        out->tracks.push_back(KnxTrackData{node.name, node.parent, {node.pose}});
+}
+
+// Animation 0 is the default, so asking for it on a static model gives the rest pose.
+bool CheckAnimation(const ConvertRequest& request, const aiScene& input, std::string* problem) {
+    unsigned count = input.mNumAnimations;
+    bool     outOfRange = request.animation < 0 || request.animation >= long(count);
+    if (!request.animationGiven || !outOfRange || (request.animation == 0 && count == 0))
+        return true;
+    if (count == 0)
+        *problem = request.input + ": has no animation, so there is no animation " +
+                   std::to_string(request.animation);
+    else
+        *problem = request.input + ": has " + std::to_string(count) + " animations (0 to " +
+                   std::to_string(count - 1) + "), not animation " +
+                   std::to_string(request.animation);
+    return false;
+}
+
+} // namespace
+
+bool ConvertModel(const ConvertRequest& request, ConvertResult* result, std::string* problem) {
+    Progress*        progress = new Progress(request); // the importer owns and deletes it
+    Assimp::Importer importer;
+    importer.SetProgressHandler(progress);
+    const aiScene* input = Import(importer, request.input, problem);
+    if (!input || !CheckAnimation(request, *input, problem))
+        return false;
+    result->name = request.name.empty() ? std::filesystem::path(request.input).stem().string()
+                                        : request.name;
+    if (!PlainFileName(result->name))
+        result->name = "model";
+    progress->Stage("building the scene");
+    std::string why;
+    if (!BuildScene(*input, result->name, ModelFolder(request.input), &result->scene, &why)) {
+        *problem = request.input + ": " + why;
+        return false;
+    }
+    result->animationCount = input->mNumAnimations;
+    result->animated = input->mNumAnimations > 0;
+    if (result->animated) {
+        progress->Stage("sampling the animation");
+        const aiAnimation& source = *input->mAnimations[request.animation];
+        result->animationName = source.mName.C_Str();
+        if (!SampleAnimation(source, request.fps, &result->scene, &result->animation, &why)) {
+            *problem = request.input + ": " + why;
+            return false;
+        }
+    } else {
+        RestPose(result->scene.scene, &result->animation);
+    }
+    std::error_code error;
+    std::filesystem::create_directories(request.outFolder, error);
+    if (!std::filesystem::is_directory(request.outFolder, error)) {
+        *problem = request.outFolder + ": cannot create the folder";
+        return false;
+    }
+    if (!WriteTextures(*input, request, progress, result, problem))
+        return false;
+    progress->Stage("writing the scene");
+    result->scenePath = Join(request.outFolder, result->name + ".MES");
+    if (!WriteMes(result->scenePath.c_str(), result->scene.scene, &why)) {
+        *problem = result->scenePath + ": " + why;
+        return false;
+    }
+    result->written.push_back("wrote " + result->scenePath);
+    result->animationPath = Join(request.outFolder, result->name + ".KNX");
+    if (!WriteKnx(result->animationPath.c_str(), result->animation, &why)) {
+        *problem = result->animationPath + ": " + why;
+        return false;
+    }
+    result->written.push_back("wrote " + result->animationPath);
+    return true;
+}

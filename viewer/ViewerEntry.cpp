@@ -6,6 +6,7 @@
 #include "viewer/Import.h"
 #include "viewer/Record.h"
 #include "viewer/ViewerApplication.h"
+#include "viewer/Watch.h"
 
 #ifndef _WIN32
 #include "platform/PlatformDisplay.h"
@@ -54,9 +55,11 @@ void HandleInput(CViewerApplication& application, const MSG& msg) {
 // program is active and the picture may change (or a frame count is to be reached); otherwise
 // sleep until a message arrives. Returns the quit message's code, or -1 when the queue fails.
 int RunMessageLoop(CViewerApplication& application, const ViewerOptions& options,
-                   uint8_t* screenshotPixels, int32_t* framesDrawn) {
+                   uint8_t* screenshotPixels, int32_t* framesDrawn, ViewerWatch* watch) {
     MSG msg;
     for (;;) {
+        if (watch)
+            watch->Poll(application);
         if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
             BOOL result = GetMessageA(&msg, nullptr, 0, 0);
             if (result == 0)
@@ -77,7 +80,7 @@ int RunMessageLoop(CViewerApplication& application, const ViewerOptions& options
             ++*framesDrawn;
             if (last)
                 PostMessageA(mainWindow, WM_CLOSE, 0, 0);
-        } else if (!WaitMessage()) {
+        } else if (!WaitForInput(watch)) {
             return -1;
         }
     }
@@ -123,6 +126,10 @@ int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
     if (!application.Create(frame.GetDeviceContext(), width, height, windowDepth))
         return Fail(application.failure ? application.failure : "the application could not start");
 
+    ViewerWatch watch;
+    if (options.watch && !watch.Open())
+        std::fprintf(stderr, "vorn-demo: warning: --watch: this system gives no notice of changed "
+                             "files, so none are watched\n");
     int32_t framesDrawn = 0;
     int     exitCode = 0;
     if (!options.record.empty()) {
@@ -130,7 +137,7 @@ int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
         framesDrawn = 1;
     } else {
         exitCode = RunMessageLoop(application, options, pixels.empty() ? nullptr : pixels.data(),
-                                  &framesDrawn);
+                                  &framesDrawn, options.watch ? &watch : nullptr);
     }
     application.capturePixels = nullptr;
     application.Release();

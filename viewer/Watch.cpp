@@ -181,7 +181,7 @@ bool ViewerWatch::Reload(CViewerApplication& application) {
     if (!loaded) {
         RestoreShown(application, shown);
         std::fprintf(stderr,
-                     "vorn-demo: %s changed but could not be reloaded (%s); the last good "
+                     "vorn-demo: %s changed but could not be reloaded: %s; the last good "
                      "one stays shown\n",
                      file.path.c_str(), problem.c_str());
         return false;

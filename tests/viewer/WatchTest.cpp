@@ -122,7 +122,7 @@ TEST_F(WatchMesaTest, ABrokenSceneKeepsTheLastGoodOneAndAGoodOneReloadsKeepingVi
     EXPECT_FALSE(watch.Poll(application));
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(
-        err.rfind("vorn-demo: " + sample.File("2.MES") + " changed but could not be reloaded (", 0),
+        err.rfind("vorn-demo: " + sample.File("2.MES") + " changed but could not be reloaded: ", 0),
         0u)
         << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;

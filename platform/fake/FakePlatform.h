@@ -59,6 +59,9 @@ void FakeTurnWheel(HWND window, int delta);
 // Drops the files on the window: WM_DROPFILES with an HDROP for DragQueryFileA, queued only when
 // the window accepts files (DragAcceptFiles); returns whether it was queued.
 bool FakeDropFiles(HWND window, const std::vector<std::string>& paths);
+// Drops the files on the next window that starts accepting files, as soon as it does: for tests
+// of a program that makes its window itself.
+void FakeDropFilesOnceAccepted(const std::vector<std::string>& paths);
 // Whether SetCursor last showed a cursor (true at the start) or hid it with null.
 bool FakeCursorVisible();
 

@@ -7,7 +7,7 @@
 #include "viewer/ViewerOptions.h"
 
 #include "Process.h"
-#include "SampleFolder.h"
+#include "SampleFolderCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ TEST(RecordFrameCountTest, FramesTurntableOrOneLoopOfTheAnimation) {
     EXPECT_EQ(RecordFramePath("a/b/", 99998), "a/b/frame-99999.png");
 }
 
-ProcessResult Demo(const SampleFolder& sample, std::vector<std::string> args) {
+ProcessResult Demo(const SampleFolderCopy& sample, std::vector<std::string> args) {
     args.insert(args.begin(), VORN_DEMO_PATH);
     return RunProcess(args, {"SDL_VIDEODRIVER=offscreen"}, sample.path, 120.0);
 }
@@ -59,8 +59,8 @@ std::vector<std::string> Names(const std::string& folder) {
 }
 
 TEST(RecordMesaTest, ExactlyTheFramesOfOneLoopAndTheEndsMatchScreenshotsAtTheirTimes) {
-    SampleFolder  sample;
-    ProcessResult run = Demo(sample, {"--record", "frames", "--fps", "10", "--size", "320x240"});
+    SampleFolderCopy sample;
+    ProcessResult    run = Demo(sample, {"--record", "frames", "--fps", "10", "--size", "320x240"});
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<std::string> expected; // the sample loops over 4 s: 40 frames at 10 per second
     for (int i = 1; i <= 40; ++i)
@@ -88,7 +88,7 @@ TEST(RecordMesaTest, ExactlyTheFramesOfOneLoopAndTheEndsMatchScreenshotsAtTheirT
 }
 
 TEST(RecordMesaTest, ATurntableTurnsOnceOverItsFrames) {
-    SampleFolder  sample;
+    SampleFolderCopy sample;
     ProcessResult run = Demo(sample, {"--record", "spin", "--turntable", "1", "--fps", "4", "--at",
                                       "0.5", "--size", "320x240", "--fit"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -105,7 +105,7 @@ TEST(RecordMesaTest, ATurntableTurnsOnceOverItsFrames) {
 }
 
 TEST(RecordMesaTest, AFolderThatCannotBeMadeFailsBeforeAnythingIsDrawn) {
-    SampleFolder sample;
+    SampleFolderCopy sample;
     std::ofstream(sample.File("plain")) << "a file, not a folder";
     ProcessResult run = Demo(sample, {"--record", "plain/frames"});
     EXPECT_EQ(run.status, 1);

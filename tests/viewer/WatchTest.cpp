@@ -10,7 +10,7 @@
 #include "resource/Kernel.h"
 #include "viewer/ViewerApplication.h"
 
-#include "SampleFolder.h"
+#include "SampleFolderCopy.h"
 #include "support/TempFile.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +79,7 @@ protected:
         return pixels;
     }
 
-    SampleFolder       sample;
+    SampleFolderCopy   sample;
     FrameWnd           frame;
     CViewerApplication application;
     ViewerWatch        watch;

@@ -12,9 +12,9 @@
 #include <vector>
 
 // The sample folder copied into a new temporary folder, removed with everything in it.
-class SampleFolder {
+class SampleFolderCopy {
 public:
-    SampleFolder() {
+    SampleFolderCopy() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "vorn-viewer-XXXXXX").string();
         if (!mkdtemp(&pattern[0]))
@@ -25,7 +25,7 @@ public:
         if (error)
             ADD_FAILURE() << VORN_SAMPLE_DIR << " could not be copied: " << error.message();
     }
-    ~SampleFolder() {
+    ~SampleFolderCopy() {
         std::error_code ignored;
         if (!path.empty())
             std::filesystem::remove_all(path, ignored);
@@ -34,8 +34,8 @@ public:
 
     std::string path;
 
-    SampleFolder(const SampleFolder&) = delete;
-    SampleFolder& operator=(const SampleFolder&) = delete;
+    SampleFolderCopy(const SampleFolderCopy&) = delete;
+    SampleFolderCopy& operator=(const SampleFolderCopy&) = delete;
 };
 
 // An image file read back: top row first, three bytes a pixel; empty when it cannot be read.

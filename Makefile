@@ -8,7 +8,7 @@ CTEST_ARGS ?= --output-on-failure --no-tests=error -j $(JOBS)
 
 .PHONY: all deps deps-run deps-windows configure configure-run build build-asan windows check test
 .PHONY: run bench format clean install
-.PHONY: fuzz-build fuzz build-lsan memcheck soak
+.PHONY: fuzz-build fuzz build-lsan memcheck soak corpus
 
 all: build
 
@@ -101,6 +101,13 @@ SOAK_FRAMES ?= 100000
 
 soak: build
 	bash scripts/soak.sh $(SOAK_FRAMES) $(BUILD)
+
+# Every model of Debian's assimp-testmodels opened offscreen as a new user would: the share of the
+# models that convert whose picture fills the view (target 97%), and those that fall short.
+CORPUS_MODELS ?= /usr/share/assimp/models
+
+corpus: build
+	python3 scripts/corpus.py $(BUILD)/vorn-demo --models $(CORPUS_MODELS) --jobs 2
 
 # The demo runs from the folder that holds the sample content. Without a display it draws a fixed
 # number of frames through SDL's offscreen driver and saves the last one.

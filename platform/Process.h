@@ -13,16 +13,16 @@ struct ChildLimits {
 };
 
 enum ChildOutcome {
-    ChildExited,   // code holds the exit code
+    ChildExited,    // code holds the exit code
     ChildSignalled, // killed by signal (a crash); signalName names it
-    ChildTimedOut, // still running after the time limit, and killed
+    ChildTimedOut,  // still running after the time limit, and killed
     ChildNotStarted,
 };
 
 struct ChildResult {
     ChildOutcome outcome = ChildNotStarted;
     int          code = -1;
-    std::string  signalName; // "Segmentation fault", ...
+    std::string  signalName;  // "Segmentation fault", ...
     std::string  errorOutput; // what the child wrote on stderr (at most 64 KiB)
 };
 

@@ -70,17 +70,19 @@ std::string LastLine(const std::string& output) {
 std::string Describe(const std::string& model, const ChildResult& result) {
     char limit[64];
     switch (result.outcome) {
-    case ChildSignalled: return model + ": the importer crashed (" + result.signalName + ")";
+    case ChildSignalled:
+        return model + ": the importer crashed (" + result.signalName + ")";
     case ChildTimedOut:
         std::snprintf(limit, sizeof limit, "%g s", TimeLimit());
         return model + ": the importer did not finish within " + limit + " and was stopped";
     case ChildExited: {
         std::string line = LastLine(result.errorOutput);
-        return line.empty() ? model + ": the importer failed (exit code " +
-                                  std::to_string(result.code) + ")"
-                            : line;
+        return line.empty()
+                   ? model + ": the importer failed (exit code " + std::to_string(result.code) + ")"
+                   : line;
     }
-    case ChildNotStarted: break;
+    case ChildNotStarted:
+        break;
     }
     return model + ": the importer could not be started: " + result.errorOutput;
 }
@@ -96,9 +98,9 @@ void TestMisbehaviour() {
     if (std::strcmp(test, "hang") == 0)
         for (;;)
             std::this_thread::sleep_for(std::chrono::seconds(1));
-    if (std::strcmp(test, "hog") == 0) {
+    if (std::strcmp(test, "hog") == 0) { // at most 4 GiB where no limit stops it
         std::vector<std::vector<char>> blocks;
-        for (;;)
+        for (int i = 0; i < 64; ++i)
             blocks.emplace_back(64 << 20, 1);
     }
 }
@@ -145,7 +147,6 @@ int ImportChildMain(int argc, char** argv) {
         std::fprintf(stderr, "%susage: vorn-demo %s MODEL OUTDIR ANIM\n", linePrefix, childFlag);
         return 2;
     }
-    TestMisbehaviour();
     ConvertRequest request;
     request.input = argv[2];
     request.outFolder = argv[3];
@@ -156,6 +157,7 @@ int ImportChildMain(int argc, char** argv) {
     std::string   problem;
     bool          converted = false;
     try {
+        TestMisbehaviour();
         converted = ConvertModel(request, &result, &problem);
     } catch (const std::bad_alloc&) {
         problem = "bad_alloc";

@@ -8,6 +8,7 @@
 #include "render/Rasterizer.h"
 #include "resource/Kernel.h"
 #include "scene/Mesh.h"
+#include "scene/MeshFace.h"
 #include "scene/MeshFrame.h"
 #include "viewer/Import.h"
 
@@ -83,7 +84,7 @@ void PrintTextureProblems() {
 } // namespace
 
 CViewerApplication::CViewerApplication()
-    : current(0), paused(false), frameWanted(true), shownModel(false),
+    : current(0), shown(0), paused(false), frameWanted(true), shownModel(false),
       framed(false), pivot{0.0, 0.0, 0.0} {}
 
 CViewerApplication::~CViewerApplication() {
@@ -119,7 +120,7 @@ bool CViewerApplication::Create(HDC deviceContext, int32_t width, int32_t height
     for (size_t i = 0; i < files.size(); ++i) {
         std::string problem;
         if (LoadEntry(files[i], &problem)) {
-            current = i;
+            current = shown = i;
             return true;
         }
         if (i + 1 == files.size()) {
@@ -164,6 +165,11 @@ bool CViewerApplication::LoadEntry(const ViewerFile& file, std::string* problem)
         ReleaseScene();
         return false;
     }
+    if (!HasArea()) {
+        *problem = file.path + ": its triangles have no area, so there is nothing to show";
+        ReleaseScene();
+        return false;
+    }
     if (warning)
         std::fprintf(stderr, "vorn-demo: warning: %s\n", warning);
     shownModel = file.model;
@@ -173,18 +179,21 @@ bool CViewerApplication::LoadEntry(const ViewerFile& file, std::string* problem)
     return true;
 }
 
+// A file that fails is passed over: the list moves on to it, so that the next step goes past it,
+// while the scene shown stays.
 bool CViewerApplication::OpenFile(size_t index) {
     if (index >= files.size())
         return false;
     std::string problem;
     if (LoadEntry(files[index], &problem)) {
-        current = index;
+        current = shown = index;
         return true;
     }
     std::fprintf(stderr, "vorn-demo: %s\n", problem.c_str());
+    current = index;
     // The registry cannot hold two scenes, so the one shown is read again from its files.
     std::string again;
-    if (!LoadEntry(files[current], &again))
+    if (!LoadEntry(files[shown], &again))
         std::fprintf(stderr, "vorn-demo: %s\n", again.c_str());
     return false;
 }
@@ -219,15 +228,12 @@ void CViewerApplication::Rotations(double up[3][3], double turn[3][3]) const {
     Multiply(xy, z, turn);
 }
 
-// The bounds of the scene at its rest pose, turned upright and, with withCamera, about the orbit
-// centre by the camera's rotation. False for a scene without vertices.
+// The bounds of the scene as posed now (the animation's current frame), turned upright and, with
+// withCamera, about the orbit centre by the camera's rotation. False for a scene without vertices.
 bool CViewerApplication::SceneBounds(bool withCamera, double lo[3], double hi[3]) {
     if (!scene || !camera)
         return false;
-    CKeyFrame* attached = scene->keyFrame;
-    scene->keyFrame = nullptr; // the rest pose
     scene->Animate();
-    scene->keyFrame = attached;
     double up[3][3], turn[3][3];
     Rotations(up, turn);
     bool any = false;
@@ -250,6 +256,36 @@ bool CViewerApplication::SceneBounds(bool withCamera, double lo[3], double hi[3]
         }
     }
     return any;
+}
+
+// Whether some triangle of the posed scene covers an area: one whose two edges are not parallel
+// (to a millionth of their lengths). A scene of only points and lines shows nothing.
+bool CViewerApplication::HasArea() {
+    scene->Animate();
+    for (int32_t m = 0; m < scene->meshCount; ++m) {
+        const CMesh& mesh = scene->meshes[m];
+        for (int32_t g = 0; g < mesh.faceGroupCount; ++g) {
+            const CMeshFace& group = mesh.faceGroups[g];
+            for (int32_t i = 0; i + 2 < group.indexCount; i += 3) {
+                const uint32_t* t = group.indices + i;
+                if (t[0] >= uint32_t(mesh.vertexCount) || t[1] >= uint32_t(mesh.vertexCount) ||
+                    t[2] >= uint32_t(mesh.vertexCount))
+                    continue;
+                const MeshVertex &a = mesh.vertices[t[0]], &b = mesh.vertices[t[1]],
+                                 &c = mesh.vertices[t[2]];
+                double u[3] = {double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
+                double v[3] = {double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
+                double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                               u[0] * v[1] - u[1] * v[0]};
+                double cross = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+                double lengths = (u[0] * u[0] + u[1] * u[1] + u[2] * u[2]) *
+                                 (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+                if (cross > 1e-12 * lengths && cross > 0.0)
+                    return true;
+            }
+        }
+    }
+    return false;
 }
 
 // As CDemoApplication::FitView, from the camera's current direction about the orbit centre: the
@@ -370,9 +406,14 @@ void CViewerApplication::OnWheel(int delta) {
 void CViewerApplication::OnDrop(const char* path) {
     if (!path || !*path)
         return;
-    files.insert(files.begin() + static_cast<std::ptrdiff_t>(current) + 1, MakeViewerFile(path));
-    if (!OpenFile(current + 1))
-        files.erase(files.begin() + static_cast<std::ptrdiff_t>(current) + 1);
+    size_t place = shown + 1;
+    files.insert(files.begin() + static_cast<std::ptrdiff_t>(place), MakeViewerFile(path));
+    if (shown < current)
+        ++current;
+    if (!OpenFile(place)) {
+        files.erase(files.begin() + static_cast<std::ptrdiff_t>(place));
+        current = shown;
+    }
 }
 
 bool CViewerApplication::NeedsFrame() const {

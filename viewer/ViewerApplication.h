@@ -36,13 +36,14 @@ public:
     void OnWheel(int delta);       // a mouse-wheel turn, in WHEEL_DELTA units of 120
     void OnDrop(const char* path); // a file dropped on the window: added after the current
     bool NeedsFrame() const;       // false while nothing would change the picture
-    bool OpenFile(size_t index);   // shows files[index]; false (one stderr line) keeps the last
+    bool OpenFile(size_t index);   // shows files[index]; false (one stderr line) keeps the scene
     void FrameScene();             // camera distance, pan and clipping planes to the bounds
     void ResetView();              // the view the file opened with, framed when it was
 
     ViewerOptions           options;     // set before Create
     std::vector<ViewerFile> files;       // the files to show, from options.files and drops
-    size_t                  current;     // index of the file shown
+    size_t                  current;     // position in the list: the file shown or one passed over
+    size_t                  shown;       // index of the file shown
     bool                    paused;      // the animation clock is stopped
     bool                    frameWanted; // a change waits to be drawn
 
@@ -53,6 +54,7 @@ private:
     void DrawBackground();
     void Rotations(double up[3][3], double turn[3][3]) const;
     bool SceneBounds(bool withCamera, double lo[3], double hi[3]);
+    bool HasArea();
 
     std::string sceneName, animationName; // the files loaded (for a model: the converted ones)
     std::string failureLine;
@@ -65,6 +67,6 @@ private:
         std::string model, folder, scene, animation;
     };
     std::vector<Imported> imports;
-    bool ImportedFiles(const std::string& model, std::string* sceneFile,
-                       std::string* animationFile) const;
+    bool                  ImportedFiles(const std::string& model, std::string* sceneFile,
+                                        std::string* animationFile) const;
 };

@@ -51,11 +51,10 @@ void HandleInput(CViewerApplication& application, const MSG& msg) {
     }
 }
 
-// One waiting message per turn, so pending messages go before the next frame; a frame while the
-// program is active and the picture may change (or a frame count is to be reached); otherwise
-// sleep until a message arrives. Returns the quit message's code, or -1 when the queue fails.
-int RunMessageLoop(CViewerApplication& application, const ViewerOptions& options,
-                   uint8_t* screenshotPixels, int32_t* framesDrawn, ViewerWatch* watch) {
+} // namespace
+
+int RunViewerLoop(CViewerApplication& application, const ViewerOptions& options,
+                  uint8_t* screenshotPixels, int32_t* framesDrawn, ViewerWatch* watch) {
     MSG msg;
     for (;;) {
         if (watch)
@@ -85,8 +84,6 @@ int RunMessageLoop(CViewerApplication& application, const ViewerOptions& options
         }
     }
 }
-
-} // namespace
 
 int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
     // An unwritable screenshot is found before anything is drawn.
@@ -136,8 +133,8 @@ int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
         exitCode = RunRecording(application, options, width, height, pixels.data());
         framesDrawn = 1;
     } else {
-        exitCode = RunMessageLoop(application, options, pixels.empty() ? nullptr : pixels.data(),
-                                  &framesDrawn, options.watch ? &watch : nullptr);
+        exitCode = RunViewerLoop(application, options, pixels.empty() ? nullptr : pixels.data(),
+                                 &framesDrawn, options.watch ? &watch : nullptr);
     }
     application.capturePixels = nullptr;
     application.Release();

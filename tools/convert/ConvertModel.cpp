@@ -155,8 +155,8 @@ bool ConvertModel(const ConvertRequest& request, ConvertResult* result, std::str
     const aiScene* input = Import(importer, request.input, problem);
     if (!input || !CheckAnimation(request, *input, problem))
         return false;
-    result->name = request.name.empty() ? std::filesystem::path(request.input).stem().string()
-                                        : request.name;
+    result->name =
+        request.name.empty() ? std::filesystem::path(request.input).stem().string() : request.name;
     if (!PlainFileName(result->name))
         result->name = "model";
     progress->Stage("building the scene");

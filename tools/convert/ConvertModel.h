@@ -29,7 +29,7 @@ struct ConvertResult {
     std::string              animationName;
     std::string              name; // BASE as used
     std::string              scenePath, animationPath;
-    std::vector<std::string> written;  // "wrote PATH..." lines, in the order written
+    std::vector<std::string> written;              // "wrote PATH..." lines, in the order written
     size_t                   textures[2] = {0, 0}; // images and plain colours written
 };
 

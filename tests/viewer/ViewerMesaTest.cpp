@@ -1,0 +1,184 @@
+// vorn-demo as a viewer, for real through Mesa with SDL's offscreen driver: a model opened directly
+// against the same model converted by vorn-tool and loaded as .MES, the size option, importer
+// children that crash or hang (the viewer names the file and goes on), files that cannot be read,
+// usage errors, and no temporary folder left behind.
+#include "Process.h"
+#include "support/TempFile.h"
+
+#include <gtest/gtest.h>
+
+#include <stb/stb_image.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string models = VORN_ASSIMP_MODELS;
+const std::string boxModel = models + "/glTF2/BoxTextured-glTF/BoxTextured.gltf";
+
+// A private folder that the viewer uses as TMPDIR, so that what it leaves behind can be seen.
+class Folder {
+public:
+    Folder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "vorn-test-XXXXXX").string();
+        if (mkdtemp(&pattern[0]))
+            path = pattern;
+    }
+    ~Folder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    bool        Empty() const { return std::filesystem::is_empty(path); }
+    std::string path;
+};
+
+struct Image {
+    explicit Image(const std::string& path) {
+        pixels = stbi_load(path.c_str(), &width, &height, &channels, 3);
+    }
+    ~Image() { stbi_image_free(pixels); }
+    int      width = 0, height = 0, channels = 0;
+    uint8_t* pixels = nullptr;
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+};
+
+ProcessResult Demo(std::vector<std::string> args, const Folder& temporary,
+                   std::vector<std::string> env = {}, const std::string& folder = "") {
+    args.insert(args.begin(), VORN_DEMO_PATH);
+    env.push_back("SDL_VIDEODRIVER=offscreen");
+    env.push_back("TMPDIR=" + temporary.path);
+    return RunProcess(args, env, folder);
+}
+
+int Lines(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(ViewerProgramTest, AModelOpenedDirectlyLooksAsItsConvertedSceneWithTheSameOptions) {
+    Folder        temporary, converted;
+    TempFile      direct(".png"), scene(".png");
+    ProcessResult convert =
+        RunProcess({VORN_TOOL_PATH, "convert", boxModel, converted.path, "--name", "box"});
+    ASSERT_EQ(convert.status, 0) << convert.err;
+    std::vector<std::string> same = {"--frames", "2", "--view", "iso", "--bg", "40,40,40", "--lit"};
+    std::vector<std::string> a = same, b = same;
+    a.insert(a.end(), {"--screenshot", direct.Path(), boxModel});
+    b.insert(b.end(), {"--fit", "--screenshot", scene.Path(), converted.path + "/box.MES",
+                       converted.path + "/box.KNX"});
+    ProcessResult runA = Demo(a, temporary), runB = Demo(b, temporary);
+    ASSERT_EQ(runA.status, 0) << runA.err;
+    ASSERT_EQ(runB.status, 0) << runB.err;
+    std::vector<uint8_t> pixelsA = direct.ReadAll(), pixelsB = scene.ReadAll();
+    Image                imageA(direct.Path()), imageB(scene.Path());
+    ASSERT_NE(imageA.pixels, nullptr);
+    ASSERT_NE(imageB.pixels, nullptr);
+    size_t bytes = size_t(imageA.width) * imageA.height * 3, differ = 0, box = 0;
+    for (size_t i = 0; i < bytes; i += 3) {
+        differ += std::memcmp(imageA.pixels + i, imageB.pixels + i, 3) != 0;
+        box += imageA.pixels[i] != 40 || imageA.pixels[i + 1] != 40 || imageA.pixels[i + 2] != 40;
+    }
+    EXPECT_EQ(differ, 0u);
+    EXPECT_GT(box, 40000u) << "the box is not in the picture";
+    EXPECT_TRUE(temporary.Empty()) << "the converted model was left behind";
+}
+
+TEST(ViewerProgramTest, SizeSetsTheWindowAndTheScreenshot) {
+    Folder        temporary;
+    TempFile      png(".png");
+    ProcessResult run = Demo(
+        {"--frames", "1", "--size", "640x360", "--screenshot", png.Path(), boxModel}, temporary);
+    ASSERT_EQ(run.status, 0) << run.err;
+    Image image(png.Path());
+    EXPECT_EQ(image.width, 640);
+    EXPECT_EQ(image.height, 360);
+}
+
+// The importer child misbehaves on purpose (VORN_TEST_IMPORT_CHILD); the real path runs.
+TEST(ViewerProgramTest, AnImporterThatCrashesOrHangsIsOneLineAndTheViewerGoesOn) {
+    struct Case {
+        const char* behaviour;
+        std::string line;
+    } cases[] = {
+        {"crash", "vorn-demo: " + boxModel + ": the importer crashed (Segmentation fault)\n"},
+        {"hang",
+         "vorn-demo: " + boxModel + ": the importer did not finish within 1 s and was stopped\n"},
+        {"hog", "vorn-demo: " + boxModel + ": the importer ran out of memory (limit 256 MB)\n"},
+    };
+    for (const Case& c : cases) {
+        Folder                   temporary;
+        std::vector<std::string> env = {std::string("VORN_TEST_IMPORT_CHILD=") + c.behaviour,
+                                        "VORN_IMPORT_SECONDS=1", "VORN_IMPORT_MEMORY_MB=256"};
+        ProcessResult            alone = Demo({"--frames", "1", boxModel}, temporary, env);
+        EXPECT_EQ(alone.status, 1) << c.behaviour;
+        EXPECT_EQ(alone.err, c.line) << c.behaviour;
+
+        // With a good file after it, that one is shown.
+        TempFile      png(".png");
+        ProcessResult second = Demo({"--frames", "1", "--screenshot", png.Path(), boxModel,
+                                     VORN_SAMPLE_DIR "/2.MES", VORN_SAMPLE_DIR "/2.KNX"},
+                                    temporary, env);
+        EXPECT_EQ(second.status, 0) << c.behaviour << ": " << second.err;
+        EXPECT_EQ(second.err, c.line) << c.behaviour;
+        Image image(png.Path());
+        EXPECT_EQ(image.width, 800) << c.behaviour;
+        EXPECT_TRUE(temporary.Empty()) << c.behaviour;
+    }
+}
+
+TEST(ViewerProgramTest, AFileThatCannotBeReadIsOneLineAndExitOne) {
+    Folder      temporary;
+    std::string notModel = std::string(VORN_SAMPLE_DIR) + "/STEEL.TGA";
+    struct Case {
+        std::string file, line;
+    } cases[] = {
+        {"missing.glb", "vorn-demo: missing.glb: no such file\n"},
+        {"missing.MES", "vorn-demo: missing.MES could not be opened: No such file or directory\n"},
+        {models + "/invalid/empty.obj", "vorn-demo: " + models + "/invalid/empty.obj: "},
+    };
+    for (const Case& c : cases) {
+        ProcessResult run = Demo({"--frames", "1", c.file}, temporary);
+        EXPECT_EQ(run.status, 1) << c.file;
+        EXPECT_EQ(Lines(run.err), 1) << run.err;
+        EXPECT_EQ(run.err.compare(0, c.line.size(), c.line), 0) << run.err;
+    }
+    EXPECT_TRUE(temporary.Empty());
+}
+
+TEST(ViewerProgramTest, AUsageErrorIsOneLineNamingTheArgumentAndExitTwo) {
+    Folder temporary;
+    struct Case {
+        std::vector<std::string> args;
+        const char*              line;
+    } cases[] = {
+        {{"--bogus"}, "vorn-demo: --bogus: not an option (vorn-demo --help lists the options)\n"},
+        {{"--frames", "0"},
+         "vorn-demo: --frames: 0 is not a whole number from 1 up (vorn-demo "
+         "--help lists the options)\n"},
+        {{"--screenshot", "x.gif"},
+         "vorn-demo: --screenshot: x.gif does not end in .png, .jpg, "
+         ".bmp or .tga (vorn-demo --help lists the options)\n"},
+    };
+    for (const Case& c : cases) {
+        ProcessResult run = Demo(c.args, temporary);
+        EXPECT_EQ(run.status, 2) << c.line;
+        EXPECT_EQ(run.err, c.line);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(ViewerProgramTest, AnUnwritableScreenshotIsFoundBeforeAnythingIsDrawn) {
+    Folder        temporary;
+    ProcessResult run =
+        Demo({"--frames", "100000", "--screenshot", "/nonexistent/x.png", boxModel}, temporary);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vorn-demo: the screenshot /nonexistent/x.png cannot be written: No such "
+                       "file or directory\n");
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 
 #include "app/FrameWnd.h"
 #include "app/Screenshot.h"
+#include "viewer/EarlyImport.h"
 #include "viewer/Import.h"
 #include "viewer/Record.h"
 #include "viewer/ViewerApplication.h"
@@ -95,6 +96,9 @@ int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
     }
     if (!options.record.empty() && !PrepareRecordFolder(options.record, &problem))
         return Fail(problem.c_str());
+    // The first model converts in its child while the window and the context are made.
+    if (options.files.front().model)
+        StartEarlyImport(options.files.front().path, options.animationIndex);
     FrameWnd frame;
     if (!frame.Create("Vorn Test", instance, options.width, options.height)) {
 #ifndef _WIN32

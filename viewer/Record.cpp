@@ -111,8 +111,8 @@ int RunRecording(CViewerApplication& application, const ViewerOptions& options, 
         }
     }
     if (written > 0)
-        std::printf("vorn-demo: %d frames written, %s to %s\n", static_cast<int>(written),
-                    RecordFramePath(options.record, 0).c_str(),
+        std::printf("vorn-demo: %d frame%s written, %s to %s\n", static_cast<int>(written),
+                    written == 1 ? "" : "s", RecordFramePath(options.record, 0).c_str(),
                     RecordFramePath(options.record, written - 1).c_str());
     return 0;
 }

@@ -38,8 +38,9 @@ bool LeavesUnitSquare(const CMeshFace& group, const MeshVertex* vertices) {
 } // namespace
 
 CMesh::CMesh()
-    : restPositions(nullptr), vertexCount(0), vertices(nullptr), vertexNodes(nullptr),
-      faceGroupCount(0), faceGroups(nullptr), nodeMatrices(nullptr) {
+    : restPositions(nullptr), restNormals(nullptr), vertexCount(0), vertices(nullptr),
+      vertexNodes(nullptr), faceGroupCount(0), faceGroups(nullptr), nodeMatrices(nullptr),
+      turnNormals(false) {
     className = "CMesh";
 }
 
@@ -51,6 +52,10 @@ void CMesh::Release() {
     if (restPositions) {
         delete[] restPositions;
         restPositions = nullptr;
+    }
+    if (restNormals) {
+        delete[] restNormals;
+        restNormals = nullptr;
     }
     if (vertexNodes) {
         delete[] vertexNodes;
@@ -90,8 +95,13 @@ bool CMesh::Load(CFileStream* stream) {
     restPositions = new (std::nothrow) Vector3[vertexCount];
     if (!restPositions)
         return false;
-    for (int32_t i = 0; i < vertexCount; ++i)
+    restNormals = new (std::nothrow) Vector3[vertexCount];
+    if (!restNormals)
+        return false;
+    for (int32_t i = 0; i < vertexCount; ++i) {
         restPositions[i] = Vector3{vertices[i].x, vertices[i].y, vertices[i].z};
+        restNormals[i] = Vector3{vertices[i].nx, vertices[i].ny, vertices[i].nz};
+    }
 
     if (!ReadCount(stream, &faceGroupCount, minFaceGroupBytes))
         return false;
@@ -109,6 +119,10 @@ bool CMesh::Load(CFileStream* stream) {
 }
 
 void CMesh::Deform() {
+    if (turnNormals) {
+        DeformWithNormals();
+        return;
+    }
     // Each position is computed into locals before it is stored, so the stores cannot make the
     // compiler reload the matrix or the rest position.
     for (int32_t i = 0; i < vertexCount; ++i) {
@@ -122,6 +136,40 @@ void CMesh::Deform() {
         v.y = y;
         v.z = z;
     }
+}
+
+// The node matrices are rigid (a rotation and a translation), so the rotation part turns a normal
+// without a change of length.
+void CMesh::DeformWithNormals() {
+    for (int32_t i = 0; i < vertexCount; ++i) {
+        const float*   w = nodeMatrices[vertexNodes[i]].m;
+        const Vector3& r = restPositions[i];
+        const Vector3& n = restNormals[i];
+        float          x = w[0] * r.x + w[1] * r.y + w[2] * r.z + w[3];
+        float          y = w[4] * r.x + w[5] * r.y + w[6] * r.z + w[7];
+        float          z = w[8] * r.x + w[9] * r.y + w[10] * r.z + w[11];
+        float          nx = w[0] * n.x + w[1] * n.y + w[2] * n.z;
+        float          ny = w[4] * n.x + w[5] * n.y + w[6] * n.z;
+        float          nz = w[8] * n.x + w[9] * n.y + w[10] * n.z;
+        MeshVertex&    v = vertices[i];
+        v.nx = nx;
+        v.ny = ny;
+        v.nz = nz;
+        v.x = x;
+        v.y = y;
+        v.z = z;
+    }
+}
+
+void CMesh::SetTurnNormals(bool turn) {
+    if (!turn && turnNormals && restNormals) {
+        for (int32_t i = 0; i < vertexCount; ++i) {
+            vertices[i].nx = restNormals[i].x;
+            vertices[i].ny = restNormals[i].y;
+            vertices[i].nz = restNormals[i].z;
+        }
+    }
+    turnNormals = turn && restNormals;
 }
 
 void CMesh::Render() {

@@ -1,6 +1,6 @@
 // CMesh: one mesh of a scene: its interleaved vertex array (the very array handed to OpenGL),
-// the node each vertex follows, the positions as loaded, and its face groups. It owns all of
-// these but not the node matrices it reads, which belong to its frame. It does not check its
+// the node each vertex follows, the positions and normals as loaded, and its face groups. It owns
+// all of these but not the node matrices it reads, which belong to its frame. It does not check its
 // vertices' node indices (only the frame knows the node count).
 #pragma once
 
@@ -17,8 +17,8 @@ public:
     CMesh();
     ~CMesh() override;
 
-    // Frees the rest positions, the node indices, the vertices and the face groups, then the
-    // name and chain.
+    // Frees the rest positions and normals, the node indices, the vertices and the face groups,
+    // then the name and chain.
     void Release() override;
 
     // Reads one mesh record at the stream's position: name, vertices and their node indices (one
@@ -27,19 +27,28 @@ public:
     // by the end of the file, a face group fails or uses a vertex index outside the mesh, or
     // memory runs out.
     virtual bool Load(CFileStream* stream);
-    // Rewrites every vertex position from its rest position and its node's matrix; texture
-    // coordinates and normals stay as loaded.
+    // Rewrites every vertex position from its rest position and its node's matrix; with
+    // turnNormals also every normal from its rest normal and the matrix's rotation. Texture
+    // coordinates, and otherwise the normals, stay as loaded.
     virtual void Deform();
     // Hands the vertex array to OpenGL once, then draws each face group in order.
     virtual void Render();
 
     void SetNodeMatrices(Matrix34* matrices) { nodeMatrices = matrices; }
+    // Whether Deform turns the normals (lighting needs them to follow their nodes); stays off for
+    // a mesh whose Load failed. Turning it off puts the normals back as loaded.
+    void SetTurnNormals(bool turn);
 
     Vector3*    restPositions;  // owned: vertexCount positions as loaded, in node coordinates
+    Vector3*    restNormals;    // owned: vertexCount normals as loaded, in node coordinates
     int32_t     vertexCount;    // number of vertices
     MeshVertex* vertices;       // owned: vertexCount vertices; positions rewritten by Deform
     int32_t*    vertexNodes;    // owned: vertexCount node indices
     int32_t     faceGroupCount; // number of face groups
     CMeshFace*  faceGroups;     // owned array of faceGroupCount face groups, or null
     Matrix34*   nodeMatrices;   // the frame's world matrices; not owned
+    bool        turnNormals;    // Deform turns the normals too; false after construction
+
+private:
+    void DeformWithNormals();
 };

@@ -210,6 +210,11 @@ void CMeshFrame::Animate() {
         meshes[i].Deform();
 }
 
+void CMeshFrame::SetTurnNormals(bool turn) {
+    for (int32_t i = 0; i < meshCount; ++i)
+        meshes[i].SetTurnNormals(turn);
+}
+
 void CMeshFrame::Render() {
     for (int32_t i = 0; i < meshCount; ++i)
         meshes[i].Render();

@@ -46,6 +46,9 @@ public:
     // the attachment unchanged, for an animation without exactly one track per node or without
     // keys. The caller keeps it alive and unchanged while it is attached.
     bool SetKeyFrame(CKeyFrame* animation);
+    // Whether Animate turns every mesh's normals with their nodes, as lighting needs; off after
+    // Load, and turning it off puts the normals back as loaded.
+    void SetTurnNormals(bool turn);
 
     int32_t    meshCount;    // number of meshes
     CMesh*     meshes;       // owned array of meshCount meshes, in file order, or null

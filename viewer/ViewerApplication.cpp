@@ -5,12 +5,14 @@
 #include "anim/KeyFrame.h"
 #include "gl/EntryPoints.h"
 #include "render/Camera.h"
+#include "render/Lighting.h"
 #include "render/Rasterizer.h"
 #include "resource/Kernel.h"
 #include "scene/Mesh.h"
 #include "scene/MeshFace.h"
 #include "scene/MeshFrame.h"
 #include "viewer/Import.h"
+#include "viewer/PlainTextures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,8 +86,8 @@ void PrintTextureProblems() {
 } // namespace
 
 CViewerApplication::CViewerApplication()
-    : current(0), shown(0), paused(false), frameWanted(true), shownModel(false),
-      framed(false), pivot{0.0, 0.0, 0.0} {}
+    : current(0), shown(0), paused(false), frameWanted(true), lit(false), showInfo(false),
+      snapshotWanted(false), shownModel(false), framed(false), pivot{0.0, 0.0, 0.0} {}
 
 CViewerApplication::~CViewerApplication() {
     CViewerApplication::Release();
@@ -114,7 +116,8 @@ bool CViewerApplication::Create(HDC deviceContext, int32_t width, int32_t height
     files = options.files;
     holdAnimation = options.holdAnimation;
     holdSeconds = options.atSeconds;
-    fitView = false; // the viewer frames with FrameScene
+    paused = holdAnimation; // a held pose is a paused one: Space plays on from it
+    fitView = false;        // the viewer frames with FrameScene
     if (!CApplication::Create(deviceContext, width, height, bitsPerPixel))
         return false;
     for (size_t i = 0; i < files.size(); ++i) {
@@ -172,7 +175,9 @@ bool CViewerApplication::LoadEntry(const ViewerFile& file, std::string* problem)
     }
     if (warning)
         std::fprintf(stderr, "vorn-demo: warning: %s\n", warning);
+    DetachPlainTextures(); // lit, a plain colour is not applied twice
     shownModel = file.model;
+    lit = options.lit || file.model; // model files open lit, .MES scenes unlit
     framed = file.model || options.fit;
     ResetView();
     frameWanted = true;
@@ -321,6 +326,8 @@ void CViewerApplication::FrameScene() {
 }
 
 void CViewerApplication::Update() {
+    if (scene)
+        scene->SetTurnNormals(lit);
     CDemoApplication::Update();
     frameWanted = false;
 }
@@ -339,7 +346,11 @@ void CViewerApplication::Render() {
                      static_cast<float>(-pivot[2]));
     if (shownModel)
         glDisable(GL_CULL_FACE);
+    if (lit)
+        BeginLighting(shownModel);
     scene->Render();
+    if (lit)
+        EndLighting();
     if (shownModel)
         glEnable(GL_CULL_FACE);
 }
@@ -389,6 +400,7 @@ void CViewerApplication::OnKey(int virtualKey) {
         ResetView();
         break;
     default:
+        OnPlaybackKey(virtualKey);
         break;
     }
 }
@@ -400,6 +412,7 @@ void CViewerApplication::StepFile(size_t step) {
 }
 
 void CViewerApplication::OnWheel(int delta) {
+    Zoom(delta);
     frameWanted = true;
 }
 
@@ -417,5 +430,5 @@ void CViewerApplication::OnDrop(const char* path) {
 }
 
 bool CViewerApplication::NeedsFrame() const {
-    return !paused || frameWanted;
+    return !paused || frameWanted || Dragging();
 }

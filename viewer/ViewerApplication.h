@@ -9,6 +9,7 @@
 #include "viewer/ViewerOptions.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,14 +29,19 @@ public:
     // Begins the frame with the view of the file (background, projection, camera, the up axis
     // and the orbit centre), then draws the scene: both sides of each face for model files.
     void Render() override;
+    // The info line when it is shown, then the base's overlay and end of frame; a screenshot
+    // that S asked for is written from the finished frame (viewer/ViewerKeys.cpp).
+    void Present() override;
 
     // A key pressed (a VK_ code; 'A'..'Z' for letters): Page Down / N and Page Up / P switch
     // files, F frames the scene from the current direction, R puts the camera back where the
-    // file opened it.
+    // file opened it; Space pauses and resumes, Left and Right pause and step one frame, Home
+    // goes to the first frame, End pauses at the last, L toggles lighting, I the info line, S
+    // writes a numbered screenshot.
     void OnKey(int virtualKey);
-    void OnWheel(int delta);       // a mouse-wheel turn, in WHEEL_DELTA units of 120
+    void OnWheel(int delta);       // a mouse-wheel turn, in WHEEL_DELTA units of 120: zooms
     void OnDrop(const char* path); // a file dropped on the window: added after the current
-    bool NeedsFrame() const;       // false while nothing would change the picture
+    bool NeedsFrame() const;       // false while paused with no change and no drag
     bool OpenFile(size_t index);   // shows files[index]; false (one stderr line) keeps the scene
     void FrameScene();             // camera distance, pan and clipping planes to the bounds
     void ResetView();              // the view the file opened with, framed when it was
@@ -46,8 +52,21 @@ public:
     size_t                  shown;       // index of the file shown
     bool                    paused;      // the animation clock is stopped
     bool                    frameWanted; // a change waits to be drawn
+    bool                    lit;         // drawn lit by the headlight (L toggles it)
+    bool                    showInfo;    // the overlay's third line: file, frame, frame count
+    bool                    snapshotWanted; // S was pressed: the next frame goes to vorn-NNNN.png
+    std::string             snapshotFolder; // where the numbered screenshots go; "" working folder
 
 private:
+    // The playback, lighting, info and screenshot keys (viewer/ViewerKeys.cpp); false for others.
+    bool OnPlaybackKey(int virtualKey);
+    void StepFrame(int step); // one frame on (1) or back (-1), wrapping round; pauses
+    void ShowFrame(float frame);
+    void Zoom(int delta);  // the camera nearer by a tenth per wheel notch forward
+    bool Dragging() const; // a mouse button is held and the cursor has moved
+    void DrawInfoLine();
+    void WriteNumberedScreenshot(const uint8_t* pixels);
+
     bool LoadEntry(const ViewerFile& file, std::string* problem);
     void ReleaseScene();
     void StepFile(size_t step);
@@ -61,6 +80,7 @@ private:
     bool        shownModel; // the file shown is a model file
     bool        framed;     // it was framed when it opened
     double      pivot[3]; // the orbit centre: the centre of the upright scene's bounds when framed
+    std::vector<uint8_t> snapshotPixels; // the frame read back for S
 
     // A model converted by the import child: kept until Release, so that it opens again at once.
     struct Imported {

@@ -22,15 +22,26 @@ const char* const viewerUsage =
     "  --up +Y|+Z           the models' up axis (default +Y)\n"
     "  --view front|top|side|iso   the direction the camera starts from\n"
     "  --bg COLOR           background, #rrggbb or r,g,b (0 to 255)\n"
-    "  --lit                light the scene with a headlight\n"
+    "  --lit                light .MES scenes too with a headlight (model files always are)\n"
     "  --record DIR         write the frames as DIR/frame-00001.png, ... and close\n"
     "  --fps F              recording rate in frames per second (default 30)\n"
     "  --turntable SECONDS  turn the camera once around the scene while recording\n"
     "  --watch              reload the shown file when it changes on disk\n"
     "  --help               show this text\n"
-    "Keys: Page Down / N and Page Up / P next and previous file, F frame the scene, R camera\n"
-    "back to its start, Escape close. Mouse drags with the left or right button, with or\n"
-    "without the left Shift key, turn, pan and zoom the camera.\n";
+    "Keys:\n"
+    "  Page Down / N, Page Up / P   next and previous file\n"
+    "  Space                 pause and resume the animation\n"
+    "  Left, Right           pause and step one frame back or on\n"
+    "  Home, End             first frame; last frame (pauses there)\n"
+    "  F                     frame the scene from the current direction\n"
+    "  R                     camera back to where the file opened it\n"
+    "  L                     lighting on and off (model files open lit, .MES scenes unlit)\n"
+    "  I                     a third overlay line: file name, frame and frame count\n"
+    "  S                     save the picture as vorn-0001.png, vorn-0002.png, ... in the\n"
+    "                        working folder and print its path\n"
+    "  Escape                close\n"
+    "Mouse: the wheel zooms; drags with the left or right button, with or without the left\n"
+    "Shift key, turn, pan and zoom the camera.\n";
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "resource/Texture.h"
 #include "scene/MeshFrame.h"
 #include "viewer/Import.h"
+#include "viewer/PlainTextures.h"
 #include "viewer/ViewerApplication.h"
 
 #include <cstdio>
@@ -186,6 +187,7 @@ bool ViewerWatch::Reload(CViewerApplication& application) {
                      file.path.c_str(), problem.c_str());
         return false;
     }
+    DetachPlainTextures(); // as when the file was opened
     PrintTextureProblems();
     if (application.warning)
         std::fprintf(stderr, "vorn-demo: warning: %s\n", application.warning);

@@ -1,7 +1,8 @@
 // vorn-demo in a real X window: the test starts its own Xvfb on a free display number and drives
 // the program with xdotool. It checks the window's place, size and lack of frame, that no frames
 // are drawn (almost no CPU time) while another window has the focus, and that Escape ends the
-// program with exit code 0. It fails, never skips, when the X server or tools cannot be had.
+// program with exit code 0; then that Space pauses (the paused window idles) and resumes, and S
+// writes a numbered screenshot. It fails, never skips, when the X server or tools cannot be had.
 #include "Process.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -107,16 +110,17 @@ protected:
         return "";
     }
 
-    // Starts the demo in the sample folder; the Motif hints atom is made first, as a window manager
-    // would, so that the window's request for no decorations can be seen.
-    std::unique_ptr<Process> StartDemo() {
+    // Starts the demo in folder (the sample folder by default); the Motif hints atom is made
+    // first, as a window manager would, so that the window's request for no decorations can be
+    // seen.
+    std::unique_ptr<Process> StartDemo(const std::string& folder = VORN_SAMPLE_DIR) {
         ProcessResult atom = Tool(
             {"xprop", "-root", "-f", "_MOTIF_WM_HINTS", "32i", "-set", "_MOTIF_WM_HINTS", "0"});
         EXPECT_EQ(atom.status, 0) << "xprop is missing (Debian package x11-utils)" << atom.err;
         return std::make_unique<Process>(
             std::vector<std::string>{VORN_DEMO_PATH},
             std::vector<std::string>{"DISPLAY=" + display, "SDL_VIDEODRIVER=", "WAYLAND_DISPLAY="},
-            VORN_SAMPLE_DIR);
+            folder);
     }
 
     std::string              display;
@@ -173,11 +177,57 @@ TEST_F(XvfbTest, OtherKeysDoNothing) {
     std::string              window = FindWindow();
     ASSERT_FALSE(window.empty()) << "the demo's window did not appear";
     ASSERT_EQ(Tool({"xdotool", "windowfocus", window}).status, 0);
-    ASSERT_EQ(Tool({"xdotool", "key", "a", "Return", "space", "F1"}).status, 0);
+    ASSERT_EQ(Tool({"xdotool", "key", "a", "Return", "F1"}).status, 0);
     Sleep(1.0);
     EXPECT_TRUE(demo.Running());
     ASSERT_EQ(Tool({"xdotool", "key", "Escape"}).status, 0);
     EXPECT_EQ(demo.Finish(20.0).status, 0);
+}
+
+// In a copy of the sample folder, so that the screenshot lands there: paused, the window draws
+// nothing more and takes almost no CPU time; S draws one frame and writes vorn-0001.png, whose
+// path goes to stdout; Space again plays on.
+TEST_F(XvfbTest, SpacePausesToIdleAndSWritesANumberedScreenshot) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vorn-keys-XXXXXX").string();
+    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
+    std::filesystem::path folder = pattern;
+    for (const auto& entry : std::filesystem::directory_iterator(VORN_SAMPLE_DIR))
+        std::filesystem::copy(entry.path(), folder / entry.path().filename());
+
+    std::unique_ptr<Process> started = StartDemo(folder.string());
+    Process&                 demo = *started;
+    std::string              window = FindWindow();
+    ASSERT_FALSE(window.empty()) << "the demo's window did not appear";
+    ASSERT_EQ(Tool({"xdotool", "windowfocus", window}).status, 0);
+    Sleep(0.5);
+
+    ASSERT_EQ(Tool({"xdotool", "key", "space"}).status, 0);
+    Sleep(1.0);
+    double start = demo.CpuSeconds();
+    Sleep(2.0);
+    double paused = demo.CpuSeconds() - start;
+    EXPECT_LT(paused, 0.05) << "the paused window still uses the processor";
+    std::printf("paused window: %.3f s of CPU time in 2 s\n", paused);
+
+    ASSERT_EQ(Tool({"xdotool", "key", "s"}).status, 0);
+    std::filesystem::path shot = folder / "vorn-0001.png";
+    for (int tries = 0; tries < 40 && !std::filesystem::exists(shot); ++tries)
+        Sleep(0.25);
+    EXPECT_TRUE(std::filesystem::exists(shot));
+    EXPECT_FALSE(std::filesystem::exists(folder / "vorn-0002.png"));
+
+    ASSERT_EQ(Tool({"xdotool", "key", "space"}).status, 0);
+    Sleep(0.5);
+    start = demo.CpuSeconds();
+    Sleep(1.0);
+    EXPECT_GT(demo.CpuSeconds() - start, 0.1) << "playing did not resume";
+
+    ASSERT_EQ(Tool({"xdotool", "key", "Escape"}).status, 0);
+    ProcessResult end = demo.Finish(20.0);
+    EXPECT_EQ(end.status, 0) << end.err;
+    EXPECT_EQ(end.out, shot.string() + "\n");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 } // namespace

@@ -179,6 +179,37 @@ TEST_F(AnimateTest, RestPosesComposeAlongTheParentChain) {
     EXPECT_EQ(mesh.restPositions[1].x, 1.0f); // the rest positions are never rewritten
 }
 
+// With turned normals each normal follows its node's rotation, from the loaded copy every time (so
+// nothing accumulates over frames), positions are the same as without; turning it off puts the
+// loaded normals back.
+TEST_F(AnimateTest, TurnedNormalsFollowTheirNodesFromTheRestCopy) {
+    MesScene scene = NodesScene({{"root", -1, {{1, 0, 0}, AboutZ(90)}},
+                                 {"child", 0, {{1, 0, 0}, AboutZ(90)}},
+                                 {"still", -1}});
+    scene.meshes[0].vertices[1].x = 1.0f;
+    ASSERT_TRUE(Load(BuildMes(scene).bytes, &frame));
+    const CMesh& mesh = frame.meshes[0];
+    frame.Animate();
+    std::vector<MeshVertex> unlit(mesh.vertices, mesh.vertices + mesh.vertexCount);
+
+    frame.SetTurnNormals(true);
+    frame.Animate();
+    frame.Animate();
+    const float expected[3][3] = {{0, 1, 0}, {-1, 0, 0}, {1, 0, 0}}; // 90, 180 and 0 degrees
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(mesh.vertices[i].nx, expected[i][0], 1e-6) << i;
+        EXPECT_NEAR(mesh.vertices[i].ny, expected[i][1], 1e-6) << i;
+        EXPECT_NEAR(mesh.vertices[i].nz, expected[i][2], 1e-6) << i;
+        EXPECT_EQ(mesh.vertices[i].x, unlit[i].x) << i;
+        EXPECT_EQ(mesh.vertices[i].y, unlit[i].y) << i;
+        EXPECT_EQ(mesh.vertices[i].z, unlit[i].z) << i;
+    }
+    frame.SetTurnNormals(false);
+    EXPECT_EQ(std::memcmp(unlit.data(), mesh.vertices, unlit.size() * sizeof(MeshVertex)), 0);
+    frame.Animate();
+    EXPECT_EQ(std::memcmp(unlit.data(), mesh.vertices, unlit.size() * sizeof(MeshVertex)), 0);
+}
+
 TEST_F(AnimateTest, RestPoseAnimationIsIdempotent) {
     WriteTexture("wood");
     ASSERT_TRUE(Load(BuildMes(SmallScene()).bytes, &frame));

@@ -1,13 +1,18 @@
 // A mesh scene drawn for real: Mesa through SDL's offscreen video driver, no X server, pixels
 // read back. Quads, each its own face group: textured, moved by their nodes, untextured in their
-// colour, and a texture that repeats. Fails (never skips) when no display or context can be had.
+// colour, and a texture that repeats; lit, a sphere shaded across and a turning part whose shading
+// follows it. Fails (never skips) when no display or context can be had.
 #include "MesBuilder.h"
+
+#include "anim/KeyFrame.h"
+#include "anim/KnxBuilder.h"
 
 #include "gl/Context.h"
 #include "gl/Driver.h"
 #include "gl/EntryPoints.h"
 #include "io/TgaBuilder.h"
 #include "platform/ModuleRegistry.h"
+#include "render/Lighting.h"
 #include "resource/Kernel.h"
 #include "resource/Texture.h"
 #include "scene/MeshFrame.h"
@@ -15,9 +20,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <unistd.h>
 
 namespace {
@@ -85,12 +92,20 @@ protected:
         std::filesystem::remove_all(folder);
     }
 
-    // Loads the scene, draws it once at its rest pose over black with the engine's texturing and
-    // culling, and reads the frame back. before runs first, on the cleared frame.
-    void Draw(const MesScene& scene, void (*before)() = nullptr) {
+    // Loads the scene, draws it once over black with the engine's texturing and culling, and
+    // reads the frame back: at its rest pose, or at frame atFrame of "anim.KNX" when that is not
+    // negative; lit (normals turned) when lit is set. before runs first, on the cleared frame.
+    void Draw(const MesScene& scene, void (*before)() = nullptr, float atFrame = -1.0f) {
         WriteFile("scene.MES", BuildMes(scene).bytes);
         CMeshFrame frame;
+        CKeyFrame  animation;
         ASSERT_TRUE(frame.Load("scene.MES"));
+        if (atFrame >= 0.0f) {
+            ASSERT_TRUE(animation.Load("anim.KNX"));
+            ASSERT_TRUE(frame.SetKeyFrame(&animation));
+            animation.currentFrame = atFrame;
+        }
+        frame.SetTurnNormals(lit);
         glViewport(0, 0, side, side);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -99,12 +114,25 @@ protected:
         glFrontFace(GL_CW); // clockwise triangles face the viewer
         if (before)
             before();
+        if (lit)
+            BeginLighting(false);
         frame.Animate();
         frame.Render();
+        if (lit)
+            EndLighting();
         glFinish();
         pixels.assign(side * side * 4, 0);
         glReadPixels(0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    // The distinct colours of the frame other than the black background.
+    std::set<std::vector<int>> Colours() const {
+        std::set<std::vector<int>> colours;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                if (At(x, y) != std::vector<int>{0, 0, 0})
+                    colours.insert(At(x, y));
+        return colours;
     }
     std::vector<int> At(int x, int y) const {
         const uint8_t* p = &pixels[(y * side + x) * 4];
@@ -116,6 +144,7 @@ protected:
     HDC                   deviceContext = nullptr;
     HGLRC                 context = nullptr;
     std::vector<uint8_t>  pixels;
+    bool                  lit = false;
 };
 
 // Red and blue 1x1 textures (TGA pixels are blue, green, red).
@@ -193,6 +222,101 @@ TEST_F(SceneMesaTest, ATextureRepeatsWhereCoordinatesLeaveTheUnitSquare) {
         EXPECT_TRUE(blue[2] > 180 && blue[0] < 80)
             << "period " << k << ": " << blue[0] << ", " << blue[2];
     }
+}
+
+// A sphere of radius 0.9 about the origin on node 0, untextured grey, its normals pointing out;
+// each triangle wound clockwise as seen from outside.
+MesScene Sphere() {
+    const int   rings = 16, segments = 24;
+    const float pi = 3.14159265f;
+    MesScene    scene;
+    scene.materials = {{"grey", ""}};
+    MesMaterial& grey = scene.materials[0];
+    for (int i = 0; i < 3; ++i)
+        grey.ambient[i] = 0.2f, grey.diffuse[i] = 0.8f, grey.specular[i] = 0.0f;
+    scene.nodes = {{"ball", -1}};
+    MesMesh mesh;
+    mesh.name = "sphere";
+    for (int r = 0; r <= rings; ++r) {
+        for (int s = 0; s <= segments; ++s) {
+            float theta = pi * r / rings, phi = 2 * pi * s / segments;
+            float n[3] = {std::sin(theta) * std::cos(phi), std::cos(theta),
+                          std::sin(theta) * std::sin(phi)};
+            mesh.vertices.push_back(
+                MeshVertex{0, 0, n[0], n[1], n[2], 0.9f * n[0], 0.9f * n[1], 0.9f * n[2]});
+            mesh.vertexNodes.push_back(0);
+        }
+    }
+    std::vector<int32_t> indices;
+    auto                 triangle = [&](int32_t a, int32_t b, int32_t c) {
+        const MeshVertex &p = mesh.vertices[a], &q = mesh.vertices[b], &v = mesh.vertices[c];
+        float             ux = q.x - p.x, uy = q.y - p.y, uz = q.z - p.z;
+        float             wx = v.x - p.x, wy = v.y - p.y, wz = v.z - p.z;
+        float             cx = uy * wz - uz * wy, cy = uz * wx - ux * wz, cz = ux * wy - uy * wx;
+        bool outward = cx * p.nx + cy * p.ny + cz * p.nz > 0.0f; // counter-clockwise outside
+        indices.insert(indices.end(), {a, outward ? c : b, outward ? b : c});
+    };
+    for (int r = 0; r < rings; ++r) {
+        for (int s = 0; s < segments; ++s) {
+            int32_t a = r * (segments + 1) + s, b = a + segments + 1;
+            if (r > 0)
+                triangle(a, a + 1, b);
+            if (r < rings - 1)
+                triangle(a + 1, b + 1, b);
+        }
+    }
+    mesh.groups.push_back({"grey", {indices}});
+    scene.meshes = {mesh};
+    return scene;
+}
+
+// Unlit, an untextured sphere is one flat colour (its diffuse); lit by the headlight it shades
+// from bright where it faces the light to dark at its rim.
+TEST_F(SceneMesaTest, ALitSphereShadesAcrossWhereUnlitItIsFlat) {
+    Draw(Sphere());
+    EXPECT_EQ(Colours().size(), 1u);
+    EXPECT_EQ(At(side / 2, side / 2), (std::vector<int>{204, 204, 204}));
+
+    lit = true;
+    Draw(Sphere());
+    std::set<std::vector<int>> colours = Colours();
+    EXPECT_GE(colours.size(), 20u);
+    for (const std::vector<int>& c : colours)
+        EXPECT_TRUE(c[0] == c[1] && c[1] == c[2]) << c[0] << ", " << c[1] << ", " << c[2];
+    int centre = At(side / 2, side / 2)[0], rim = At(side / 2, 3)[0]; // 3 pixels below the top
+    EXPECT_GT(centre, 150);
+    EXPECT_LT(rim + 40, centre);
+}
+
+// A lit quad facing the light on a node that turns 50 degrees about y between two keys: its
+// normals turn with it, so it is darker at the second key. Normals left as loaded would keep it
+// as bright as at the first.
+TEST_F(SceneMesaTest, ALitPartChangesItsShadingAsItsNodeTurns) {
+    MesScene scene;
+    scene.materials = {{"grey", ""}};
+    for (int i = 0; i < 3; ++i)
+        scene.materials[0].diffuse[i] = 0.8f, scene.materials[0].specular[i] = 0.0f;
+    scene.nodes = {{"turning", -1}};
+    MesMesh mesh;
+    mesh.name = "quad";
+    AddQuad(&mesh, 0, "grey");
+    for (MeshVertex& v : mesh.vertices)
+        v.x = v.x + 0.5f; // centred on the origin, so it turns about its middle
+    scene.meshes = {mesh};
+    const float half = 50.0f * 3.14159265f / 360.0f;
+    KnxTrack    track{"turning", -1, {}};
+    track.keys.push_back(PoseKey{{0, 0, 0}, {0, 0, 0, 1}});
+    track.keys.push_back(PoseKey{{0, 0, 0}, {0, std::sin(half), 0, std::cos(half)}});
+    WriteFile("anim.KNX", BuildKnx({track}, 2));
+
+    lit = true;
+    Draw(scene, nullptr, 0.0f);
+    int facing = At(side / 2, side / 2)[0];
+    Draw(scene, nullptr, 1.0f);
+    int turned = At(side / 2, side / 2)[0];
+    EXPECT_GT(facing, 150);
+    EXPECT_GT(turned, 20);
+    EXPECT_LT(turned + 60, facing);
 }
 
 } // namespace

@@ -339,11 +339,12 @@ void CViewerApplication::Render() {
     CApplication::Render();
     if (shownModel && !options.backgroundSet)
         DrawBackground();
-    if (options.upZ)
-        glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
+    // The orbit centre lies in the upright scene: the turn upright applies to vertices first.
     if (framed)
         glTranslatef(static_cast<float>(-pivot[0]), static_cast<float>(-pivot[1]),
                      static_cast<float>(-pivot[2]));
+    if (options.upZ)
+        glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
     if (shownModel)
         glDisable(GL_CULL_FACE);
     if (lit)

@@ -103,17 +103,20 @@ TEST(ViewerProgramTest, SizeSetsTheWindowAndTheScreenshot) {
 TEST(ViewerProgramTest, AnImporterThatCrashesOrHangsIsOneLineAndTheViewerGoesOn) {
     struct Case {
         const char* behaviour;
+        const char* seconds; // the time limit: short only where the child hangs
         std::string line;
     } cases[] = {
-        {"crash", "vorn-demo: " + boxModel + ": the importer crashed (Segmentation fault)\n"},
-        {"hang",
+        {"crash", "60", "vorn-demo: " + boxModel + ": the importer crashed (Segmentation fault)\n"},
+        {"hang", "1",
          "vorn-demo: " + boxModel + ": the importer did not finish within 1 s and was stopped\n"},
-        {"hog", "vorn-demo: " + boxModel + ": the importer ran out of memory (limit 256 MB)\n"},
+        {"hog", "60",
+         "vorn-demo: " + boxModel + ": the importer ran out of memory (limit 256 MB)\n"},
     };
     for (const Case& c : cases) {
         Folder                   temporary;
         std::vector<std::string> env = {std::string("VORN_TEST_IMPORT_CHILD=") + c.behaviour,
-                                        "VORN_IMPORT_SECONDS=1", "VORN_IMPORT_MEMORY_MB=256"};
+                                        std::string("VORN_IMPORT_SECONDS=") + c.seconds,
+                                        "VORN_IMPORT_MEMORY_MB=256"};
         ProcessResult            alone = Demo({"--frames", "1", boxModel}, temporary, env);
         EXPECT_EQ(alone.status, 1) << c.behaviour;
         EXPECT_EQ(alone.err, c.line) << c.behaviour;

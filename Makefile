@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CTEST_ARGS ?= --output-on-failure --no-tests=error -j $(JOBS)
 
 .PHONY: all deps deps-run deps-windows configure configure-run build build-asan windows check test
-.PHONY: run bench format clean
+.PHONY: run bench format clean install screenshots
 .PHONY: fuzz-build fuzz build-lsan memcheck soak corpus
 
 all: build
@@ -124,6 +124,31 @@ run: configure-run
 	        --frames $(RUN_FRAMES) --screenshot $(SCREENSHOT) && \
 	    echo "run: screenshot written to $(SCREENSHOT)"; \
 	else cd $(RUN_DIR) && $(abspath $(BUILD))/vorn-demo; fi
+
+# The README's pictures, made by the programs themselves through Mesa offscreen (no display needed)
+# into $(DOCS): the sample scene, and a test model of Debian's assimp-testmodels opened directly
+# and lit. Each is the one frame of a --record run (no overlay lines), 480x360, a small PNG.
+DOCS             ?= docs
+SCREENSHOT_MODEL ?= /usr/share/assimp/models/glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb
+SHOTS            := $(abspath $(BUILD))/screenshots
+
+screenshots: configure-run
+	cmake --build $(BUILD) -j $(JOBS) --target vorn-demo vorn-tool vorn_sample
+	rm -rf $(SHOTS) && mkdir -p $(DOCS)
+	cd $(BUILD)/sample && SDL_VIDEODRIVER=offscreen $(abspath $(BUILD))/vorn-demo --size 480x360 \
+	    --at 1.2 --record $(SHOTS)/sample --frames 1
+	SDL_VIDEODRIVER=offscreen $(BUILD)/vorn-demo --lit --size 480x360 --record $(SHOTS)/model \
+	    --frames 1 $(SCREENSHOT_MODEL)
+	cp $(SHOTS)/sample/frame-00001.png $(DOCS)/sample.png
+	cp $(SHOTS)/model/frame-00001.png $(DOCS)/model.png
+	@echo "screenshots: $(DOCS)/sample.png and $(DOCS)/model.png"
+
+# vorn-demo and vorn-tool into $(PREFIX)/bin (DESTDIR, when set, is put before it), built first.
+PREFIX ?= /usr/local
+
+install: configure-run
+	cmake --build $(BUILD) -j $(JOBS) --target vorn-demo vorn-tool
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Every benchmark, then one table of figures and ratios in $(BUILD)/bench-report.md.
 bench: build

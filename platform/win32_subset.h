@@ -209,6 +209,22 @@ typedef struct tagWNDCLASSA {
 #define MK_MBUTTON 0x0010
 
 #define MAKELPARAM(low, high) ((LPARAM)(DWORD)(((WORD)(low)) | (((DWORD)(WORD)(high)) << 16)))
+#define MAKEWPARAM(low, high) ((WPARAM)(DWORD)(((WORD)(low)) | (((DWORD)(WORD)(high)) << 16)))
+#define LOWORD(value) ((WORD)(((UINT_PTR)(value)) & 0xFFFF))
+#define HIWORD(value) ((WORD)((((UINT_PTR)(value)) >> 16) & 0xFFFF))
+
+// WM_MOUSEWHEEL: the high word of wParam is the signed distance turned, in WHEEL_DELTA units per
+// notch (positive away from the user); the low word the MK_ keys held.
+#define WHEEL_DELTA 120
+#define GET_WHEEL_DELTA_WPARAM(wParam) ((short)HIWORD(wParam))
+#define GET_KEYSTATE_WPARAM(wParam) (LOWORD(wParam))
+
+// MsgWaitForMultipleObjects: its results and the wake mask of every kind of input.
+#define INFINITE 0xFFFFFFFFu
+#define WAIT_OBJECT_0 0x00000000u
+#define WAIT_TIMEOUT 0x00000102u
+#define WAIT_FAILED 0xFFFFFFFFu
+#define QS_ALLINPUT 0x04FFu
 
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
@@ -471,6 +487,10 @@ BOOL WINAPI    GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMa
 BOOL WINAPI    TranslateMessage(const MSG* msg);
 LRESULT WINAPI DispatchMessageA(const MSG* msg);
 BOOL WINAPI    WaitMessage(void);
+// Waits until a message is queued or milliseconds pass (INFINITE: no limit). Only count 0 (no
+// handles) is served here: WAIT_OBJECT_0 + count for a message, WAIT_TIMEOUT, else WAIT_FAILED.
+DWORD WINAPI   MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
+                                         DWORD milliseconds, DWORD wakeMask);
 HCURSOR WINAPI SetCursor(HCURSOR cursor);
 HICON WINAPI   LoadIconA(HINSTANCE instance, LPCSTR iconName);
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR cursorName);
@@ -517,6 +537,10 @@ DWORD WINAPI   timeGetTime(void);
 // ---- SHELL32 functions: files dropped on a window
 // ------------------------------------------------
 
+// A window that accepts files gets WM_DROPFILES with an HDROP in wParam. DragQueryFileA with
+// index 0xFFFFFFFF returns the file count; with a null buffer, the length of file index (without
+// the terminating zero); else copies at most size - 1 characters and a zero and returns how many
+// it copied. DragFinish frees the drop.
 void WINAPI DragAcceptFiles(HWND window, BOOL accept);
 UINT WINAPI DragQueryFileA(HDROP drop, UINT index, LPSTR buffer, UINT size);
 void WINAPI DragFinish(HDROP drop);

@@ -23,6 +23,7 @@ REFERENCES = {
     "deform/triad": "memory bandwidth (STREAM triad)",
     "load/fread": "one fread of the file",
     "demo/minimal": "the same GL calls alone",
+    "open/steps": "vorn-tool convert, then vorn-demo on the result",
 }
 
 
@@ -48,7 +49,7 @@ def number(value):
 
 
 def counter_text(name, value):
-    for suffix, unit in (("_ms", "ms"), ("_GB/s", "GB/s")):
+    for suffix, unit in (("_ms", "ms"), ("_GB/s", "GB/s"), ("_MB", "MB")):
         if name.endswith(suffix):
             return "%s %s %s" % (name[: -len(suffix)].replace("_", " "), number(value), unit)
     return number(value) + " " + name

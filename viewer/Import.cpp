@@ -5,6 +5,7 @@
 
 #include "platform/Process.h"
 #include "tools/convert/ConvertModel.h"
+#include "viewer/EarlyImport.h"
 
 #include <chrono>
 #include <csignal>
@@ -109,6 +110,9 @@ void TestMisbehaviour() {
 
 bool ImportModel(const std::string& model, int32_t animationIndex, std::string* folder,
                  std::string* scene, std::string* animation, std::string* problem) {
+    bool imported = false;
+    if (TakeEarlyImport(model, animationIndex, folder, scene, animation, problem, &imported))
+        return imported;
     folder->clear();
     std::string program = ProgramPath(), why;
     if (program.empty() || !MakePrivateFolder("vorn-demo-", folder, &why)) {

@@ -3,8 +3,11 @@
 
 #include "app/FrameWnd.h"
 #include "app/Screenshot.h"
+#include "viewer/EarlyImport.h"
 #include "viewer/Import.h"
+#include "viewer/Record.h"
 #include "viewer/ViewerApplication.h"
+#include "viewer/Watch.h"
 
 #ifndef _WIN32
 #include "platform/PlatformDisplay.h"
@@ -52,9 +55,11 @@ void HandleInput(CViewerApplication& application, const MSG& msg) {
 } // namespace
 
 int RunViewerLoop(CViewerApplication& application, const ViewerOptions& options,
-                  uint8_t* screenshotPixels, int32_t* framesDrawn) {
+                  uint8_t* screenshotPixels, int32_t* framesDrawn, ViewerWatch* watch) {
     MSG msg;
     for (;;) {
+        if (watch)
+            watch->Poll(application);
         if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
             BOOL result = GetMessageA(&msg, nullptr, 0, 0);
             if (result == 0)
@@ -75,7 +80,7 @@ int RunViewerLoop(CViewerApplication& application, const ViewerOptions& options,
             ++*framesDrawn;
             if (last)
                 PostMessageA(mainWindow, WM_CLOSE, 0, 0);
-        } else if (!WaitMessage()) {
+        } else if (!WaitForInput(watch)) {
             return -1;
         }
     }
@@ -89,6 +94,11 @@ int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
                      options.screenshot.c_str(), problem.c_str());
         return 1;
     }
+    if (!options.record.empty() && !PrepareRecordFolder(options.record, &problem))
+        return Fail(problem.c_str());
+    // The first model converts in its child while the window and the context are made.
+    if (options.files.front().model)
+        StartEarlyImport(options.files.front().path, options.animationIndex);
     FrameWnd frame;
     if (!frame.Create("Vorn Test", instance, options.width, options.height)) {
 #ifndef _WIN32
@@ -109,7 +119,7 @@ int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
         height = std::min<int32_t>(client.bottom - client.top, options.height);
     }
     std::vector<uint8_t> pixels;
-    if (!options.screenshot.empty())
+    if (!options.screenshot.empty() || !options.record.empty())
         pixels.resize(static_cast<size_t>(width) * height * 4);
 
     CViewerApplication application;
@@ -117,9 +127,19 @@ int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
     if (!application.Create(frame.GetDeviceContext(), width, height, windowDepth))
         return Fail(application.failure ? application.failure : "the application could not start");
 
+    ViewerWatch watch;
+    if (options.watch && !watch.Open())
+        std::fprintf(stderr, "vorn-demo: warning: --watch: this system gives no notice of changed "
+                             "files, so none are watched\n");
     int32_t framesDrawn = 0;
-    int     exitCode =
-        RunViewerLoop(application, options, pixels.empty() ? nullptr : pixels.data(), &framesDrawn);
+    int     exitCode = 0;
+    if (!options.record.empty()) {
+        exitCode = RunRecording(application, options, width, height, pixels.data());
+        framesDrawn = 1;
+    } else {
+        exitCode = RunViewerLoop(application, options, pixels.empty() ? nullptr : pixels.data(),
+                                 &framesDrawn, options.watch ? &watch : nullptr);
+    }
     application.capturePixels = nullptr;
     application.Release();
     frame.Release();

@@ -167,7 +167,7 @@ void CViewerApplication::WriteNumberedScreenshot(const uint8_t* pixels) {
     if (error)
         shown = path;
     std::string reason;
-    if (!WriteImage(path.c_str(), ImageFormatPng, viewWidth, viewHeight, pixels, &reason)) {
+    if (!WriteImage(path.c_str(), ScreenshotPng, viewWidth, viewHeight, pixels, &reason)) {
         std::fprintf(stderr, "vorn-demo: %s: %s\n", shown.c_str(), reason.c_str());
         return;
     }

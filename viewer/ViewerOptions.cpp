@@ -119,21 +119,8 @@ bool ParseSize(const char* text, int32_t* width, int32_t* height) {
     return true;
 }
 
-bool ParseImageFormat(const std::string& path, ImageFormat* format) {
-    struct {
-        const char* extension;
-        ImageFormat format;
-    } const formats[] = {{".png", ImageFormatPng},
-                         {".jpg", ImageFormatJpg},
-                         {".jpeg", ImageFormatJpg},
-                         {".bmp", ImageFormatBmp},
-                         {".tga", ImageFormatTga}};
-    for (const auto& entry : formats)
-        if (EndsWithNoCase(path, entry.extension)) {
-            *format = entry.format;
-            return true;
-        }
-    return false;
+bool ParseImageFormat(const std::string& path, ScreenshotFormat* format) {
+    return ScreenshotFormatOf(path.c_str(), format);
 }
 
 bool ParseView(const char* text, ViewerView* view) {

@@ -33,24 +33,24 @@ enum ViewerView {
 struct ViewerOptions {
     std::vector<ViewerFile> files; // at least one after parsing: 2.MES and 2.KNX by default
 
-    int32_t     frames = 0;                        // close after this many frames; 0: never
-    std::string screenshot;                        // the last frame drawn goes there; empty: none
-    ImageFormat screenshotFormat = ImageFormatPng; // from the screenshot's extension
-    bool        holdAnimation = false;             // --at: pose at atSeconds and stay
-    float       atSeconds = 0.0f;
-    bool        fit = false; // frame .MES scenes too (model files always are)
-    int32_t     width = 800; // --size: window and screenshot
-    int32_t     height = 600;
-    int32_t     animationIndex = 0; // --anim: which animation of a model file
-    bool        upZ = false;        // --up +Z: the models' up axis is z
-    ViewerView  view = ViewerViewDefault;
-    bool        backgroundSet = false; // --bg: background colour for every file
-    float       background[3] = {0.0f, 0.0f, 0.0f};
-    bool        lit = false;      // --lit: light .MES scenes too
-    std::string record;           // --record DIR: write DIR/frame-00001.png, ...
-    float       fps = 30.0f;      // --fps: recording step
-    float       turntable = 0.0f; // --turntable SECONDS: one turn while recording; 0: none
-    bool        watch = false;    // --watch: reload files that change on disk
+    int32_t          frames = 0; // close after this many frames; 0: never
+    std::string      screenshot; // the last frame drawn goes there; empty: none
+    ScreenshotFormat screenshotFormat = ScreenshotPng; // from the screenshot's extension
+    bool             holdAnimation = false;            // --at: pose at atSeconds and stay
+    float            atSeconds = 0.0f;
+    bool             fit = false; // frame .MES scenes too (model files always are)
+    int32_t          width = 800; // --size: window and screenshot
+    int32_t          height = 600;
+    int32_t          animationIndex = 0; // --anim: which animation of a model file
+    bool             upZ = false;        // --up +Z: the models' up axis is z
+    ViewerView       view = ViewerViewDefault;
+    bool             backgroundSet = false; // --bg: background colour for every file
+    float            background[3] = {0.0f, 0.0f, 0.0f};
+    bool             lit = false;      // --lit: light .MES scenes too
+    std::string      record;           // --record DIR: write DIR/frame-00001.png, ...
+    float            fps = 30.0f;      // --fps: recording step
+    float            turntable = 0.0f; // --turntable SECONDS: one turn while recording; 0: none
+    bool             watch = false;    // --watch: reload files that change on disk
 };
 
 enum ViewerArguments { ViewerArgumentsRun, ViewerArgumentsHelp, ViewerArgumentsBad };

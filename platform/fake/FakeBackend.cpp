@@ -10,21 +10,22 @@
 namespace vorn_platform {
 namespace {
 
-std::vector<std::string>           calls;
-std::set<std::string>              refused;
-std::vector<PIXELFORMATDESCRIPTOR> formats;
-bool                               formatsSet = false;
-int                                swaps = 0;
-int64_t                            frequency = 1000000;
-int64_t                            counter = 0;
-DWORD                              milliseconds = 0;
-POINT                              cursor = {0, 0};
-std::map<int, SHORT>               keys;
-bool                               cursorVisible = true;
-DisplayMode                        startMode = {1024, 768, 32, 60};
-DisplayMode                        currentMode = startMode;
-int                                clientEdge = 0;
-int                                fontNatives = 0; // the fake "opens" a font by pointing here
+std::vector<std::string>              calls;
+std::set<std::string>                 refused;
+std::vector<PIXELFORMATDESCRIPTOR>    formats;
+bool                                  formatsSet = false;
+int                                   swaps = 0;
+int64_t                               frequency = 1000000;
+int64_t                               counter = 0;
+DWORD                                 milliseconds = 0;
+POINT                                 cursor = {0, 0};
+std::map<int, SHORT>                  keys;
+bool                                  cursorVisible = true;
+DisplayMode                           startMode = {1024, 768, 32, 60};
+DisplayMode                           currentMode = startMode;
+int                                   clientEdge = 0;
+int                                   fontNatives = 0; // the fake "opens" a font by pointing here
+std::vector<std::vector<std::string>> dropsOnAccept;   // queued once a window accepts files
 
 int CellHeight(const FontRecord& font) {
     if (font.height == 0)
@@ -141,6 +142,16 @@ void BackendPumpEvents() {}
 bool BackendWaitEvent() {
     return false;
 }
+bool BackendWaitEventTimeout(DWORD) {
+    return false;
+}
+void BackendAcceptFiles(WindowRecord& window, bool accept) {
+    if (!accept)
+        return;
+    for (const std::vector<std::string>& paths : dropsOnAccept)
+        QueueDroppedFiles(window.handle, paths);
+    dropsOnAccept.clear();
+}
 
 int BackendShowMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     RecordMessageBox(owner, text, caption, type);
@@ -252,6 +263,7 @@ void FakePlatformReset() {
     cursorVisible = true;
     startMode = currentMode = DisplayMode{1024, 768, 32, 60};
     clientEdge = 0;
+    dropsOnAccept.clear();
     PlatformResetModules();
     PlatformClearMessageBoxes();
     ResetWindows();
@@ -285,6 +297,26 @@ void FakeSetKeyState(int virtualKey, SHORT state) {
 }
 bool FakeCursorVisible() {
     return cursorVisible;
+}
+
+void FakeTurnWheel(HWND window, int delta) {
+    SHORT  clamped = static_cast<SHORT>(delta < -32768 ? -32768 : delta > 32767 ? 32767 : delta);
+    WPARAM keys = 0;
+    if (BackendKeyState(VK_LBUTTON))
+        keys |= MK_LBUTTON;
+    if (BackendKeyState(VK_RBUTTON))
+        keys |= MK_RBUTTON;
+    if (BackendKeyState(VK_SHIFT) || BackendKeyState(VK_LSHIFT))
+        keys |= MK_SHIFT;
+    QueueMessage(window, WM_MOUSEWHEEL, MAKEWPARAM(keys, clamped), MAKELPARAM(cursor.x, cursor.y));
+}
+
+bool FakeDropFiles(HWND window, const std::vector<std::string>& paths) {
+    return QueueDroppedFiles(window, paths);
+}
+
+void FakeDropFilesOnceAccepted(const std::vector<std::string>& paths) {
+    dropsOnAccept.push_back(paths);
 }
 
 void FakeSetApplicationActive(bool active) {

@@ -53,6 +53,15 @@ void FakeSetTime(DWORD milliseconds);
 // virtual key (default 0 for every key; 0x8000 as a SHORT for "held").
 void FakeSetCursorPos(LONG x, LONG y);
 void FakeSetKeyState(int virtualKey, SHORT state);
+// Queues WM_MOUSEWHEEL to the window as a wheel turned by delta (WHEEL_DELTA per notch, positive
+// away from the user) would, with the held buttons and Shift and the cursor position set above.
+void FakeTurnWheel(HWND window, int delta);
+// Drops the files on the window: WM_DROPFILES with an HDROP for DragQueryFileA, queued only when
+// the window accepts files (DragAcceptFiles); returns whether it was queued.
+bool FakeDropFiles(HWND window, const std::vector<std::string>& paths);
+// Drops the files on the next window that starts accepting files, as soon as it does: for tests
+// of a program that makes its window itself.
+void FakeDropFilesOnceAccepted(const std::vector<std::string>& paths);
 // Whether SetCursor last showed a cursor (true at the start) or hid it with null.
 bool FakeCursorVisible();
 

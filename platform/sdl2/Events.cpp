@@ -1,7 +1,12 @@
 // SDL events as window messages, and the input state that GetCursorPos and GetAsyncKeyState read.
-// One translation per event kind: window events, keys (SDL key to virtual-key code), mouse motion
-// and mouse buttons. It does not produce WM_CHAR, WM_MOUSEWHEEL or non-client messages.
+// One translation per event kind: window events, keys (SDL key to virtual-key code), mouse motion,
+// mouse buttons, the wheel and dropped files. It does not produce WM_CHAR or non-client messages.
 #include "platform/sdl2/Sdl2Internal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
 
 namespace vorn_platform {
 namespace {
@@ -196,6 +201,77 @@ void PostMouseButton(const SDL_MouseButtonEvent& event) {
                  MAKELPARAM(event.x, event.y));
 }
 
+// The cursor in screen pixels, as WM_MOUSEWHEEL carries it: the window's position plus the
+// pointer's place in it.
+LPARAM ScreenCursor(HWND window) {
+    int x = 0, y = 0, left = 0, top = 0;
+    SDL_GetMouseState(&x, &y);
+    if (WindowRecord* record = FindWindowRecord(window))
+        if (SDL_Window* native = NativeWindow(*record))
+            SDL_GetWindowPosition(native, &left, &top);
+    return MAKELPARAM(x + left, y + top);
+}
+
+// One notch is WHEEL_DELTA; finer wheels and touchpads give parts of it. Sideways turns and
+// movements smaller than one unit post nothing.
+void PostMouseWheel(const SDL_MouseWheelEvent& event) {
+    HWND window = WindowOfNativeId(event.windowID);
+    if (!window)
+        return;
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+    float turned = event.preciseY;
+#else
+    float turned = static_cast<float>(event.y);
+#endif
+    if (event.direction == SDL_MOUSEWHEEL_FLIPPED)
+        turned = -turned;
+    long delta = std::lround(turned * WHEEL_DELTA);
+    delta = std::max(-32768L, std::min(32767L, delta));
+    if (delta == 0)
+        return;
+    WPARAM keys = MouseKeys(SDL_GetMouseState(nullptr, nullptr));
+    QueueMessage(window, WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<SHORT>(delta)),
+                 ScreenCursor(window));
+}
+
+// The files of one drag arrive between SDL_DROPBEGIN and SDL_DROPCOMPLETE and go to the window
+// as one WM_DROPFILES; a file that comes outside such a pair is a drop of its own.
+struct PendingDrop {
+    bool                     open = false;
+    Uint32                   windowId = 0;
+    std::vector<std::string> paths;
+};
+PendingDrop pendingDrop;
+
+// The window a drop came to; SDL names none when the files land on the application itself.
+HWND DropTarget(Uint32 windowId) {
+    if (HWND window = WindowOfNativeId(windowId))
+        return window;
+    WindowRecord* first = windowId ? nullptr : FirstWindow();
+    return first ? first->handle : nullptr;
+}
+
+void PostDrop(const SDL_DropEvent& event) {
+    switch (event.type) {
+    case SDL_DROPBEGIN:
+        pendingDrop = PendingDrop{true, event.windowID, {}};
+        break;
+    case SDL_DROPFILE:
+        if (!pendingDrop.open) {
+            QueueDroppedFiles(DropTarget(event.windowID), {event.file});
+            break;
+        }
+        pendingDrop.paths.push_back(event.file);
+        break;
+    case SDL_DROPCOMPLETE:
+        QueueDroppedFiles(DropTarget(pendingDrop.windowId), pendingDrop.paths);
+        pendingDrop = PendingDrop{};
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 void PostFromEvent(const SDL_Event& event) {
@@ -213,6 +289,16 @@ void PostFromEvent(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         PostMouseButton(event.button);
+        break;
+    case SDL_MOUSEWHEEL:
+        PostMouseWheel(event.wheel);
+        break;
+    case SDL_DROPBEGIN:
+    case SDL_DROPFILE:
+    case SDL_DROPCOMPLETE:
+        PostDrop(event.drop);
+        if (event.type == SDL_DROPFILE)
+            SDL_free(event.drop.file);
         break;
     default:
         break; // SDL_QUIT among them: closing goes through each window's WM_CLOSE
@@ -236,6 +322,27 @@ bool BackendWaitEvent() {
         return false;
     PostFromEvent(event);
     return true;
+}
+
+bool BackendWaitEventTimeout(DWORD milliseconds) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return false;
+    SDL_Event event;
+    int       limit = milliseconds > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(milliseconds);
+    if (!SDL_WaitEventTimeout(&event, limit))
+        return false;
+    PostFromEvent(event);
+    return true;
+}
+
+// SDL tells the display that its windows take drops while its drop events are enabled; they stay
+// enabled for every window once one accepts files.
+void BackendAcceptFiles(WindowRecord&, bool accept) {
+    if (accept && EnsureVideo()) {
+        SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
+        SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+        SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
+    }
 }
 
 // Over one of the program's windows (or while a drag keeps the pointer captured) the window's

@@ -1,37 +1,36 @@
-// SHELL32's dropped files for the non-Windows backends: a backend hands the names of files
-// dropped on a window to QueueDroppedFiles; the window receives WM_DROPFILES with a drop handle
-// that DragQueryFileA reads and DragFinish frees. Only windows that accept files receive it.
+// SHELL32's drag and drop for the non-Windows backends: which windows accept files, the drops
+// that the backend posts as WM_DROPFILES, and the queries on them. The backend reads the native
+// drop events and says which window they came to.
 #include "platform/win32emu/Win32Emu.h"
 
-#include <algorithm>
 #include <cstring>
-#include <string>
-#include <vector>
+#include <map>
 
 namespace vorn_platform {
 namespace {
 
-struct DropRecord {
-    std::vector<std::string> names;
-};
+// Every drop not yet finished, by handle; a handle is never reused, so a finished one is unknown.
+std::map<uintptr_t, std::vector<std::string>> drops;
 
-std::vector<HWND>        accepting;
-std::vector<DropRecord*> drops; // handed out and not yet finished
-
-DropRecord* FindDrop(HDROP drop) {
-    auto found = std::find(drops.begin(), drops.end(), reinterpret_cast<DropRecord*>(drop));
-    return found == drops.end() ? nullptr : *found;
+const std::vector<std::string>* FindDrop(HDROP drop) {
+    auto it = drops.find(reinterpret_cast<uintptr_t>(drop));
+    return it == drops.end() ? nullptr : &it->second;
 }
 
 } // namespace
 
-bool QueueDroppedFiles(HWND window, const std::vector<std::string>& names) {
-    if (names.empty() || std::find(accepting.begin(), accepting.end(), window) == accepting.end())
+bool QueueDroppedFiles(HWND window, const std::vector<std::string>& paths) {
+    WindowRecord* record = FindWindowRecord(window);
+    if (!record || !record->acceptsFiles || paths.empty())
         return false;
-    DropRecord* record = new DropRecord{names};
-    drops.push_back(record);
-    QueueMessage(window, WM_DROPFILES, reinterpret_cast<WPARAM>(record), 0);
+    uintptr_t handle = NewHandle();
+    drops[handle] = paths;
+    QueueMessage(window, WM_DROPFILES, static_cast<WPARAM>(handle), 0);
     return true;
+}
+
+void ResetDrops() {
+    drops.clear();
 }
 
 } // namespace vorn_platform
@@ -39,35 +38,32 @@ bool QueueDroppedFiles(HWND window, const std::vector<std::string>& names) {
 using namespace vorn_platform;
 
 void WINAPI DragAcceptFiles(HWND window, BOOL accept) {
-    accepting.erase(std::remove(accepting.begin(), accepting.end(), window), accepting.end());
-    if (accept)
-        accepting.push_back(window);
+    BackendTrace(std::string("DragAcceptFiles(") + (accept ? "TRUE" : "FALSE") + ")");
+    if (WindowRecord* record = FindWindowRecord(window)) {
+        record->acceptsFiles = accept != FALSE;
+        BackendAcceptFiles(*record, record->acceptsFiles);
+    }
 }
 
-// With index 0xFFFFFFFF the number of files; otherwise the length of name index (without its
-// terminator), copied into buffer cut to size - 1 characters when buffer is given.
-UINT WINAPI DragQueryFileA(HDROP drop, UINT index, LPSTR buffer, UINT size) {
-    DropRecord* record = FindDrop(drop);
-    if (!record)
+UINT WINAPI DragQueryFileA(HDROP drop, UINT index, LPSTR file, UINT size) {
+    const std::vector<std::string>* paths = FindDrop(drop);
+    if (!paths)
         return 0;
     if (index == 0xFFFFFFFFu)
-        return static_cast<UINT>(record->names.size());
-    if (index >= record->names.size())
+        return static_cast<UINT>(paths->size());
+    if (index >= paths->size())
         return 0;
-    const std::string& name = record->names[index];
-    if (buffer && size > 0) {
-        size_t length = std::min<size_t>(name.size(), size - 1);
-        std::memcpy(buffer, name.data(), length);
-        buffer[length] = '\0';
-        return static_cast<UINT>(length);
-    }
-    return static_cast<UINT>(name.size());
+    const std::string& path = (*paths)[index];
+    if (!file)
+        return static_cast<UINT>(path.size());
+    if (size == 0)
+        return 0;
+    size_t copied = path.size() < size - 1 ? path.size() : size - 1;
+    std::memcpy(file, path.data(), copied);
+    file[copied] = '\0';
+    return static_cast<UINT>(copied);
 }
 
 void WINAPI DragFinish(HDROP drop) {
-    DropRecord* record = FindDrop(drop);
-    if (!record)
-        return;
-    drops.erase(std::find(drops.begin(), drops.end(), record));
-    delete record;
+    drops.erase(reinterpret_cast<uintptr_t>(drop));
 }

@@ -20,8 +20,9 @@ struct WindowRecord {
     DWORD       exStyle = 0;
     int         x = 0, y = 0, width = 0, height = 0;
     bool        visible = false;
-    int         pixelFormat = 0;  // 1-based index set by SetPixelFormat; 0 for none
-    void*       native = nullptr; // the backend's window
+    int         pixelFormat = 0;      // 1-based index set by SetPixelFormat; 0 for none
+    bool        acceptsFiles = false; // DragAcceptFiles(TRUE): dropped files come as WM_DROPFILES
+    void*       native = nullptr;     // the backend's window
 };
 
 // A device context: a window's (GetDC), the screen's (GetDC(NULL)) or a memory context
@@ -91,6 +92,9 @@ bool QueueDroppedFiles(HWND window, const std::vector<std::string>& names);
 // Calls the window's procedure at once, as Windows does for sent messages; 0 for an unknown window.
 LRESULT SendToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Frees every drop that DragFinish has not freed.
+void ResetDrops();
+
 // Adds a box to the record that PlatformMessageBoxes returns.
 void RecordMessageBox(HWND owner, const char* text, const char* caption, UINT type);
 
@@ -119,6 +123,10 @@ void BackendDestroyWindow(WindowRecord& window);
 void BackendShowWindow(WindowRecord& window, bool visible);
 void BackendPumpEvents(); // turns waiting native events into queued messages; returns at once
 bool BackendWaitEvent();  // blocks until a native event arrives; false when none ever can
+// Blocks until a native event arrives or milliseconds pass; false when none arrived.
+bool BackendWaitEventTimeout(DWORD milliseconds);
+// Tells the native window whether files may be dropped on it.
+void BackendAcceptFiles(WindowRecord& window, bool accept);
 int  BackendShowMessageBox(HWND owner, const char* text, const char* caption, UINT type);
 
 void BackendSetFocus(WindowRecord& window); // gives the native window the input focus

@@ -141,6 +141,7 @@ void ResetWindows() {
     queue.clear();
     quitPosted = false;
     applicationActive = false;
+    ResetDrops();
 }
 
 } // namespace vorn_platform
@@ -321,6 +322,30 @@ BOOL WINAPI WaitMessage(void) {
     if (!queue.empty() || quitPosted)
         return TRUE;
     return BackendWaitEvent() ? TRUE : FALSE;
+}
+
+// Native events that queue no message (the backend ignores some) keep it waiting until the
+// time is up, as on Windows, where only input wakes it.
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
+                                       DWORD milliseconds, DWORD wakeMask) {
+    if (count != 0)
+        return WAIT_FAILED; // no waitable objects exist here
+    DWORD start = timeGetTime();
+    for (;;) {
+        BackendPumpEvents();
+        if (!queue.empty() || quitPosted)
+            return WAIT_OBJECT_0;
+        if (milliseconds == INFINITE) {
+            if (!BackendWaitEvent())
+                return WAIT_FAILED;
+            continue;
+        }
+        DWORD waited = timeGetTime() - start;
+        if (waited >= milliseconds || !BackendWaitEventTimeout(milliseconds - waited))
+            break;
+    }
+    BackendPumpEvents();
+    return !queue.empty() || quitPosted ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 
 HDC WINAPI GetDC(HWND window) {

@@ -192,6 +192,92 @@ TEST_F(Sdl2Test, WaitMessageReturnsOnceAnEventArrives) {
     EXPECT_EQ(msg.wParam, static_cast<WPARAM>(VK_ESCAPE));
 }
 
+TEST_F(Sdl2Test, TheWheelTurnsInWheelDeltaUnits) {
+    struct Case {
+        Sint32 y;
+        float  preciseY;
+        Uint32 direction;
+        int    delta; // 0: no message
+    };
+    const Case cases[] = {
+        {1, 1.0f, SDL_MOUSEWHEEL_NORMAL, WHEEL_DELTA},
+        {-2, -2.0f, SDL_MOUSEWHEEL_NORMAL, -2 * WHEEL_DELTA},
+        {1, 1.0f, SDL_MOUSEWHEEL_FLIPPED, -WHEEL_DELTA},
+        {0, 0.25f, SDL_MOUSEWHEEL_NORMAL, 30}, // a touchpad's part of a notch
+        {0, 0.0f, SDL_MOUSEWHEEL_NORMAL, 0},   // sideways only
+    };
+    for (const Case& c : cases) {
+        received.clear();
+        SDL_Event event{};
+        event.type = SDL_MOUSEWHEEL;
+        event.wheel.windowID = windowId;
+        event.wheel.y = c.y;
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+        event.wheel.preciseY = c.preciseY;
+#endif
+        event.wheel.direction = c.direction;
+        Push(event);
+        Drain();
+        if (c.delta == 0) {
+            EXPECT_TRUE(received.empty()) << c.preciseY;
+            continue;
+        }
+        ASSERT_EQ(received.size(), 1u) << c.preciseY;
+        EXPECT_EQ(received[0].message, static_cast<UINT>(WM_MOUSEWHEEL));
+        EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(received[0].wParam), c.delta) << c.preciseY;
+    }
+}
+
+TEST_F(Sdl2Test, OneDragOfFilesIsOneDropOnAWindowThatAcceptsThem) {
+    auto pushDrop = [this](Uint32 type, const char* file) {
+        SDL_Event event{};
+        event.type = type;
+        event.drop.windowID = windowId;
+        event.drop.file = file ? SDL_strdup(file) : nullptr; // the backend frees it
+        Push(event);
+    };
+    auto drag = [&](std::vector<const char*> files) {
+        pushDrop(SDL_DROPBEGIN, nullptr);
+        for (const char* file : files)
+            pushDrop(SDL_DROPFILE, file);
+        pushDrop(SDL_DROPCOMPLETE, nullptr);
+    };
+    drag({"/tmp/one.glb"});
+    Drain();
+    EXPECT_TRUE(received.empty()); // not accepted yet
+
+    DragAcceptFiles(window, TRUE);
+    drag({"/tmp/one.glb", "/tmp/two.obj"});
+    pushDrop(SDL_DROPFILE, "/tmp/alone.stl"); // outside a begin and complete pair
+    Drain();
+    ASSERT_EQ(received.size(), 2u);
+    std::vector<std::vector<std::string>> drops;
+    for (const Received& r : received) {
+        ASSERT_EQ(r.message, static_cast<UINT>(WM_DROPFILES));
+        HDROP                    drop = reinterpret_cast<HDROP>(r.wParam);
+        std::vector<std::string> files;
+        for (UINT i = 0; i < DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0); ++i) {
+            std::string file(DragQueryFileA(drop, i, nullptr, 0) + 1, '\0');
+            DragQueryFileA(drop, i, &file[0], static_cast<UINT>(file.size()));
+            file.pop_back();
+            files.push_back(file);
+        }
+        DragFinish(drop);
+        drops.push_back(files);
+    }
+    EXPECT_EQ(drops[0], (std::vector<std::string>{"/tmp/one.glb", "/tmp/two.obj"}));
+    EXPECT_EQ(drops[1], (std::vector<std::string>{"/tmp/alone.stl"}));
+}
+
+TEST_F(Sdl2Test, MsgWaitEndsWithAnEventOrAtItsTimeLimit) {
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT), WAIT_TIMEOUT);
+    PushKey(SDL_KEYDOWN, SDLK_SPACE);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000, QS_ALLINPUT), WAIT_OBJECT_0);
+    Drain();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].wParam, static_cast<WPARAM>(VK_SPACE));
+}
+
 // A DIB section and memory context with a real font, as the bitmap font makes them.
 struct TextCanvas {
     HDC     dc = nullptr;

@@ -42,7 +42,7 @@ TEST(ViewerOptionsTest, ReadsEveryOptionAndTheFiles) {
         << error;
     EXPECT_EQ(options.frames, 7);
     EXPECT_EQ(options.screenshot, "a.JPG");
-    EXPECT_EQ(options.screenshotFormat, ImageFormatJpg);
+    EXPECT_EQ(options.screenshotFormat, ScreenshotJpg);
     EXPECT_TRUE(options.holdAnimation);
     EXPECT_EQ(options.atSeconds, 1.5f);
     EXPECT_TRUE(options.fit);
@@ -68,10 +68,11 @@ TEST(ViewerOptionsTest, ReadsEveryOptionAndTheFiles) {
     EXPECT_FALSE(options.files[2].model);
     EXPECT_EQ(options.files[2].animation, "2.KNX"); // no b.knx beside it
 
-    for (const auto& [text, format] : {std::pair<const char*, ImageFormat>{"x.png", ImageFormatPng},
-                                       {"x.jpeg", ImageFormatJpg},
-                                       {"x.BMP", ImageFormatBmp},
-                                       {"x.tga", ImageFormatTga}}) {
+    for (const auto& [text, format] :
+         {std::pair<const char*, ScreenshotFormat>{"x.png", ScreenshotPng},
+          {"x.jpeg", ScreenshotJpg},
+          {"x.BMP", ScreenshotBmp},
+          {"x.tga", ScreenshotTga}}) {
         ASSERT_EQ(Parse({"--screenshot", text}, &options, &error), ViewerArgumentsRun) << text;
         EXPECT_EQ(options.screenshotFormat, format) << text;
     }

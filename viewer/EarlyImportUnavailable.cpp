@@ -1,0 +1,9 @@
+// The early import where model files cannot be imported: nothing is ever started.
+#include "viewer/EarlyImport.h"
+
+void StartEarlyImport(const std::string&, int32_t) {}
+
+bool TakeEarlyImport(const std::string&, int32_t, std::string*, std::string*, std::string*,
+                     std::string*, bool*) {
+    return false;
+}

@@ -98,7 +98,8 @@ TEST(ConvertDemo, FitShowsEachModelCentredAtAboutTwoThirdsOfTheView) {
 }
 
 // The glTF's and the Collada file's animations play: two times show different pictures, and the
-// model stays in view at both.
+// model stays in view at both, spanning 40% of the view's width or height. (The Collada file's
+// cubes spread into a long sparse row as it plays, and the view frames the whole row.)
 TEST(ConvertDemo, ConvertedAnimationsPlay) {
     for (const char* model : {"glTF2/simple_skin/simple_skin.gltf",
                               "Collada/anims_with_full_rotations_between_keys.DAE"}) {
@@ -108,8 +109,12 @@ TEST(ConvertDemo, ConvertedAnimationsPlay) {
         Screenshot later = Show(model, dir, {"--at", "1.5"});
         ASSERT_FALSE(start.rgb.empty());
         ASSERT_FALSE(later.rgb.empty());
-        EXPECT_GT(Drawn(start).count, size_t(width * height / 100));
-        EXPECT_GT(Drawn(later).count, size_t(width * height / 100));
+        for (const Screenshot* shot : {&start, &later}) {
+            Extent e = Drawn(*shot);
+            ASSERT_GT(e.count, 0u);
+            EXPECT_TRUE(e.right - e.left + 1 >= width * 0.4 || e.bottom - e.top + 1 >= height * 0.4)
+                << "spans " << e.right - e.left + 1 << " x " << e.bottom - e.top + 1;
+        }
         size_t changed = 0;
         for (int y = overlayHeight; y < height; ++y) {
             for (int x = 0; x < width; ++x)

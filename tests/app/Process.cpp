@@ -79,10 +79,13 @@ void Process::Stop() {
     reaped = true;
 }
 
+// The output files go, and so do the empty files that reserved their names.
 Process::~Process() {
     Stop();
-    std::remove(outPath.c_str());
-    std::remove(errPath.c_str());
+    for (const std::string* path : {&outPath, &errPath}) {
+        std::remove(path->c_str());
+        std::remove(path->substr(0, path->size() - 4).c_str());
+    }
 }
 
 bool Process::Running() {

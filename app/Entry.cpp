@@ -62,18 +62,6 @@ bool ParseSeconds(const char* text, float* seconds) {
     return true;
 }
 
-// One warning line per texture that the scene names but that could not be used.
-void PrintTextureProblems() {
-    for (const TextureProblem& problem : CKernel::textureProblems) {
-        if (problem.places.empty())
-            std::fprintf(stderr, "vorn-demo: warning: texture \"%s\": %s\n", problem.name.c_str(),
-                         problem.reason.c_str());
-        else
-            std::fprintf(stderr, "vorn-demo: warning: texture \"%s\" (looked in %s): %s\n",
-                         problem.name.c_str(), problem.places.c_str(), problem.reason.c_str());
-    }
-}
-
 int Fail(const char* what) {
     std::fprintf(stderr, "vorn-demo: %s\n", what);
     return 1;
@@ -221,4 +209,15 @@ int DemoMain(HINSTANCE instance, int argc, char** argv) {
         break;
     }
     return RunDemo(instance, options);
+}
+
+void PrintTextureProblems() {
+    for (const TextureProblem& problem : CKernel::textureProblems) {
+        if (problem.places.empty())
+            std::fprintf(stderr, "vorn-demo: warning: texture \"%s\": %s\n", problem.name.c_str(),
+                         problem.reason.c_str());
+        else
+            std::fprintf(stderr, "vorn-demo: warning: texture \"%s\" (looked in %s): %s\n",
+                         problem.name.c_str(), problem.places.c_str(), problem.reason.c_str());
+    }
 }

@@ -36,3 +36,6 @@ int RunDemo(HINSTANCE instance, const DemoOptions& options);
 // The whole program: arguments (usage on stdout for --help and 0; usage on stderr and 2 when they
 // are bad), then RunDemo.
 int DemoMain(HINSTANCE instance, int argc, char** argv);
+// One "vorn-demo: warning:" line on stderr per texture that the loaded scene names but that
+// could not be used (CKernel::textureProblems).
+void PrintTextureProblems();

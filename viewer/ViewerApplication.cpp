@@ -3,6 +3,7 @@
 #include "viewer/ViewerApplication.h"
 
 #include "anim/KeyFrame.h"
+#include "app/Entry.h"
 #include "gl/EntryPoints.h"
 #include "render/Camera.h"
 #include "render/Lighting.h"
@@ -69,18 +70,6 @@ void Multiply(const double a[3][3], const double b[3][3], double out[3][3]) {
 void Apply(const double m[3][3], const double p[3], double out[3]) {
     for (int i = 0; i < 3; ++i)
         out[i] = m[i][0] * p[0] + m[i][1] * p[1] + m[i][2] * p[2];
-}
-
-// One stderr line per texture that the scene names but that could not be used.
-void PrintTextureProblems() {
-    for (const TextureProblem& problem : CKernel::textureProblems) {
-        if (problem.places.empty())
-            std::fprintf(stderr, "vorn-demo: warning: texture \"%s\": %s\n", problem.name.c_str(),
-                         problem.reason.c_str());
-        else
-            std::fprintf(stderr, "vorn-demo: warning: texture \"%s\" (looked in %s): %s\n",
-                         problem.name.c_str(), problem.places.c_str(), problem.reason.c_str());
-    }
 }
 
 } // namespace

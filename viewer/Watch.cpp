@@ -4,6 +4,7 @@
 #include "viewer/Watch.h"
 
 #include "anim/KeyFrame.h"
+#include "app/Entry.h"
 #include "io/TGAImage.h"
 #include "platform/FileWatch.h"
 #include "platform/win32_subset.h"
@@ -61,12 +62,6 @@ void RestoreShown(CViewerApplication& application, Shown& shown) {
     CKernel::materialList = shown.materials, CKernel::textureList = shown.textures;
     CKernel::textureProblems = shown.problems;
     application.sceneFile = shown.sceneFile, application.animationFile = shown.animationFile;
-}
-
-void PrintTextureProblems() {
-    for (const TextureProblem& problem : CKernel::textureProblems)
-        std::fprintf(stderr, "vorn-demo: warning: texture \"%s\": %s\n", problem.name.c_str(),
-                     problem.reason.c_str());
 }
 
 } // namespace

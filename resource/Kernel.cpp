@@ -2,6 +2,7 @@
 // their release.
 #include "resource/Kernel.h"
 
+#include "gl/Extensions.h"
 #include "io/FileStream.h"
 #include "io/TGAImage.h"
 #include "resource/Material.h"
@@ -17,6 +18,7 @@ CMaterial*                  CKernel::materialList = nullptr;
 CTexture*                   CKernel::textureList = nullptr;
 std::string                 CKernel::sceneFile;
 std::vector<TextureProblem> CKernel::textureProblems;
+int64_t                     CKernel::textureBudget = int64_t{2} << 30;
 
 namespace {
 
@@ -103,6 +105,43 @@ std::string SceneFolder(const char* sceneFile) {
     return fs::path(sceneFile).parent_path().string();
 }
 
+// The sides of a TGA file's image and the bytes its decoded pixels take, from the 18-byte header
+// alone; false when the header cannot be read (the TGA reader then says why the file is refused).
+bool PeekTgaSize(const std::string& fileName, int32_t* width, int32_t* height, int64_t* bytes) {
+    CFileStream stream;
+    uint8_t     header[18];
+    if (!stream.Open(fileName.c_str(), FileModeRead) || stream.Read(header, 18, 1) != 1)
+        return false;
+    *width = header[12] | header[13] << 8;
+    *height = header[14] | header[15] << 8;
+    int type = header[2] & ~8, depth = header[16];
+    int perPixel = type == 2 ? (depth == 32 ? 4 : 3) : 1; // indexed and grey hold one byte
+    *bytes = int64_t{*width} * *height * perPixel;
+    return true;
+}
+
+// "3 MiB" above a mebibyte, otherwise "1234 bytes"; MiB round up.
+std::string Size(int64_t bytes) {
+    const int64_t mib = int64_t{1} << 20;
+    if (bytes < mib)
+        return std::to_string(bytes) + " bytes";
+    return std::to_string((bytes + mib - 1) / mib) + " MiB";
+}
+
+// Why the texture's pixels cannot be taken, or empty: a side past the driver's largest texture,
+// or the registered textures' bytes and these past the budget.
+std::string OverLimits(int32_t width, int32_t height, int64_t bytes) {
+    if (maxTextureSize > 0 && (width > maxTextureSize || height > maxTextureSize))
+        return "refused: " + std::to_string(width) + "x" + std::to_string(height) +
+               " is larger than the driver's largest texture (" + std::to_string(maxTextureSize) +
+               ")";
+    int64_t used = CKernel::TextureBytes();
+    if (bytes > CKernel::textureBudget - used)
+        return "refused: its " + Size(bytes) + " of pixels would take the scene's textures past " +
+               Size(CKernel::textureBudget) + " (" + Size(used) + " already loaded)";
+    return std::string();
+}
+
 // Keeps one problem per texture name, the first.
 void NoteProblem(const char* name, const std::string& places, const std::string& reason) {
     for (const TextureProblem& problem : CKernel::textureProblems) {
@@ -180,6 +219,13 @@ bool CKernel::LoadMaterials(CFileStream* stream) {
     return true;
 }
 
+int64_t CKernel::TextureBytes() {
+    int64_t total = 0;
+    for (CUnknown* texture = textureList; texture; texture = texture->next)
+        total += static_cast<CTexture*>(texture)->pixelBytes;
+    return total;
+}
+
 CMaterial* CKernel::FindMaterial(const char* name) {
     if (!materialList)
         return nullptr;
@@ -207,6 +253,15 @@ CTexture* CKernel::GetTexture(const char* name) {
                           "a \"..\" part)");
         return nullptr;
     }
+    int32_t width = 0, height = 0;
+    int64_t bytes = 0;
+    if (PeekTgaSize(fileName, &width, &height, &bytes)) {
+        std::string refused = OverLimits(width, height, bytes);
+        if (!refused.empty()) {
+            NoteProblem(name, places, fileName + ": " + refused);
+            return nullptr;
+        }
+    }
     CTGAImage* image = new (std::nothrow) CTGAImage;
     if (!image || !image->Load(fileName.c_str())) {
         delete image;
@@ -221,6 +276,7 @@ CTexture* CKernel::GetTexture(const char* name) {
         return nullptr;
     }
     texture->Upload(image);
+    texture->pixelBytes = image->GetDataSize();
     delete image;
     AppendTo(textureList, texture);
     return texture;

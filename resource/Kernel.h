@@ -8,6 +8,7 @@
 
 #include "core/Unknown.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,12 @@ public:
     // The registered texture of that name, else a new one read from the file FindTextureFile
     // gives, uploaded (the rendering context must be current) and registered. Null, with one entry
     // in textureProblems per name, when no usable file is found, the name is refused or too long,
-    // or memory runs out.
+    // or memory runs out, or when its pixels (as its header gives them, before they are read)
+    // would take the registered textures past textureBudget or a side past the driver's largest
+    // texture size.
     static CTexture* GetTexture(const char* name);
+    // The pixel bytes that the registered textures hold together.
+    static int64_t TextureBytes();
 
     // Textures requested from now on are looked for beside this scene file first; null, or a
     // name without a folder, leaves the working folder alone. The mesh frame's Load sets it.
@@ -66,4 +71,7 @@ public:
     static CTexture*   textureList;  // owned head of the texture chain, or null
     static std::string sceneFile;    // the scene whose textures are being read, or empty
     static std::vector<TextureProblem> textureProblems; // in order of request; emptied on release
+    // The most pixel bytes that one registry (one scene) may hold in textures: 2 GiB, so that a
+    // scene naming thousands of large textures cannot exhaust memory. Tests lower it.
+    static int64_t textureBudget;
 };

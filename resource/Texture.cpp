@@ -89,7 +89,7 @@ bool CanUpload(const CImage* image, const UploadFormat& upload) {
 
 } // namespace
 
-CTexture::CTexture() : textureId(0), repeats(false) {
+CTexture::CTexture() : textureId(0), pixelBytes(0), repeats(false) {
     className = "CTexture";
 }
 

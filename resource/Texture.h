@@ -12,7 +12,7 @@ class CImage;
 
 class CTexture : public CUnknown {
 public:
-    CTexture(); // textureId 0, clamped
+    CTexture(); // textureId 0, no pixel bytes, clamped
     ~CTexture() override;
 
     // Deletes the texture object if there is one, then frees the name and chain. A second call
@@ -35,6 +35,7 @@ public:
     // call when they are that already. A new texture clamps.
     virtual void SetRepeat(bool repeat);
 
-    uint32_t textureId; // the OpenGL texture object name; 0 when there is none
-    bool     repeats;   // whether the wrap modes are GL_REPEAT rather than GL_CLAMP
+    uint32_t textureId;  // the OpenGL texture object name; 0 when there is none
+    int64_t  pixelBytes; // the size of the image it was made from, counted against the budget
+    bool     repeats;    // whether the wrap modes are GL_REPEAT rather than GL_CLAMP
 };

@@ -4,9 +4,9 @@
 #include "tools/Commands.h"
 
 #include "io/TGAImage.h"
+#include "tools/content/FileBytes.h"
 #include "tools/content/TgaCheck.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -53,23 +53,19 @@ Pam ToPam(const CImage& image) {
     return pam;
 }
 
-// Writes the PAM; on any failure removes what was written and names the problem.
+// Writes the PAM through a temporary file beside path; on failure path is untouched, nothing is
+// left behind, and problem gives the system's reason.
 bool WritePam(const char* path, const CImage& image, std::string* problem) {
-    Pam   pam = ToPam(image);
-    FILE* file = std::fopen(path, "wb");
-    if (!file) {
-        *problem = std::string("cannot create (") + std::strerror(errno) + ")";
-        return false;
-    }
-    std::fprintf(file, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL 255\nTUPLTYPE %s\nENDHDR\n",
-                 image.GetWidth(), image.GetHeight(), pam.depth, pam.tupleType);
-    bool written = std::fwrite(pam.data, 1, pam.size, file) == pam.size;
-    written = std::fclose(file) == 0 && written;
-    if (!written) {
-        std::remove(path);
-        *problem = "write error";
-    }
-    return written;
+    Pam  pam = ToPam(image);
+    char header[160];
+    int  length =
+        std::snprintf(header, sizeof header,
+                      "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL 255\nTUPLTYPE %s\nENDHDR\n",
+                      image.GetWidth(), image.GetHeight(), pam.depth, pam.tupleType);
+    StagedFiles file;
+    std::string failed;
+    return file.Write(path, header, static_cast<size_t>(length), pam.data, pam.size, problem) &&
+           file.Commit(&failed, problem);
 }
 
 // Decodes the file; false with the reason the reader refused it.

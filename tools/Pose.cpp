@@ -237,37 +237,10 @@ std::string MtlText(const char* scenePath, const std::vector<std::string>& used)
     return text;
 }
 
-// Writes text to path's temporary file beside it (path.tmp); false after one line on stderr
-// naming path and the reason, with nothing left behind.
-bool WriteTemporary(const std::string& path, const std::string& text) {
-    std::string temporary = path + ".tmp";
-    FILE*       file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        ToolError("%s: cannot create (%s)", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    written = std::fclose(file) == 0 && written;
-    if (!written) {
-        std::remove(temporary.c_str());
-        ToolError("%s: write error", path.c_str());
-    }
-    return written;
-}
-
-// Renames path's temporary file into place; false after one line on stderr.
-bool Replace(const std::string& path) {
-    std::error_code error;
-    std::filesystem::rename(path + ".tmp", path, error);
-    if (!error)
-        return true;
-    std::remove((path + ".tmp").c_str());
-    ToolError("%s: cannot replace (%s)", path.c_str(), error.message().c_str());
-    return false;
-}
-
 // The OBJ at path and its materials in a .mtl of the same base name beside it. Both are written
 // in full before either replaces a file, so the OBJ never names a materials file left unwritten.
+// False after one line on stderr naming the file and the system's reason, with nothing left
+// behind.
 bool WriteObj(const char* path, const char* scenePath, const CMeshFrame& frame) {
     std::string mtlPath = std::filesystem::path(path).replace_extension(".mtl").string();
     std::string obj;
@@ -277,17 +250,16 @@ bool WriteObj(const char* path, const char* scenePath, const CMeshFrame& frame) 
     long base = 1;
     for (int32_t i = 0; i < frame.meshCount; ++i)
         WriteObjMesh(&obj, frame.meshes[i], &base, &used);
-    if (!WriteTemporary(path, obj))
-        return false;
-    if (!WriteTemporary(mtlPath, MtlText(scenePath, used))) {
-        std::remove((std::string(path) + ".tmp").c_str());
-        return false;
-    }
-    if (!Replace(mtlPath)) {
-        std::remove((std::string(path) + ".tmp").c_str());
-        return false;
-    }
-    return Replace(path);
+    std::string mtl = MtlText(scenePath, used), failed, problem;
+    StagedFiles files;
+    if (!files.Write(path, obj.data(), obj.size(), nullptr, 0, &problem))
+        failed = path;
+    else if (!files.Write(mtlPath, mtl.data(), mtl.size(), nullptr, 0, &problem))
+        failed = mtlPath;
+    else if (files.Commit(&failed, &problem))
+        return true;
+    ToolError("%s: %s", failed.c_str(), problem.c_str());
+    return false;
 }
 
 int Pose(const Options& o) {

@@ -6,6 +6,7 @@
 
 #include "math/Math.h"
 #include "tools/Commands.h"
+#include "tools/content/FileBytes.h"
 #include "tools/content/MesWriter.h"
 
 #include <cmath>
@@ -265,18 +266,25 @@ bool WriteSample(const std::string& dir, std::vector<std::string>* written, std:
     KnxAnimation animation;
     BuildSampleScene(&scene);
     BuildSampleAnimation(scene, &animation);
-    std::string mes = dir + "/2.MES", knx = dir + "/2.KNX";
-    if (!WriteMes(mes.c_str(), scene, problem)) {
+    std::string              mes = dir + "/2.MES", knx = dir + "/2.KNX", failed;
+    StagedFiles              files;
+    std::vector<std::string> staged{mes, knx};
+    if (!WriteMes(&files, mes, scene, problem)) {
         *problem = mes + ": " + *problem;
         return false;
     }
-    written->push_back(mes);
-    if (!WriteKnx(knx.c_str(), animation, problem)) {
+    if (!WriteKnx(&files, knx, animation, problem)) {
         *problem = knx + ": " + *problem;
         return false;
     }
-    written->push_back(knx);
-    return WriteSampleTextures(dir, written, problem);
+    if (!WriteSampleTextures(&files, dir, &staged, problem))
+        return false;
+    if (!files.Commit(&failed, problem)) {
+        *problem = failed + ": " + *problem;
+        return false;
+    }
+    written->insert(written->end(), staged.begin(), staged.end());
+    return true;
 }
 
 namespace {

@@ -8,6 +8,9 @@
 #include "tools/content/MesData.h"
 
 #include <string>
+#include <vector>
+
+class StagedFiles;
 
 // The frames of the sample animation: the last key repeats the first, so 120 intervals at
 // 30 frames per second loop every 4 seconds.
@@ -18,8 +21,10 @@ void BuildSampleScene(MesScene* scene);
 void BuildSampleAnimation(const MesScene& scene, KnxAnimation* animation);
 
 // Writes 2.MES, 2.KNX and the texture files (NAME.TGA for every texture NAME) into dir, creating
-// dir when it is missing. Each written file's name goes to written. False with the problem.
+// dir when it is missing. No file is replaced until all are complete. Each written file's name
+// goes to written. False with the problem, naming the file; dir's files are then as they were.
 bool WriteSample(const std::string& dir, std::vector<std::string>* written, std::string* problem);
-// Writes the four textures (STEEL, PAINT, RUBBER and BRASS, each NAME.TGA) into dir, which exists.
-bool WriteSampleTextures(const std::string& dir, std::vector<std::string>* written,
-                         std::string* problem);
+// Writes the four textures (STEEL, PAINT, RUBBER and BRASS, each NAME.TGA) into files, for dir,
+// which exists; files moves them into place on Commit.
+bool WriteSampleTextures(StagedFiles* files, const std::string& dir,
+                         std::vector<std::string>* written, std::string* problem);

@@ -98,7 +98,7 @@ const SampleTexture textures[] = {
     {"BRASS", 32, ImageFormatRGB, true, PaintBrass},
 };
 
-bool WriteTexture(const std::string& dir, const SampleTexture& texture,
+bool WriteTexture(StagedFiles* files, const std::string& dir, const SampleTexture& texture,
                   std::vector<std::string>* written, std::string* problem) {
     CImage image;
     if (!image.Create(texture.size, texture.size, texture.format)) {
@@ -109,7 +109,7 @@ bool WriteTexture(const std::string& dir, const SampleTexture& texture,
     TgaOptions options;
     options.runLength = texture.runLength;
     std::string path = dir + "/" + texture.name + ".TGA";
-    if (!WriteTga(path.c_str(), image, options, problem)) {
+    if (!WriteTga(files, path, image, options, problem)) {
         *problem = path + ": " + *problem;
         return false;
     }
@@ -119,10 +119,10 @@ bool WriteTexture(const std::string& dir, const SampleTexture& texture,
 
 } // namespace
 
-bool WriteSampleTextures(const std::string& dir, std::vector<std::string>* written,
-                         std::string* problem) {
+bool WriteSampleTextures(StagedFiles* files, const std::string& dir,
+                         std::vector<std::string>* written, std::string* problem) {
     for (const SampleTexture& texture : textures) {
-        if (!WriteTexture(dir, texture, written, problem))
+        if (!WriteTexture(files, dir, texture, written, problem))
             return false;
     }
     return true;

@@ -24,8 +24,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -687,6 +689,45 @@ bool WriteText(const std::string& path, const std::string& text) {
 }
 
 const char* const triangleObj = "o tri\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+
+// A conversion whose writes fail (here past a file size limit, as on a full disk) replaces
+// nothing: keep.MES and keep.KNX stay byte for byte, its texture (written before the scene failed)
+// does not appear, no temporary file is left, and the line names the file and the reason. A
+// folder that the conversion made is removed again.
+TEST(Convert, AFailedWriteLeavesTheFolderAsItWas) {
+    TempDir     inputs, out;
+    std::string obj = inputs.File("many.obj");
+    std::string text = "mtllib many.mtl\nusemtl paint\n"; // a plain colour: a 1x1 texture
+    for (int i = 0; i < 400; ++i) {
+        std::string x = std::to_string(i);
+        text += "v " + x + " 0 0\nv " + x + " 1 0\nv " + x + " 0 1\n";
+        text += "f " + std::to_string(3 * i + 1) + " " + std::to_string(3 * i + 2) + " " +
+                std::to_string(3 * i + 3) + "\n";
+    }
+    ASSERT_TRUE(WriteText(obj, text));
+    ASSERT_TRUE(WriteText(inputs.File("many.mtl"), "newmtl paint\nKd 1 0 0\n"));
+    ASSERT_TRUE(WriteText(out.File("keep.MES"), "the old scene"));
+    ASSERT_TRUE(WriteText(out.File("keep.KNX"), "the old animation"));
+    auto before = FolderFiles(out.path);
+
+    const long limit = 8192; // the texture and the animation fit, the scene does not
+    ToolResult full = RunTool({"convert", obj, out.path, "--name", "keep"}, limit);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_THAT(full.err, HasSubstr("vorn-tool: " + out.File("keep.MES") + ": cannot write (" +
+                                    std::strerror(EFBIG) + ")"));
+    EXPECT_THAT(full.out, testing::Not(HasSubstr("wrote")));
+    EXPECT_EQ(FolderFiles(out.path), before);
+    ToolResult fresh = RunTool({"convert", obj, out.File("new"), "--name", "keep"}, limit);
+    EXPECT_EQ(fresh.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(out.File("new")));
+
+    ToolResult fits = RunTool({"convert", obj, out.path, "--name", "keep"});
+    ASSERT_EQ(fits.status, 0) << fits.err;
+    auto after = FolderFiles(out.path);
+    EXPECT_EQ(after.size(), 3u); // keep.MES, keep.KNX and the texture, nothing else
+    EXPECT_GT(after["keep.MES"].size(), size_t(limit));
+    EXPECT_LT(after["keep.KNX"].size(), size_t(limit));
+}
 
 // --name must name a file inside OUTDIR: anything else is a usage error naming the argument,
 // and nothing is written.

@@ -3,6 +3,7 @@
 // texture files "<name>.TGA" are written.
 #include "resource/Kernel.h"
 
+#include "gl/Extensions.h"
 #include "gl/fake/FakeGL.h"
 #include "io/FileStream.h"
 #include "io/TgaBuilder.h"
@@ -237,6 +238,49 @@ TEST_F(RegistryTest, GetTextureReadsBesideTheSceneAndNotesEachProblemOnce) {
     EXPECT_EQ(CKernel::GetTexture("wood"), wood); // from now on without the scene: registered
     CKernel::ReleaseResources();
     EXPECT_TRUE(CKernel::textureProblems.empty());
+}
+
+// A scene may name many large textures: past the budget each is refused, checked against its
+// header before its pixels are read, with one problem per name; emptying the registry frees it.
+TEST_F(RegistryTest, TexturesPastTheBudgetOrTheDriversSizeAreRefusedOneProblemEach) {
+    const int64_t savedBudget = CKernel::textureBudget;
+    const int32_t savedMaxSize = maxTextureSize;
+    TgaHeader     large;
+    large.width = large.height = 64;
+    const int64_t each = 64 * 64 * 3;
+    for (int i = 0; i < 6; ++i)
+        WriteFile("big" + std::to_string(i) + ".TGA", BuildTga(large, Bytes(each, uint8_t(i))));
+    TgaHeader huge; // claims 65535 x 65535 RGBA, 16 GiB, and holds no pixel at all
+    huge.width = huge.height = 65535;
+    huge.depth = 32;
+    WriteFile("huge.TGA", BuildTga(huge, {}));
+    CKernel::textureBudget = 3 * each;
+    maxTextureSize = 0;
+    for (int twice = 0; twice < 2; ++twice) {
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(CKernel::GetTexture(("big" + std::to_string(i)).c_str()) != nullptr, i < 3);
+        EXPECT_EQ(CKernel::GetTexture("huge"), nullptr);
+    }
+    EXPECT_EQ(Length(CKernel::textureList), 3);
+    EXPECT_EQ(CKernel::TextureBytes(), 3 * each);
+    ASSERT_EQ(CKernel::textureProblems.size(), 4u);
+    EXPECT_EQ(CKernel::textureProblems[0].name, "big3");
+    EXPECT_EQ(CKernel::textureProblems[0].reason,
+              "big3.TGA: refused: its 12288 bytes of pixels would take the scene's textures past "
+              "36864 bytes (36864 bytes already loaded)");
+    EXPECT_NE(CKernel::textureProblems[3].reason.find("huge.TGA: refused: its 16384 MiB"),
+              std::string::npos)
+        << CKernel::textureProblems[3].reason;
+
+    CKernel::ReleaseResources(); // a new scene starts with the whole budget
+    EXPECT_NE(CKernel::GetTexture("big5"), nullptr);
+    maxTextureSize = 32;
+    EXPECT_EQ(CKernel::GetTexture("big4"), nullptr);
+    ASSERT_EQ(CKernel::textureProblems.size(), 1u);
+    EXPECT_EQ(CKernel::textureProblems[0].reason,
+              "big4.TGA: refused: 64x64 is larger than the driver's largest texture (32)");
+    CKernel::textureBudget = savedBudget;
+    maxTextureSize = savedMaxSize;
 }
 
 TEST_F(RegistryTest, TextureNamesAreCaseSensitive) {

@@ -3,12 +3,14 @@
 
 #include "support/TempFile.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fcntl.h>
 
-ToolResult RunTool(const std::vector<std::string>& args) {
+ToolResult RunTool(const std::vector<std::string>& args, long fileSizeLimit) {
     TempFile out(".out"), err(".err");
     pid_t    child = fork();
     if (child == 0) {
@@ -16,6 +18,13 @@ ToolResult RunTool(const std::vector<std::string>& args) {
         int errFd = open(err.Path(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(outFd, 1);
         dup2(errFd, 2);
+        if (fileSizeLimit >= 0) {
+            std::signal(SIGXFSZ, SIG_IGN); // the write fails instead of ending the program
+            rlimit limit;
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = static_cast<rlim_t>(fileSizeLimit);
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(VORN_TOOL_PATH));
         for (const std::string& arg : args)

@@ -10,4 +10,7 @@ struct ToolResult {
     std::string err;
 };
 
-ToolResult RunTool(const std::vector<std::string>& args);
+// With fileSizeLimit at 0 or more, the program cannot make a file longer than that many bytes: a
+// write past it fails with EFBIG ("File too large"), as a full disk fails one, without mounting
+// anything. Its own output must stay under the limit.
+ToolResult RunTool(const std::vector<std::string>& args, long fileSizeLimit = -1);

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -313,6 +314,21 @@ TEST(SampleCommand, UsageAndFailures) {
     ToolResult blocked = RunTool({"sample", dir.File("file/sample")});
     EXPECT_EQ(blocked.status, 1);
     EXPECT_THAT(blocked.err, HasSubstr("cannot create"));
+}
+
+// A write that fails (here past a file size limit; a full disk fails the same way) leaves an
+// earlier sample exactly as it was, with no temporary file, and names the file and the reason.
+TEST(SampleCommand, AFailedWriteLeavesTheFolderAsItWas) {
+    TempDir dir;
+    ASSERT_EQ(RunTool({"sample", dir.path}).status, 0);
+    ASSERT_TRUE(WriteFile(dir.File("2.MES"), {'o', 'l', 'd'}));
+    auto       before = FolderFiles(dir.path);
+    ToolResult full = RunTool({"sample", dir.path}, 16384);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_THAT(full.err,
+                HasSubstr(dir.File("2.MES") + ": cannot write (" + std::strerror(EFBIG) + ")"));
+    EXPECT_THAT(full.out, testing::Not(HasSubstr("wrote")));
+    EXPECT_EQ(FolderFiles(dir.path), before);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -52,6 +53,14 @@ inline bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes
         return false;
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
+}
+
+// Every file of a folder and its bytes, by name: what a failed write must leave unchanged.
+inline std::map<std::string, std::vector<uint8_t>> FolderFiles(const std::string& folder) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files[entry.path().filename().string()] = ReadFile(entry.path().string());
+    return files;
 }
 
 inline MesMaterial ToolMaterial(const std::string& name, const std::string& texture, float seed) {

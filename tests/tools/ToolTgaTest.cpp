@@ -9,10 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -147,6 +151,32 @@ TEST(ToolTga, RefusedFilesAreNamedWithTheReasonAndWriteNothing) {
     ToolResult missing = RunTool({"decode-tga", "/nonexistent/a.tga", "/tmp/never.pam"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_THAT(missing.err, HasSubstr("/nonexistent/a.tga: cannot open"));
+}
+
+// A PAM that cannot be written in full (here past a file size limit, as on a full disk) leaves
+// the old OUT.pam as it was and no temporary file beside it, and says why.
+TEST(ToolTga, AFailedWriteKeepsTheOldOutput) {
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/vorn-decode-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    fs::path    dir = pattern;
+    TempFile    in(BuildTga(Header(2, 64, 64, 24), Bytes(64 * 64 * 3, 5)), ".tga");
+    std::string out = (dir / "out.pam").string();
+    FILE*       old = std::fopen(out.c_str(), "wb");
+    ASSERT_NE(old, nullptr);
+    std::fputs("old", old);
+    std::fclose(old);
+    ToolResult result = RunTool({"decode-tga", in.Path(), out}, 4096);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "vorn-tool: " + out + ": cannot write (" + std::strerror(EFBIG) + ")\n");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"out.pam"});
+    EXPECT_EQ(fs::file_size(out), 3u);
+    EXPECT_EQ(RunTool({"decode-tga", in.Path(), out}).status, 0); // without the limit it fits
+    EXPECT_GT(fs::file_size(out), 4096u);
+    fs::remove_all(dir);
 }
 
 TEST(ToolTga, InfoPrintsTheHeaderAndTheFormat) {

@@ -1,10 +1,12 @@
-// ByteOut, WriteWholeFile and ReadWholeFile.
+// ByteOut, StagedFiles, WriteWholeFile and ReadWholeFile.
 #include "tools/content/FileBytes.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 
 void ByteOut::U16(uint16_t value) {
     U8(static_cast<uint8_t>(value));
@@ -36,19 +38,85 @@ void ByteOut::Raw(const void* data, size_t size) {
     bytes.insert(bytes.end(), p, p + size);
 }
 
-bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes, std::string* problem) {
-    FILE* file = std::fopen(path, "wb");
+namespace {
+
+// A name in target's folder that no other writer picks: the target's, the process clock and a
+// counter; the file is created only when no file has that name.
+std::string TemporaryName(const std::string& target) {
+    static unsigned serial = 0;
+    auto            ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+    return target + "." + std::to_string(static_cast<unsigned long long>(ticks)) + "-" +
+           std::to_string(++serial) + ".part";
+}
+
+std::string Reason(const char* what, int error) {
+    return std::string(what) + " (" + std::strerror(error ? error : EIO) + ")";
+}
+
+// Renames the finished file over the target; where rename does not replace (Windows), the target
+// is removed first. False with errno set.
+bool MoveIntoPlace(const std::string& temporary, const std::string& target) {
+    if (std::rename(temporary.c_str(), target.c_str()) == 0)
+        return true;
+    int             error = errno;
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(target, ignored) && std::remove(target.c_str()) == 0 &&
+        std::rename(temporary.c_str(), target.c_str()) == 0)
+        return true;
+    errno = error;
+    return false;
+}
+
+} // namespace
+
+bool StagedFiles::Write(const std::string& path, const void* head, size_t headSize,
+                        const void* body, size_t bodySize, std::string* problem) {
+    std::string temporary = TemporaryName(path);
+    errno = 0;
+    FILE* file = std::fopen(temporary.c_str(), "wbx");
     if (!file) {
-        *problem = std::string("cannot create (") + std::strerror(errno) + ")";
+        *problem = Reason("cannot create", errno);
         return false;
     }
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    written = std::fclose(file) == 0 && written;
-    if (!written) {
-        std::remove(path);
-        *problem = "write error";
+    int error = 0;
+    if ((headSize > 0 && std::fwrite(head, 1, headSize, file) != headSize) ||
+        (bodySize > 0 && std::fwrite(body, 1, bodySize, file) != bodySize))
+        error = errno ? errno : EIO;
+    if (std::fclose(file) != 0 && error == 0)
+        error = errno ? errno : EIO;
+    if (error != 0) {
+        std::remove(temporary.c_str());
+        *problem = Reason("cannot write", error);
+        return false;
     }
-    return written;
+    staged.push_back(Staged{temporary, path});
+    return true;
+}
+
+bool StagedFiles::Commit(std::string* failedPath, std::string* problem) {
+    for (size_t i = 0; i < staged.size(); ++i) {
+        if (!MoveIntoPlace(staged[i].temporary, staged[i].target)) {
+            *failedPath = staged[i].target;
+            *problem = Reason("cannot replace", errno);
+            staged.erase(staged.begin(), staged.begin() + static_cast<ptrdiff_t>(i));
+            Discard();
+            return false;
+        }
+    }
+    staged.clear();
+    return true;
+}
+
+void StagedFiles::Discard() {
+    for (const Staged& file : staged)
+        std::remove(file.temporary.c_str());
+    staged.clear();
+}
+
+bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes, std::string* problem) {
+    StagedFiles file;
+    std::string failed;
+    return file.Write(path, bytes, problem) && file.Commit(&failed, problem);
 }
 
 bool ReadWholeFile(const char* path, std::vector<unsigned char>* bytes, std::string* problem) {

@@ -2,6 +2,7 @@
 // knows no format; the writers (MesWriter, KnxWriter, TgaWriter) lay their records out with it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,7 +27,39 @@ private:
     bool failed = false;
 };
 
-// Writes the bytes as the whole file; on failure removes what was written and gives the reason.
+// Files written beside their targets and moved into place together: no target is replaced until
+// every file of the set is complete, so a failed write leaves the folder as it was. The temporary
+// files that were not moved into place are removed when the set is discarded or destroyed.
+class StagedFiles {
+public:
+    StagedFiles() = default;
+    StagedFiles(const StagedFiles&) = delete;
+    StagedFiles& operator=(const StagedFiles&) = delete;
+    ~StagedFiles() { Discard(); }
+
+    // Writes head, then body, to a new temporary file in path's folder. False, with nothing left
+    // behind, with the system's reason: "cannot write (No space left on device)".
+    bool Write(const std::string& path, const void* head, size_t headSize, const void* body,
+               size_t bodySize, std::string* problem);
+    bool Write(const std::string& path, const std::vector<uint8_t>& bytes, std::string* problem) {
+        return Write(path, bytes.data(), bytes.size(), nullptr, 0, problem);
+    }
+    // Renames every file into place in the order written. False with the target that could not
+    // be replaced and the reason; the files after it are removed, those before it stay replaced.
+    bool Commit(std::string* failedPath, std::string* problem);
+    // Removes the temporary files not yet moved into place.
+    void Discard();
+
+private:
+    struct Staged {
+        std::string temporary, target;
+    };
+    std::vector<Staged> staged;
+};
+
+// Writes the bytes as the whole file through a temporary file beside it, renamed into place when
+// complete; on failure the old file is untouched, nothing is left behind, and problem gives the
+// system's reason.
 bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes, std::string* problem);
 // Reads a whole file into bytes; false with the system's reason when it cannot.
 bool ReadWholeFile(const char* path, std::vector<unsigned char>* bytes, std::string* problem);

@@ -52,3 +52,9 @@ bool WriteKnx(const char* path, const KnxAnimation& animation, std::string* prob
     std::vector<uint8_t> bytes;
     return EncodeKnx(animation, &bytes, problem) && WriteWholeFile(path, bytes, problem);
 }
+
+bool WriteKnx(StagedFiles* files, const std::string& path, const KnxAnimation& animation,
+              std::string* problem) {
+    std::vector<uint8_t> bytes;
+    return EncodeKnx(animation, &bytes, problem) && files->Write(path, bytes, problem);
+}

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class StagedFiles;
+
 struct KnxTrackData {
     std::string          name;
     int32_t              parent; // an earlier track's index, or -1 for a root
@@ -26,5 +28,9 @@ struct KnxAnimation {
 // tracks.
 bool EncodeKnx(const KnxAnimation& animation, std::vector<uint8_t>* bytes, std::string* problem);
 
-// EncodeKnx, then the whole file; false with the problem (nothing is left behind on failure).
+// EncodeKnx, then the whole file through a temporary file beside it; false with the problem
+// (the old file untouched, nothing left behind).
 bool WriteKnx(const char* path, const KnxAnimation& animation, std::string* problem);
+// EncodeKnx, then the file written into files, which moves it into place on Commit.
+bool WriteKnx(StagedFiles* files, const std::string& path, const KnxAnimation& animation,
+              std::string* problem);

@@ -110,3 +110,9 @@ bool WriteMes(const char* path, const MesScene& scene, std::string* problem) {
     std::vector<uint8_t> bytes;
     return EncodeMes(scene, &bytes, problem) && WriteWholeFile(path, bytes, problem);
 }
+
+bool WriteMes(StagedFiles* files, const std::string& path, const MesScene& scene,
+              std::string* problem) {
+    std::vector<uint8_t> bytes;
+    return EncodeMes(scene, &bytes, problem) && files->Write(path, bytes, problem);
+}

@@ -128,3 +128,9 @@ bool WriteTga(const char* path, const CImage& image, const TgaOptions& options,
     std::vector<uint8_t> bytes;
     return EncodeTga(image, options, &bytes, problem) && WriteWholeFile(path, bytes, problem);
 }
+
+bool WriteTga(StagedFiles* files, const std::string& path, const CImage& image,
+              const TgaOptions& options, std::string* problem) {
+    std::vector<uint8_t> bytes;
+    return EncodeTga(image, options, &bytes, problem) && files->Write(path, bytes, problem);
+}

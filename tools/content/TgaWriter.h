@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class StagedFiles;
+
 struct TgaOptions {
     bool runLength = false;   // image types 9, 10, 11 instead of 1, 2, 3
     bool topRowFirst = false; // descriptor bit 5; otherwise the bottom row is stored first
@@ -22,6 +24,10 @@ struct TgaOptions {
 bool EncodeTga(const CImage& image, const TgaOptions& options, std::vector<uint8_t>* bytes,
                std::string* problem);
 
-// EncodeTga, then the whole file; false with the problem (nothing is left behind on failure).
+// EncodeTga, then the whole file through a temporary file beside it; false with the problem
+// (the old file untouched, nothing left behind).
 bool WriteTga(const char* path, const CImage& image, const TgaOptions& options,
               std::string* problem);
+// EncodeTga, then the file written into files, which moves it into place on Commit.
+bool WriteTga(StagedFiles* files, const std::string& path, const CImage& image,
+              const TgaOptions& options, std::string* problem);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class StagedFiles;
 struct aiAnimation;
 struct aiNode;
 struct aiScene;
@@ -86,12 +87,14 @@ struct TextureResult {
     int  width = 0, height = 0;             // as written
     int  sourceWidth = 0, sourceHeight = 0; // as decoded
     bool alpha = false;                     // written with an alpha channel
+    bool notWritten = false;                // the image was had but its file failed
 };
 
 // Decodes the texture (an embedded one, or a file found from the model's folder; or the one pixel
 // of a plain texture) and writes it as a run-length TGA at path. Sides that are not powers of two
 // are resized to the nearest power of two, at most 2048, for drivers that take nothing else. False,
-// with the problem, when the image cannot be found, decoded or written.
+// with the problem, when the image cannot be found, decoded or written. The file goes into files,
+// which moves it into place on Commit.
 bool WriteConvertedTexture(const aiScene& input, const std::string& modelFolder,
                            const ConvertTexture& texture, const std::string& path,
-                           TextureResult* result, std::string* problem);
+                           StagedFiles* files, TextureResult* result, std::string* problem);

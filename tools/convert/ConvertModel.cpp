@@ -2,6 +2,7 @@
 // two files, in that order.
 #include "tools/convert/ConvertModel.h"
 
+#include "tools/content/FileBytes.h"
 #include "tools/content/MesWriter.h"
 
 #include <assimp/Importer.hpp>
@@ -83,10 +84,11 @@ std::string Join(const std::string& folder, const std::string& file) {
     return (std::filesystem::path(folder) / file).string();
 }
 
-// Writes every texture; one whose image cannot be had is written as a plain texture of its first
-// material's colour, with a note saying so. False when a file cannot be written.
+// Writes every texture into files; one whose image cannot be had is written as a plain texture of
+// its first material's colour, with a note saying so. False when a file cannot be written: a full
+// disk never turns an image into a plain colour.
 bool WriteTextures(const aiScene& input, const ConvertRequest& request, Progress* progress,
-                   ConvertResult* result, std::string* problem) {
+                   StagedFiles* files, ConvertResult* result, std::string* problem) {
     std::string     modelFolder = ModelFolder(request.input);
     ConvertedScene& scene = result->scene;
     for (size_t i = 0; i < scene.textures.size(); ++i) {
@@ -94,15 +96,15 @@ bool WriteTextures(const aiScene& input, const ConvertRequest& request, Progress
         progress->Stage("writing textures", float(i) / float(scene.textures.size()));
         std::string   path = Join(request.outFolder, texture.name + ".TGA"), why;
         TextureResult written;
-        if (!WriteConvertedTexture(input, modelFolder, texture, path, &written, &why)) {
-            if (texture.plain) {
+        if (!WriteConvertedTexture(input, modelFolder, texture, path, files, &written, &why)) {
+            if (texture.plain || written.notWritten) {
                 *problem = path + ": " + why;
                 return false;
             }
             scene.notes.push_back("texture \"" + texture.reference + "\": " + why +
                                   "; drawn in its material's colour instead");
             texture.plain = true;
-            if (!WriteConvertedTexture(input, modelFolder, texture, path, &written, &why)) {
+            if (!WriteConvertedTexture(input, modelFolder, texture, path, files, &written, &why)) {
                 *problem = path + ": " + why;
                 return false;
             }
@@ -146,6 +148,28 @@ bool CheckAnimation(const ConvertRequest& request, const aiScene& input, std::st
     return false;
 }
 
+// The textures, the scene and the animation, written into files in that order.
+bool WriteFiles(const aiScene& input, const ConvertRequest& request, Progress* progress,
+                StagedFiles* files, ConvertResult* result, std::string* problem) {
+    if (!WriteTextures(input, request, progress, files, result, problem))
+        return false;
+    progress->Stage("writing the scene");
+    std::string why;
+    result->scenePath = Join(request.outFolder, result->name + ".MES");
+    if (!WriteMes(files, result->scenePath, result->scene.scene, &why)) {
+        *problem = result->scenePath + ": " + why;
+        return false;
+    }
+    result->written.push_back("wrote " + result->scenePath);
+    result->animationPath = Join(request.outFolder, result->name + ".KNX");
+    if (!WriteKnx(files, result->animationPath, result->animation, &why)) {
+        *problem = result->animationPath + ": " + why;
+        return false;
+    }
+    result->written.push_back("wrote " + result->animationPath);
+    return true;
+}
+
 } // namespace
 
 bool ConvertModel(const ConvertRequest& request, ConvertResult* result, std::string* problem) {
@@ -179,25 +203,28 @@ bool ConvertModel(const ConvertRequest& request, ConvertResult* result, std::str
         RestPose(result->scene.scene, &result->animation);
     }
     std::error_code error;
-    std::filesystem::create_directories(request.outFolder, error);
+    bool            made = std::filesystem::create_directories(request.outFolder, error);
     if (!std::filesystem::is_directory(request.outFolder, error)) {
-        *problem = request.outFolder + ": cannot create the folder";
+        *problem = request.outFolder + ": cannot create the folder" +
+                   (error ? " (" + error.message() + ")" : std::string());
         return false;
     }
-    if (!WriteTextures(*input, request, progress, result, problem))
-        return false;
-    progress->Stage("writing the scene");
-    result->scenePath = Join(request.outFolder, result->name + ".MES");
-    if (!WriteMes(result->scenePath.c_str(), result->scene.scene, &why)) {
-        *problem = result->scenePath + ": " + why;
-        return false;
+    // Every file is complete before any replaces one already there, so a conversion that fails
+    // leaves the folder as it was (and removes the folder it made).
+    StagedFiles files;
+    std::string failed;
+    bool        written = WriteFiles(*input, request, progress, &files, result, problem);
+    if (written) {
+        progress->Stage("moving the files into place");
+        written = files.Commit(&failed, &why);
+        if (!written)
+            *problem = failed + ": " + why;
     }
-    result->written.push_back("wrote " + result->scenePath);
-    result->animationPath = Join(request.outFolder, result->name + ".KNX");
-    if (!WriteKnx(result->animationPath.c_str(), result->animation, &why)) {
-        *problem = result->animationPath + ": " + why;
-        return false;
+    if (!written) {
+        files.Discard();
+        result->written.clear();
+        if (made)
+            std::filesystem::remove(request.outFolder, error); // only when still empty
     }
-    result->written.push_back("wrote " + result->animationPath);
-    return true;
+    return written;
 }

@@ -149,7 +149,8 @@ bool Opaque(const Pixels& image) {
     return true;
 }
 
-bool Write(const Pixels& image, bool alpha, const std::string& path, std::string* problem) {
+bool Write(const Pixels& image, bool alpha, const std::string& path, StagedFiles* files,
+           std::string* problem) {
     CImage tga;
     if (!tga.Create(image.width, image.height, alpha ? ImageFormatRGBA : ImageFormatRGB)) {
         *problem = "out of memory";
@@ -164,7 +165,7 @@ bool Write(const Pixels& image, bool alpha, const std::string& path, std::string
     TgaOptions options;
     options.runLength = true;
     options.topRowFirst = true;
-    return WriteTga(path.c_str(), tga, options, problem);
+    return WriteTga(files, path, tga, options, problem);
 }
 
 } // namespace
@@ -179,7 +180,7 @@ bool TextureFound(const aiScene& input, const std::string& modelFolder,
 
 bool WriteConvertedTexture(const aiScene& input, const std::string& modelFolder,
                            const ConvertTexture& texture, const std::string& path,
-                           TextureResult* result, std::string* problem) {
+                           StagedFiles* files, TextureResult* result, std::string* problem) {
     Pixels image;
     if (texture.plain) {
         image.width = image.height = 1;
@@ -199,5 +200,6 @@ bool WriteConvertedTexture(const aiScene& input, const std::string& modelFolder,
     }
     result->width = width, result->height = height;
     result->alpha = !Opaque(image);
-    return Write(image, result->alpha, path, problem);
+    result->notWritten = !Write(image, result->alpha, path, files, problem);
+    return !result->notWritten;
 }

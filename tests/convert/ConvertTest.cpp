@@ -116,7 +116,11 @@ Expected WorldVertices(const aiScene& scene, const LocalOf& local) {
 const aiScene* Import(Assimp::Importer& importer, const std::string& path) {
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
                                 aiPrimitiveType_POINT | aiPrimitiveType_LINE);
-    return importer.ReadFile(path, ConvertImportFlags());
+    if (!importer.ReadFile(path, ConvertImportFlags()))
+        return nullptr;
+    // The importer holds the scene it read as its own, writable one.
+    FinishMeshes(const_cast<aiScene*>(importer.GetScene()));
+    return importer.GetScene();
 }
 
 aiMatrix4x4 RestLocal(const aiNode& node) {

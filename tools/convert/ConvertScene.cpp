@@ -519,8 +519,8 @@ bool AddMesh(const aiScene& input, int32_t holder, const std::map<const aiNode*,
 } // namespace
 
 unsigned ConvertImportFlags() {
-    return aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_JoinIdenticalVertices |
-           aiProcess_GenSmoothNormals | aiProcess_FlipUVs | aiProcess_ValidateDataStructure;
+    return aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_FlipUVs |
+           aiProcess_ValidateDataStructure;
 }
 
 bool BuildScene(const aiScene& input, const std::string& baseName, const std::string& modelFolder,

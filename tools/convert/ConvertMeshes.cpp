@@ -99,10 +99,14 @@ void SmoothNormals(aiMesh* mesh) {
         for (unsigned corner : {a, b, c})
             normals[position[corner]] += n;
     }
+    // A position's first vertex comes before the others, so theirs copy its finished normal.
     for (uint32_t v = 0; v < count; ++v) {
-        aiVector3D n = normals[position[v]];
-        float      length = n.Length();
-        normals[v] = length > 0.0f && std::isfinite(length) ? n / length : aiVector3D();
+        if (position[v] != v) {
+            normals[v] = normals[position[v]];
+            continue;
+        }
+        float length = normals[v].Length();
+        normals[v] = length > 0.0f && std::isfinite(length) ? normals[v] / length : aiVector3D();
     }
     mesh->mNormals = normals.release();
 }

@@ -12,8 +12,10 @@ void ByteOut::U16(uint16_t value) {
 }
 
 void ByteOut::U32(uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8)
-        U8(static_cast<uint8_t>(value >> shift));
+    size_t at = bytes.size();
+    bytes.resize(at + 4);
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 void ByteOut::F32(float value) {

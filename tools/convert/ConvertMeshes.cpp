@@ -39,35 +39,51 @@ bool Same(const aiColor4D& a, const aiColor4D& b) {
            Bits(a.a) == Bits(b.a);
 }
 
-// An open-addressed table of vertex indices, sized for count entries at most half full.
+// An open-addressed table of vertex indices, each beside 32 bits of its hash; it doubles when
+// half full, so its size follows the distinct vertices held.
 class IndexTable {
 public:
-    explicit IndexTable(size_t count) {
-        size_t size = 16;
-        while (size < 2 * count)
-            size *= 2;
-        slots.assign(size, empty);
-        mask = size - 1;
-    }
+    IndexTable() : slots(1024), mask(1023) {}
     // The index already held under hash that same() accepts, or v, newly held.
     template <typename SameAs> uint32_t Find(uint64_t hash, uint32_t v, SameAs same) {
         hash ^= hash >> 33;
         hash *= 0xff51afd7ed558ccdull;
         hash ^= hash >> 33;
-        for (size_t at = hash & mask;; at = (at + 1) & mask) {
-            if (slots[at] == empty) {
-                slots[at] = v;
+        uint32_t tag = uint32_t(hash);
+        for (size_t at = tag & mask;; at = (at + 1) & mask) {
+            Slot& slot = slots[at];
+            if (slot.index == empty) {
+                slot = {tag, v};
+                if (++held * 2 > slots.size())
+                    Grow();
                 return v;
             }
-            if (same(slots[at]))
-                return slots[at];
+            if (slot.tag == tag && same(slot.index))
+                return slot.index;
         }
     }
 
 private:
     static constexpr uint32_t empty = 0xffffffffu;
-    std::vector<uint32_t>     slots;
-    size_t                    mask = 0;
+    struct Slot {
+        uint32_t tag = 0, index = empty;
+    };
+    void Grow() {
+        std::vector<Slot> old(slots.size() * 2);
+        old.swap(slots);
+        mask = slots.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.index == empty)
+                continue;
+            size_t at = slot.tag & mask;
+            while (slots[at].index != empty)
+                at = (at + 1) & mask;
+            slots[at] = slot;
+        }
+    }
+    std::vector<Slot> slots;
+    size_t            mask;
+    size_t            held = 0;
 };
 
 bool Triangle(const aiMesh& mesh, const aiFace& face) {
@@ -77,10 +93,11 @@ bool Triangle(const aiMesh& mesh, const aiFace& face) {
 
 // Each vertex's normal: the sum of the triangles' normals around its position, each as long as
 // twice the triangle's area, made unit length (zero where they cancel or there are none).
-void SmoothNormals(aiMesh* mesh) {
+// Gives back, per vertex, the first vertex at the same position.
+std::vector<uint32_t> SmoothNormals(aiMesh* mesh) {
     unsigned              count = mesh->mNumVertices;
-    std::vector<uint32_t> position(count); // the first vertex at the same position
-    IndexTable            table(count);
+    std::vector<uint32_t> position(count);
+    IndexTable            table;
     for (uint32_t v = 0; v < count; ++v) {
         const aiVector3D& p = mesh->mVertices[v];
         position[v] = table.Find(Mix(0xcbf29ce484222325ull, p), v,
@@ -109,6 +126,7 @@ void SmoothNormals(aiMesh* mesh) {
         normals[v] = length > 0.0f && std::isfinite(length) ? normals[v] / length : aiVector3D();
     }
     mesh->mNormals = normals.release();
+    return position;
 }
 
 // Each vertex's bone weights, as (bone, weight) runs in bone order.
@@ -160,8 +178,10 @@ template <typename T> void Keep(T** array, const std::vector<uint32_t>& keep) {
 }
 
 // Joins vertices equal in every attribute the mesh holds (bone weights included), keeping the
-// first of each in input order; the faces and bones then refer to the kept ones.
-void JoinVertices(aiMesh* mesh) {
+// first of each in input order; the faces and bones then refer to the kept ones. position, when
+// not empty, gives each vertex the first at its position: most vertices equal that one, and only
+// the others need the table.
+void JoinVertices(aiMesh* mesh, const std::vector<uint32_t>& position) {
     unsigned count = mesh->mNumVertices;
     Weights  weights;
     if (mesh->mNumBones > 0)
@@ -191,9 +211,12 @@ void JoinVertices(aiMesh* mesh) {
     };
     std::vector<uint32_t> remap(count), keep;
     {
-        IndexTable table(count);
+        IndexTable table;
         for (uint32_t v = 0; v < count; ++v) {
-            uint32_t first = table.Find(hashOf(v), v, [&](uint32_t o) { return same(o, v); });
+            bool     byPosition = !position.empty() && (position[v] == v || same(position[v], v));
+            uint32_t first = byPosition
+                                 ? position[v]
+                                 : table.Find(hashOf(v), v, [&](uint32_t o) { return same(o, v); });
             if (first == v) {
                 remap[v] = uint32_t(keep.size());
                 keep.push_back(v);
@@ -239,10 +262,11 @@ void FinishMeshes(aiScene* scene) {
         aiMesh* mesh = scene->mMeshes[m];
         if (!mesh || mesh->mNumVertices == 0 || !mesh->mVertices)
             continue;
+        std::vector<uint32_t> position;
         if (!mesh->mNormals)
-            SmoothNormals(mesh);
+            position = SmoothNormals(mesh);
         // Morph targets list every vertex of their mesh, so such a mesh keeps its vertices.
         if (mesh->mNumAnimMeshes == 0)
-            JoinVertices(mesh);
+            JoinVertices(mesh, position);
     }
 }

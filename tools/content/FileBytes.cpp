@@ -11,19 +11,6 @@ void ByteOut::U16(uint16_t value) {
     U8(static_cast<uint8_t>(value >> 8));
 }
 
-void ByteOut::U32(uint32_t value) {
-    size_t at = bytes.size();
-    bytes.resize(at + 4);
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-void ByteOut::F32(float value) {
-    uint32_t word;
-    std::memcpy(&word, &value, 4);
-    U32(word);
-}
-
 void ByteOut::Text(const std::string& text) {
     if (text.size() > 255) {
         failed = true;

@@ -35,13 +35,14 @@ struct Run {
     bool   ok = false;
 };
 
-// Runs the program in folder with its output discarded and extra set in its environment.
+// Runs the program in folder with extra set in its environment, its output discarded and its
+// errors kept in folder/errors.txt.
 Run RunProgram(std::vector<std::string> args, const std::string& folder,
                std::vector<std::string> extra) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "errors.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(&arg[0]);
@@ -220,6 +221,19 @@ struct XServer {
     }
 };
 
+// What the program that failed last said, for the benchmark's error.
+std::string Failure(const std::string& program, const std::string& folder) {
+    std::string text = program + " failed", line;
+    FILE*       file = std::fopen((folder + "/errors.txt").c_str(), "r");
+    char        buffer[512];
+    while (file && std::fgets(buffer, sizeof buffer, file))
+        line = buffer;
+    if (file)
+        std::fclose(file);
+    line = line.substr(0, line.find('\n'));
+    return line.empty() ? text : text + ": " + line;
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
@@ -236,7 +250,7 @@ void ModelToPicture(benchmark::State& state, const char* file) {
         Run run = RunProgram({VORN_DEMO_PATH, "--frames", "1", "--screenshot", "ours.png", model},
                              models.folder, {"SDL_VIDEODRIVER=offscreen"});
         if (!run.ok) {
-            state.SkipWithError("vorn-demo failed (run it by hand to see why)");
+            state.SkipWithError(Failure("vorn-demo", models.folder).c_str());
             return;
         }
         ours.push_back(run.seconds * 1e3);
@@ -246,7 +260,7 @@ void ModelToPicture(benchmark::State& state, const char* file) {
         run = RunProgram({"/usr/bin/f3d", "--output", "f3d.png", model}, models.folder,
                          {"DISPLAY=" + server->display});
         if (!run.ok) {
-            state.SkipWithError("f3d failed (run it by hand to see why)");
+            state.SkipWithError(Failure("f3d", models.folder).c_str());
             return;
         }
         theirs.push_back(run.seconds * 1e3);
@@ -281,7 +295,7 @@ void BM_ConvertGrowth(benchmark::State& state) {
                                   "converted", "--name", "grid"},
                                  models.folder, {});
             if (!run.ok) {
-                state.SkipWithError("vorn-tool convert failed (run it by hand to see why)");
+                state.SkipWithError(Failure("vorn-tool convert", models.folder).c_str());
                 return;
             }
             times->push_back(run.seconds * 1e3);

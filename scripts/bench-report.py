@@ -24,6 +24,9 @@ REFERENCES = {
     "load/fread": "one fread of the file",
     "demo/minimal": "the same GL calls alone",
     "open/steps": "vorn-tool convert, then vorn-demo on the result",
+    "time_ours/time_f3d": "f3d --output, same model, under Xvfb",
+    "peak_ours/peak_f3d": "f3d's peak resident memory, same model",
+    "convert_1280k/convert_320k": "the same grid with a quarter of the triangles (target 4.4)",
 }
 
 

@@ -118,7 +118,11 @@ Expected WorldVertices(const aiScene& scene, const LocalOf& local) {
 const aiScene* Import(Assimp::Importer& importer, const std::string& path) {
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
                                 aiPrimitiveType_POINT | aiPrimitiveType_LINE);
-    return importer.ReadFile(path, ConvertImportFlags());
+    if (!importer.ReadFile(path, ConvertImportFlags()))
+        return nullptr;
+    // The importer holds the scene it read as its own, writable one.
+    FinishMeshes(const_cast<aiScene*>(importer.GetScene()));
+    return importer.GetScene();
 }
 
 aiMatrix4x4 RestLocal(const aiNode& node) {
@@ -910,6 +914,80 @@ TEST(Convert, RefusesNonFiniteRestPosesAndKeys) {
     // Frame 0 is the first key; frame 1 already blends towards the NaN.
     EXPECT_THAT(problem, HasSubstr("node \"arm\" frame 1 (0.0333333 s): the animation's key is "
                                    "not finite (position (nan, 0, 0)"));
+}
+
+// ---- shared vertices and smooth normals ----
+
+// A sphere without normals whose triangles each list their own three corners (as an OBJ writer
+// may): corners at one position get one smooth normal, pointing out, and become one vertex.
+TEST(Convert, JoinsCornersAtOnePositionIntoOneSmoothVertex) {
+    const int    rings = 12, segments = 24;
+    const double pi = 3.14159265358979;
+    auto         at = [&](int i, int j) {
+        double s = std::sin(pi * i / rings);
+        return aiVector3D(float(s * std::cos(2 * pi * j / segments)),
+                                  float(std::cos(pi * i / rings)),
+                                  float(s * std::sin(2 * pi * j / segments)));
+    };
+    std::ostringstream obj;
+    int                corners = 0;
+    for (int i = 0; i < rings; ++i) {
+        for (int j = 0; j < segments; ++j) {
+            for (aiVector3D p : {at(i, j), at(i + 1, j + 1), at(i + 1, j), at(i, j), at(i, j + 1),
+                                 at(i + 1, j + 1)}) {
+                char line[96];
+                std::snprintf(line, sizeof line, "v %.6f %.6f %.6f\n", p.x, p.y, p.z);
+                obj << line;
+            }
+            obj << "f " << corners + 1 << " " << corners + 2 << " " << corners + 3 << "\nf "
+                << corners + 4 << " " << corners + 5 << " " << corners + 6 << "\n";
+            corners += 6;
+        }
+    }
+    TempDir inputs;
+    ASSERT_TRUE(WriteText(inputs.File("ball.obj"), obj.str()));
+    const long       positions = (rings - 1) * segments + 2; // the seam and poles printed alike
+    Assimp::Importer importer;
+    const aiScene*   scene = Import(importer, inputs.File("ball.obj"));
+    ASSERT_TRUE(scene);
+    ASSERT_EQ(scene->mNumMeshes, 1u);
+    const aiMesh& mesh = *scene->mMeshes[0];
+    EXPECT_EQ(long(mesh.mNumVertices), positions);
+    ASSERT_TRUE(mesh.mNormals);
+    for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+        aiVector3D out = mesh.mVertices[v].NormalizeSafe();
+        EXPECT_NEAR(mesh.mNormals[v].Length(), 1.0f, 1e-5f) << "vertex " << v;
+        EXPECT_GT(mesh.mNormals[v] * out, 0.995f) << "vertex " << v;
+    }
+    Conversion c;
+    ASSERT_NO_FATAL_FAILURE(Convert(inputs.File("ball.obj"), &c));
+    EXPECT_EQ(SummaryCount(c.result.out, "vertices"), positions);
+}
+
+// Vertices equal in all but their bone weights stay apart; the bone then names the kept ones.
+TEST(Convert, JoiningKeepsVerticesThatBonesTellApart) {
+    aiScene input;
+    MemoryScene(&input, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, 1, 0}, {-1, 0, 0}},
+                {0, 1, 2, 3, 4, 5});
+    aiMesh* mesh = input.mMeshes[0];
+    aiBone* bone = new aiBone;
+    bone->mName = "root";
+    bone->mNumWeights = 2;
+    bone->mWeights = new aiVertexWeight[2]{{3, 1.0f}, {5, 0.5f}};
+    mesh->mNumBones = 1;
+    mesh->mBones = new aiBone* [1] { bone };
+    mesh->mNormals = new aiVector3D[6];
+    for (unsigned v = 0; v < 6; ++v)
+        mesh->mNormals[v] = {0, 0, 1};
+    FinishMeshes(&input);
+    ASSERT_EQ(mesh->mNumVertices, 5u); // vertex 4 joins vertex 2
+    EXPECT_EQ(mesh->mFaces[1].mIndices[0], 3u);
+    EXPECT_EQ(mesh->mFaces[1].mIndices[1], 2u);
+    EXPECT_EQ(mesh->mFaces[1].mIndices[2], 4u);
+    EXPECT_EQ(mesh->mVertices[4], aiVector3D(-1, 0, 0));
+    ASSERT_EQ(bone->mNumWeights, 2u);
+    EXPECT_EQ(bone->mWeights[0].mVertexId, 3u);
+    EXPECT_EQ(bone->mWeights[1].mVertexId, 4u);
 }
 
 } // namespace

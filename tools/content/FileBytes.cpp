@@ -13,17 +13,6 @@ void ByteOut::U16(uint16_t value) {
     U8(static_cast<uint8_t>(value >> 8));
 }
 
-void ByteOut::U32(uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8)
-        U8(static_cast<uint8_t>(value >> shift));
-}
-
-void ByteOut::F32(float value) {
-    uint32_t word;
-    std::memcpy(&word, &value, 4);
-    U32(word);
-}
-
 void ByteOut::Text(const std::string& text) {
     if (text.size() > 255) {
         failed = true;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,16 @@ public:
     void U8(uint8_t value) { bytes.push_back(value); }
     void U16(uint16_t value);
     void I32(int32_t value) { U32(static_cast<uint32_t>(value)); }
-    void U32(uint32_t value);
-    void F32(float value);
+    void U32(uint32_t value) {
+        const uint8_t word[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
+                                 uint8_t(value >> 24)};
+        bytes.insert(bytes.end(), word, word + 4);
+    }
+    void F32(float value) {
+        uint32_t word;
+        std::memcpy(&word, &value, 4);
+        U32(word);
+    }
     void Text(const std::string& text); // length byte, then the characters without a zero
     void Raw(const void* data, size_t size);
 

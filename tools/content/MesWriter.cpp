@@ -79,6 +79,14 @@ bool Mesh(ByteOut& out, const MesMesh& mesh, std::string* problem) {
 
 bool EncodeMes(const MesScene& scene, std::vector<uint8_t>* bytes, std::string* problem) {
     ByteOut out;
+    size_t  large = 0; // the vertices and indices, which make up nearly all of a large file
+    for (const MesMesh& mesh : scene.meshes) {
+        large += mesh.vertices.size() * 36;
+        for (const MesFaceGroup& group : mesh.faceGroups)
+            for (const std::vector<int32_t>& face : group.faces)
+                large += face.size() * 4 + 4;
+    }
+    out.bytes.reserve(large + 4096);
     out.Text("RIFF");
     out.I32(formatVersion);
     if (!Count(out, scene.materials.size(), "the material list", problem))

@@ -17,11 +17,15 @@ struct aiAnimation;
 struct aiNode;
 struct aiScene;
 
-// The post-processing asked of the importer: triangles only (points and lines dropped), shared
-// vertices joined, smooth normals where the input has none, texture t running down the image
-// (as the engine's textures do), and the imported data checked. The tests read models the same
-// way.
+// The post-processing asked of the importer: triangles only (points and lines dropped), texture t
+// running down the image (as the engine's textures do), and the imported data checked. The tests
+// read models the same way, then call FinishMeshes.
 unsigned ConvertImportFlags();
+
+// Gives each mesh without normals smooth ones (per exact position, weighted by triangle area),
+// then joins the vertices of each mesh that are equal in every attribute, keeping the first of
+// each in order.
+void FinishMeshes(aiScene* scene);
 
 // One input node, in output order: parents before children (a depth-first walk), so its index is
 // its index in the .MES and the .KNX.

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 namespace {
@@ -41,8 +42,9 @@ bool PlainFileName(const std::string& name) {
            name.find_first_of("/\\") == std::string::npos;
 }
 
-// The model, or null with the problem saying why it cannot be read.
-const aiScene* Import(Assimp::Importer& importer, const std::string& input, std::string* problem) {
+// The model, finished (FinishMeshes), or null with the problem saying why it cannot be read.
+std::unique_ptr<aiScene> Import(Assimp::Importer& importer, const std::string& input,
+                                std::string* problem) {
     std::error_code error;
     if (!std::filesystem::exists(input, error)) {
         *problem = input + ": no such file";
@@ -59,9 +61,11 @@ const aiScene* Import(Assimp::Importer& importer, const std::string& input, std:
     std::fclose(file);
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
                                 aiPrimitiveType_POINT | aiPrimitiveType_LINE);
-    const aiScene* scene = importer.ReadFile(input, ConvertImportFlags());
-    if (scene)
+    if (importer.ReadFile(input, ConvertImportFlags())) {
+        std::unique_ptr<aiScene> scene(importer.GetOrphanedScene());
+        FinishMeshes(scene.get());
         return scene;
+    }
     std::string extension = std::filesystem::path(input).extension().string();
     const char* reason = importer.GetErrorString();
     if (!importer.IsExtensionSupported(extension.c_str()) &&
@@ -176,7 +180,7 @@ bool ConvertModel(const ConvertRequest& request, ConvertResult* result, std::str
     Progress*        progress = new Progress(request); // the importer owns and deletes it
     Assimp::Importer importer;
     importer.SetProgressHandler(progress);
-    const aiScene* input = Import(importer, request.input, problem);
+    std::unique_ptr<aiScene> input = Import(importer, request.input, problem);
     if (!input || !CheckAnimation(request, *input, problem))
         return false;
     result->name =

@@ -371,10 +371,12 @@ bool Slots(const aiMesh& mesh, const Placement& place, bool plain, const std::st
     for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
         int         kind = 0;
         std::string what = NonFinite(mesh, place, plain, v, &kind);
-        std::string name = "mesh \"" + meshName + "\" vertex " + std::to_string(first + v);
         if (what.empty()) {
             (*slot)[v] = static_cast<int32_t>(next++);
-        } else if (!used[v]) {
+            continue;
+        }
+        std::string name = "mesh \"" + meshName + "\" vertex " + std::to_string(first + v);
+        if (!used[v]) {
             out->notes.push_back(name + ": dropped: its " + what +
                                  " is not finite and no triangle uses it");
             ++out->droppedVertices;
@@ -519,8 +521,8 @@ bool AddMesh(const aiScene& input, int32_t holder, const std::map<const aiNode*,
 } // namespace
 
 unsigned ConvertImportFlags() {
-    return aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_JoinIdenticalVertices |
-           aiProcess_GenSmoothNormals | aiProcess_FlipUVs | aiProcess_ValidateDataStructure;
+    return aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_FlipUVs |
+           aiProcess_ValidateDataStructure;
 }
 
 bool BuildScene(const aiScene& input, const std::string& baseName, const std::string& modelFolder,

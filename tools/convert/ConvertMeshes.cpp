@@ -1,0 +1,272 @@
+// Smooth normals and vertex joining: linear passes over each mesh with a hash table keyed by the
+// exact bits of the vertex, where the importer's own steps sort and search by distance.
+#include "tools/convert/Convert.h"
+
+#include <assimp/scene.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The bits of a coordinate, with -0 read as 0 so that both meet.
+uint32_t Bits(float value) {
+    if (value == 0.0f)
+        value = 0.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+uint64_t Mix(uint64_t hash, uint32_t word) {
+    hash ^= word;
+    hash *= 0x100000001b3ull;
+    return hash ^ (hash >> 29);
+}
+
+uint64_t Mix(uint64_t hash, const aiVector3D& v) {
+    return Mix(Mix(Mix(hash, Bits(v.x)), Bits(v.y)), Bits(v.z));
+}
+
+bool Same(const aiVector3D& a, const aiVector3D& b) {
+    return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y) && Bits(a.z) == Bits(b.z);
+}
+
+bool Same(const aiColor4D& a, const aiColor4D& b) {
+    return Bits(a.r) == Bits(b.r) && Bits(a.g) == Bits(b.g) && Bits(a.b) == Bits(b.b) &&
+           Bits(a.a) == Bits(b.a);
+}
+
+// An open-addressed table of vertex indices, each beside 32 bits of its hash; it doubles when
+// half full, so its size follows the distinct vertices held.
+class IndexTable {
+public:
+    IndexTable() : slots(1024), mask(1023) {}
+    // The index already held under hash that same() accepts, or v, newly held.
+    template <typename SameAs> uint32_t Find(uint64_t hash, uint32_t v, SameAs same) {
+        hash ^= hash >> 33;
+        hash *= 0xff51afd7ed558ccdull;
+        hash ^= hash >> 33;
+        uint32_t tag = uint32_t(hash);
+        for (size_t at = tag & mask;; at = (at + 1) & mask) {
+            Slot& slot = slots[at];
+            if (slot.index == empty) {
+                slot = {tag, v};
+                if (++held * 2 > slots.size())
+                    Grow();
+                return v;
+            }
+            if (slot.tag == tag && same(slot.index))
+                return slot.index;
+        }
+    }
+
+private:
+    static constexpr uint32_t empty = 0xffffffffu;
+    struct Slot {
+        uint32_t tag = 0, index = empty;
+    };
+    void Grow() {
+        std::vector<Slot> old(slots.size() * 2);
+        old.swap(slots);
+        mask = slots.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.index == empty)
+                continue;
+            size_t at = slot.tag & mask;
+            while (slots[at].index != empty)
+                at = (at + 1) & mask;
+            slots[at] = slot;
+        }
+    }
+    std::vector<Slot> slots;
+    size_t            mask;
+    size_t            held = 0;
+};
+
+bool Triangle(const aiMesh& mesh, const aiFace& face) {
+    return face.mNumIndices == 3 && face.mIndices[0] < mesh.mNumVertices &&
+           face.mIndices[1] < mesh.mNumVertices && face.mIndices[2] < mesh.mNumVertices;
+}
+
+// Each vertex's normal: the sum of the triangles' normals around its position, each as long as
+// twice the triangle's area, made unit length (zero where they cancel or there are none).
+// Gives back, per vertex, the first vertex at the same position.
+std::vector<uint32_t> SmoothNormals(aiMesh* mesh) {
+    unsigned              count = mesh->mNumVertices;
+    std::vector<uint32_t> position(count);
+    IndexTable            table;
+    for (uint32_t v = 0; v < count; ++v) {
+        const aiVector3D& p = mesh->mVertices[v];
+        position[v] = table.Find(Mix(0xcbf29ce484222325ull, p), v,
+                                 [&](uint32_t o) { return Same(mesh->mVertices[o], p); });
+    }
+    std::unique_ptr<aiVector3D[]> normals(new aiVector3D[count]); // zero
+    for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+        const aiFace& face = mesh->mFaces[f];
+        if (!Triangle(*mesh, face))
+            continue;
+        const aiVector3D* p = mesh->mVertices;
+        unsigned          a = face.mIndices[0], b = face.mIndices[1], c = face.mIndices[2];
+        aiVector3D        n = (p[b] - p[a]) ^ (p[c] - p[a]);
+        if (!std::isfinite(n.x) || !std::isfinite(n.y) || !std::isfinite(n.z))
+            continue;
+        for (unsigned corner : {a, b, c})
+            normals[position[corner]] += n;
+    }
+    // A position's first vertex comes before the others, so theirs copy its finished normal.
+    for (uint32_t v = 0; v < count; ++v) {
+        if (position[v] != v) {
+            normals[v] = normals[position[v]];
+            continue;
+        }
+        float length = normals[v].Length();
+        normals[v] = length > 0.0f && std::isfinite(length) ? normals[v] / length : aiVector3D();
+    }
+    mesh->mNormals = normals.release();
+    return position;
+}
+
+// Each vertex's bone weights, as (bone, weight) runs in bone order.
+struct Weights {
+    std::vector<uint32_t>                   start; // per vertex, then one past the last
+    std::vector<std::pair<uint32_t, float>> entries;
+    bool                                    Same(uint32_t a, uint32_t b) const {
+                                           uint32_t length = start[a + 1] - start[a];
+                                           if (length != start[b + 1] - start[b])
+            return false;
+        for (uint32_t i = 0; i < length; ++i) {
+                                               auto x = entries[start[a] + i], y = entries[start[b] + i];
+                                               if (x.first != y.first || Bits(x.second) != Bits(y.second))
+                return false;
+        }
+                                           return true;
+    }
+};
+
+Weights WeightsOf(const aiMesh& mesh) {
+    Weights weights;
+    weights.start.assign(mesh.mNumVertices + 1, 0);
+    for (unsigned b = 0; b < mesh.mNumBones; ++b)
+        for (unsigned w = 0; w < mesh.mBones[b]->mNumWeights; ++w)
+            if (mesh.mBones[b]->mWeights[w].mVertexId < mesh.mNumVertices)
+                ++weights.start[mesh.mBones[b]->mWeights[w].mVertexId + 1];
+    for (unsigned v = 0; v < mesh.mNumVertices; ++v)
+        weights.start[v + 1] += weights.start[v];
+    weights.entries.resize(weights.start.back());
+    std::vector<uint32_t> next(weights.start.begin(), weights.start.end() - 1);
+    for (unsigned b = 0; b < mesh.mNumBones; ++b)
+        for (unsigned w = 0; w < mesh.mBones[b]->mNumWeights; ++w) {
+            const aiVertexWeight& weight = mesh.mBones[b]->mWeights[w];
+            if (weight.mVertexId < mesh.mNumVertices)
+                weights.entries[next[weight.mVertexId]++] = {b, weight.mWeight};
+        }
+    return weights;
+}
+
+// Keeps the vertices listed in keep (in that order) of array, which holds count of them.
+template <typename T> void Keep(T** array, const std::vector<uint32_t>& keep) {
+    if (!*array)
+        return;
+    T* kept = new T[keep.size()];
+    for (size_t i = 0; i < keep.size(); ++i)
+        kept[i] = (*array)[keep[i]];
+    delete[] * array;
+    *array = kept;
+}
+
+// Joins vertices equal in every attribute the mesh holds (bone weights included), keeping the
+// first of each in input order; the faces and bones then refer to the kept ones. position, when
+// not empty, gives each vertex the first at its position: most vertices equal that one, and only
+// the others need the table.
+void JoinVertices(aiMesh* mesh, const std::vector<uint32_t>& position) {
+    unsigned count = mesh->mNumVertices;
+    Weights  weights;
+    if (mesh->mNumBones > 0)
+        weights = WeightsOf(*mesh);
+    auto hashOf = [&](uint32_t v) {
+        uint64_t hash = Mix(0xcbf29ce484222325ull, mesh->mVertices[v]);
+        if (mesh->mNormals)
+            hash = Mix(hash, mesh->mNormals[v]);
+        if (mesh->mTextureCoords[0])
+            hash = Mix(hash, mesh->mTextureCoords[0][v]);
+        return hash;
+    };
+    auto same = [&](uint32_t a, uint32_t b) {
+        if (!Same(mesh->mVertices[a], mesh->mVertices[b]))
+            return false;
+        for (const aiVector3D* array : {mesh->mNormals, mesh->mTangents, mesh->mBitangents})
+            if (array && !Same(array[a], array[b]))
+                return false;
+        for (unsigned c = 0; c < AI_MAX_NUMBER_OF_TEXTURECOORDS; ++c)
+            if (mesh->mTextureCoords[c] &&
+                !Same(mesh->mTextureCoords[c][a], mesh->mTextureCoords[c][b]))
+                return false;
+        for (unsigned c = 0; c < AI_MAX_NUMBER_OF_COLOR_SETS; ++c)
+            if (mesh->mColors[c] && !Same(mesh->mColors[c][a], mesh->mColors[c][b]))
+                return false;
+        return mesh->mNumBones == 0 || weights.Same(a, b);
+    };
+    std::vector<uint32_t> remap(count), keep;
+    {
+        IndexTable table;
+        for (uint32_t v = 0; v < count; ++v) {
+            bool     byPosition = !position.empty() && (position[v] == v || same(position[v], v));
+            uint32_t first = byPosition
+                                 ? position[v]
+                                 : table.Find(hashOf(v), v, [&](uint32_t o) { return same(o, v); });
+            if (first == v) {
+                remap[v] = uint32_t(keep.size());
+                keep.push_back(v);
+            } else {
+                remap[v] = remap[first];
+            }
+        }
+    }
+    if (keep.size() == count)
+        return;
+    Keep(&mesh->mVertices, keep);
+    Keep(&mesh->mNormals, keep);
+    Keep(&mesh->mTangents, keep);
+    Keep(&mesh->mBitangents, keep);
+    for (unsigned c = 0; c < AI_MAX_NUMBER_OF_TEXTURECOORDS; ++c)
+        Keep(&mesh->mTextureCoords[c], keep);
+    for (unsigned c = 0; c < AI_MAX_NUMBER_OF_COLOR_SETS; ++c)
+        Keep(&mesh->mColors[c], keep);
+    mesh->mNumVertices = unsigned(keep.size());
+    for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+        aiFace& face = mesh->mFaces[f];
+        for (unsigned i = 0; i < face.mNumIndices; ++i)
+            face.mIndices[i] =
+                face.mIndices[i] < count ? remap[face.mIndices[i]] : mesh->mNumVertices;
+    }
+    // A joined vertex carries the same weights as the one kept, so only the kept one's stay.
+    for (unsigned b = 0; b < mesh->mNumBones; ++b) {
+        aiBone*  bone = mesh->mBones[b];
+        unsigned kept = 0;
+        for (unsigned w = 0; w < bone->mNumWeights; ++w) {
+            aiVertexWeight weight = bone->mWeights[w];
+            if (weight.mVertexId < count && keep[remap[weight.mVertexId]] == weight.mVertexId)
+                bone->mWeights[kept++] = {remap[weight.mVertexId], weight.mWeight};
+        }
+        bone->mNumWeights = kept;
+    }
+}
+
+} // namespace
+
+void FinishMeshes(aiScene* scene) {
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+        aiMesh* mesh = scene->mMeshes[m];
+        if (!mesh || mesh->mNumVertices == 0 || !mesh->mVertices)
+            continue;
+        std::vector<uint32_t> position;
+        if (!mesh->mNormals)
+            position = SmoothNormals(mesh);
+        // Morph targets list every vertex of their mesh, so such a mesh keeps its vertices.
+        if (mesh->mNumAnimMeshes == 0)
+            JoinVertices(mesh, position);
+    }
+}

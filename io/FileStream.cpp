@@ -7,8 +7,8 @@ namespace {
 
 const char* const modeStrings[] = {"wb", "rb", "r+b"};
 
-// The engine is single-threaded, so byte reads skip stdio's per-call locking; a TGA decoder reads
-// every pixel byte through here.
+// The engine is single-threaded, so byte reads skip stdio's per-call locking; the TGA reader takes
+// its run-length packet headers and repeated values through here.
 #if defined(_WIN32)
 inline int GetByte(FILE* file) {
     return _getc_nolock(file);

@@ -1,10 +1,10 @@
 // A frame of the demo beside a minimal loop that makes the same OpenGL calls on the same vertex
 // arrays and nothing else, both through Mesa on SDL's offscreen driver at 800x600, on the sample
 // scene. The demo frame is Update (input, frame rate, animation, pose and deform), Render and
-// Present (the overlay's text drawn by GDI and uploaded); the minimal frame issues its GL calls
-// straight from the loaded arrays, the font's last bitmap included. Before timing, both frames
-// are tapped and must call the same GL functions in the same order. Reports both times and their
-// ratio demo/minimal.
+// Present (the overlay's lines, each drawn by GDI and uploaded only when its text changed); the
+// minimal frame issues its GL calls straight from the loaded arrays, drawing the overlay lines
+// from the textures they stand in. Before timing, both frames are tapped and must call the same
+// GL functions in the same order. Reports both times and their ratio demo/minimal.
 #include "app/DemoApplication.h"
 #include "app/FrameWnd.h"
 #include "gl/EntryPoints.h"
@@ -131,14 +131,12 @@ void Material(const CMaterial* material) {
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, material->shininess);
 }
 
-// One overlay line: the font's bitmap uploaded as it stands, drawn as one textured quad.
-void TextQuad(const CFont& font, float top) {
+// One overlay line: the texture that holds it, drawn as one textured quad.
+void TextQuad(const CFont& font, int32_t line, float top) {
     float right = static_cast<float>(font.bitmapWidth);
     float bottom = top + static_cast<float>(font.bitmapHeight);
-    glBindTexture(GL_TEXTURE_2D, font.textureId);
+    glBindTexture(GL_TEXTURE_2D, font.lines[line].texture);
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_REPLACE));
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(font.bitmapWidth),
-                 static_cast<GLsizei>(font.bitmapHeight), 0, GL_RGBA, GL_UNSIGNED_BYTE, font.bits);
     glBegin(GL_QUADS);
     glTexCoord2f(0.0f, 0.0f);
     glVertex2f(0.0f, top);
@@ -175,8 +173,8 @@ void MinimalFrame(const CDemoApplication& application, HDC deviceContext) {
     Projection(false);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    TextQuad(*application.font, 0.0f);
-    TextQuad(*application.font, 16.0f);
+    TextQuad(*application.font, 0, 0.0f);
+    TextQuad(*application.font, 1, 16.0f);
     glDisable(GL_BLEND);
     glPopMatrix();
     glFinish();
@@ -190,8 +188,10 @@ std::string SlotNames(const std::vector<int>& slots) {
     return names;
 }
 
-// Empty when both frames call the same functions in the same order; else both lists.
+// Empty when both frames call the same functions in the same order; else both lists. The demo
+// draws one frame first, so that its overlay lines stand as drawn.
 std::string CompareCalls(Demo& demo) {
+    DemoFrame(demo.application);
     InstallTaps();
     tapped.clear();
     DemoFrame(demo.application);

@@ -22,5 +22,9 @@ bool WriteScreenshot(const char* fileName, int32_t width, int32_t height, const 
             target[3 * x + 2] = source[4 * x + 2];
         }
     }
+    // The least effort the encoder offers, one filter for every row: it was a fifth of a one-frame
+    // run's time at its defaults, for a file of about the same size. The pixels are the same.
+    stbi_write_png_compression_level = 5;
+    stbi_write_force_png_filter = 1;
     return stbi_write_png(fileName, width, height, 3, rows.data(), static_cast<int>(rowBytes)) != 0;
 }

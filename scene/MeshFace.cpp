@@ -15,8 +15,9 @@
 
 namespace {
 
-const int32_t maxNameLength = 79; // material names are held in 80-character buffers
-const int64_t minFaceBytes = 4;   // a face record with no indices is its count alone
+const int32_t maxNameLength = 79;              // material names are held in 80-character buffers
+const int64_t minFaceBytes = 4;                // a face record with no indices is its count alone
+const int64_t maxReadWords = int64_t{1} << 28; // one read's share, far below Read's 32-bit count
 
 // Reads a face group's face records into one block that ends up holding their indices in face
 // order. Each read takes at most the words that the records left must still hold (the rest of
@@ -71,7 +72,7 @@ struct FaceReader {
         parsed = end = used;
         if (capacity < used + needed && !Resize(std::max(used + needed, 2 * capacity)))
             return false;
-        int64_t words = std::min(guaranteed, capacity - used);
+        int64_t words = std::min({guaranteed, capacity - used, maxReadWords});
         int32_t got = stream->Read(block + used, sizeof *block, static_cast<int32_t>(words));
         end = used + got;
         return got == words;

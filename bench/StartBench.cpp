@@ -161,18 +161,32 @@ void BM_FirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstFrame)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// An X server of our own on a free display, for programs that need one.
+// An X server of our own, for programs that need one. Other programs on the machine may start
+// and stop servers on the low display numbers at the same time, so it tries numbers from 90 on
+// (offset by the process) and takes the first one where the server reports itself ready.
 struct VirtualDisplay {
     pid_t       server = 0;
     std::string name;
 
     bool Start() {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            int number = 90 + (getpid() + attempt) % 100;
+            if (TryDisplay(number)) {
+                name = ":" + std::to_string(number);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Starts the server on display number; true once it wrote that it is ready.
+    bool TryDisplay(int number) {
         int channel[2];
         if (pipe(channel) != 0)
             return false;
-        std::string fd = std::to_string(channel[1]);
-        const char* argv[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen", "0",
-                              "1024x768x24", "-nolisten",  "tcp",      nullptr};
+        std::string display = ":" + std::to_string(number), fd = std::to_string(channel[1]);
+        const char* argv[] = {"Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen",
+                              "0",    "1024x768x24",   "-nolisten",  "tcp",      nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
@@ -181,20 +195,23 @@ struct VirtualDisplay {
                                     const_cast<char* const*>(argv), environ) == 0;
         posix_spawn_file_actions_destroy(&actions);
         close(channel[1]);
-        char    number[16] = {};
-        ssize_t got = spawned ? read(channel[0], number, sizeof number - 1) : 0;
+        char    ready[16] = {};
+        ssize_t got = spawned ? read(channel[0], ready, sizeof ready - 1) : 0;
         close(channel[0]);
-        if (got <= 0)
-            return false;
-        name = ":" + std::to_string(std::atoi(number));
-        return true;
+        if (got > 0 && std::atoi(ready) == number)
+            return true;
+        Stop();
+        return false;
     }
-    ~VirtualDisplay() {
+
+    void Stop() {
         if (server > 0) {
             kill(server, SIGTERM);
             waitpid(server, nullptr, 0);
         }
+        server = 0;
     }
+    ~VirtualDisplay() { Stop(); }
 };
 
 bool OnPath(const std::string& program) {

@@ -163,9 +163,12 @@ BENCHMARK(BM_FirstFrame)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillis
 
 // An X server of our own, for programs that need one. Other programs on the machine may start
 // and stop servers on the low display numbers at the same time, so it tries numbers from 90 on
-// (offset by the process) and takes the first one where the server reports itself ready.
+// (offset by the process) and takes the first one where the server reports itself ready. The
+// server writes its number again whenever it resets, and stops when it cannot: it runs without
+// resets, and its pipe stays open while it runs.
 struct VirtualDisplay {
     pid_t       server = 0;
+    int         readiness = -1; // the pipe's end that the server's number comes through
     std::string name;
 
     bool Start() {
@@ -186,7 +189,8 @@ struct VirtualDisplay {
             return false;
         std::string display = ":" + std::to_string(number), fd = std::to_string(channel[1]);
         const char* argv[] = {"Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen",
-                              "0",    "1024x768x24",   "-nolisten",  "tcp",      nullptr};
+                              "0",    "1024x768x24",   "-nolisten",  "tcp",      "-noreset",
+                              nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
@@ -195,9 +199,9 @@ struct VirtualDisplay {
                                     const_cast<char* const*>(argv), environ) == 0;
         posix_spawn_file_actions_destroy(&actions);
         close(channel[1]);
+        readiness = channel[0];
         char    ready[16] = {};
-        ssize_t got = spawned ? read(channel[0], ready, sizeof ready - 1) : 0;
-        close(channel[0]);
+        ssize_t got = spawned ? read(readiness, ready, sizeof ready - 1) : 0;
         if (got > 0 && std::atoi(ready) == number)
             return true;
         Stop();
@@ -209,7 +213,10 @@ struct VirtualDisplay {
             kill(server, SIGTERM);
             waitpid(server, nullptr, 0);
         }
+        if (readiness >= 0)
+            close(readiness);
         server = 0;
+        readiness = -1;
     }
     ~VirtualDisplay() { Stop(); }
 };

@@ -1,5 +1,6 @@
 // Start-up: whole programs timed from launch to exit, with their peak resident memory, each run
-// three times in turn with its reference and reported as the median (and the spread of the three).
+// in turn with its reference (five times for a first frame, whose runs take about 0.1 s each,
+// three for a model) and reported as the median, with the spread of the runs.
 //  - vorn-demo drawing one frame of the sample, beside vorn_first_triangle (the same window and
 //    context, one triangle): the floor that the driver sets. Without and with a screenshot.
 //  - A model to a picture: 2CylinderEngine.glb from assimp's test models made into an 800x600 PNG
@@ -27,8 +28,6 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
-
-const int runs = 3;
 
 // vorn-demo cannot open a model file yet: the model is converted first, then the demo loads the
 // result. Once it opens models itself, ModelCommands becomes the single demo command.
@@ -116,7 +115,7 @@ double Spread(const std::vector<double>& values) {
 
 // Runs ours and the reference in turn, runs times, and sets the counters: NAME_ms, NAME_spread_ms
 // and rss_NAME_MiB for each, and the ratios of the medians.
-bool Compare(benchmark::State& state, const std::string& ours, const std::string& theirs,
+bool Compare(benchmark::State& state, int runs, const std::string& ours, const std::string& theirs,
              const std::function<Measure()>& runOurs, const std::function<Measure()>& runTheirs) {
     std::vector<double> oursTime, theirsTime, oursMemory, theirsMemory;
     for (int i = 0; i < runs; ++i) {
@@ -152,7 +151,7 @@ void BM_FirstFrame(benchmark::State& state) {
     std::vector<std::string> offscreen = {"SDL_VIDEODRIVER=offscreen"};
     for (auto _ : state) {
         Compare(
-            state, "demo", "floor", [&] { return RunCommand(demo, VORN_SAMPLE_DIR, offscreen); },
+            state, 5, "demo", "floor", [&] { return RunCommand(demo, VORN_SAMPLE_DIR, offscreen); },
             [&] { return RunCommand(minimal, VORN_SAMPLE_DIR, offscreen); });
     }
     state.SetLabel(screenshot ? "sample, one frame and a screenshot, Mesa offscreen"
@@ -262,7 +261,7 @@ void BM_ModelToPicture(benchmark::State& state) {
         std::vector<std::string> f3d = {"f3d", "--output=" + folder + "/f3d.png",
                                         "--resolution=800,600", model};
         Compare(
-            state, "ours", "f3d",
+            state, 3, "ours", "f3d",
             [&] { return RunCommands(ModelCommands(model, folder), folder, onDisplay); },
             [&] { return RunCommand(f3d, folder, onDisplay); });
     }

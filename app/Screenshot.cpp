@@ -43,6 +43,10 @@ void WriteToSink(void* context, void* data, int size) {
 bool Encode(ScreenshotFormat format, Sink* sink, int width, int height, const uint8_t* rows) {
     switch (format) {
     case ScreenshotPng:
+        // The least effort the encoder offers, one filter for every row: at its defaults it was a
+        // fifth of a one-frame run's time, for a file of about the same size and the same pixels.
+        stbi_write_png_compression_level = 5;
+        stbi_write_force_png_filter = 1;
         return stbi_write_png_to_func(WriteToSink, sink, width, height, 3, rows, width * 3);
     case ScreenshotJpg:
         return stbi_write_jpg_to_func(WriteToSink, sink, width, height, 3, rows, kJpegQuality);

@@ -1,15 +1,19 @@
 // A frame of the demo beside a minimal loop that makes the same OpenGL calls on the same vertex
 // arrays and nothing else, both through Mesa on SDL's offscreen driver at 800x600, on the sample
 // scene. The demo frame is Update (input, frame rate, animation, pose and deform), Render and
-// Present (the overlay's text drawn by GDI and uploaded); the minimal frame issues its GL calls
-// straight from the loaded arrays, the font's last bitmap included. Before timing, both frames
-// are tapped and must call the same GL functions in the same order. Reports both times and their
-// ratio demo/minimal.
+// Present (the overlay's lines, each drawn by GDI and uploaded only when its text changed); the
+// minimal frame issues its GL calls straight from the loaded arrays, drawing the overlay lines
+// from the textures they stand in. Before timing, both frames are tapped and must call the same
+// GL functions in the same order. Reports both times and their ratio demo/minimal.
+// The same pair also orbits the camera for 300 frames around a converted model (2CylinderEngine.glb
+// from assimp's test models, about 75,000 vertices, framed as --fit frames it) and reports the
+// frames per second of both.
 #include "app/DemoApplication.h"
 #include "app/FrameWnd.h"
 #include "gl/EntryPoints.h"
 #include "render/Camera.h"
 #include "render/Font.h"
+#include "render/Rasterizer.h"
 #include "resource/Material.h"
 #include "resource/Texture.h"
 #include "scene/Mesh.h"
@@ -22,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -65,19 +70,38 @@ void RemoveTaps() {
 #undef FRAME_UNTAP
 }
 
-// The window and the demo on the sample, as vorn-demo starts them.
+// The window: one for the process, since its class can be registered only once; each demo makes
+// its own context on it.
+FrameWnd* BenchWindow() {
+    static FrameWnd* window = nullptr;
+    if (!window) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        window = new FrameWnd;
+        if (!window->Create("Vorn Bench", GetModuleHandleA(nullptr), width, height)) {
+            delete window;
+            window = nullptr;
+        }
+    }
+    return window;
+}
+
+// The demo on a scene in folder (the sample by default), as vorn-demo starts it.
 struct Demo {
-    FrameWnd         window;
+    FrameWnd*        window = nullptr;
     CDemoApplication application;
     std::string      problem;
 
-    bool Start() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        if (chdir(VORN_SAMPLE_DIR) != 0)
-            return Fail("the sample folder " VORN_SAMPLE_DIR " is missing");
-        if (!window.Create("Vorn Bench", GetModuleHandleA(nullptr), width, height))
+    bool Start(const std::string& folder = VORN_SAMPLE_DIR, const char* scene = "2.MES",
+               const char* animation = "2.KNX", bool fit = false) {
+        if (chdir(folder.c_str()) != 0)
+            return Fail("the folder " + folder + " is missing");
+        application.sceneFile = scene;
+        application.animationFile = animation;
+        application.fitView = fit;
+        window = BenchWindow();
+        if (!window)
             return Fail("the window could not be created");
-        if (!application.Create(window.GetDeviceContext(), width, height, 16))
+        if (!application.Create(window->GetDeviceContext(), width, height, 16))
             return Fail(application.failure ? application.failure : "the demo could not start");
         return true;
     }
@@ -85,10 +109,7 @@ struct Demo {
         problem = text;
         return false;
     }
-    ~Demo() {
-        application.Release();
-        window.Release();
-    }
+    ~Demo() { application.Release(); }
 };
 
 // Messages that arrived meanwhile, as the message loop handles them between frames.
@@ -106,13 +127,16 @@ void DemoFrame(CDemoApplication& application) {
     application.Present();
 }
 
-void Projection(bool perspective) {
+// The demo's projections: 45 degrees across the height between the rasterizer's clipping
+// planes, or one unit per pixel for the overlay.
+void Projection(const CRasterizer* perspective) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     if (perspective) {
-        double top = std::tan(45.0 * 3.14159265358979 / 360.0);
+        double near = perspective->nearPlane, far = perspective->farPlane;
+        double top = std::tan(45.0 * 3.14159265358979 / 360.0) * near;
         double aspect = static_cast<double>(width) / height;
-        glFrustum(-top * aspect, top * aspect, -top, top, 1.0, 5000.0);
+        glFrustum(-top * aspect, top * aspect, -top, top, near, far);
     } else {
         glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
     }
@@ -131,14 +155,12 @@ void Material(const CMaterial* material) {
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, material->shininess);
 }
 
-// One overlay line: the font's bitmap uploaded as it stands, drawn as one textured quad.
-void TextQuad(const CFont& font, float top) {
+// One overlay line: the texture that holds it, drawn as one textured quad.
+void TextQuad(const CFont& font, int32_t line, float top) {
     float right = static_cast<float>(font.bitmapWidth);
     float bottom = top + static_cast<float>(font.bitmapHeight);
-    glBindTexture(GL_TEXTURE_2D, font.textureId);
+    glBindTexture(GL_TEXTURE_2D, font.lines[line].texture);
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_REPLACE));
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(font.bitmapWidth),
-                 static_cast<GLsizei>(font.bitmapHeight), 0, GL_RGBA, GL_UNSIGNED_BYTE, font.bits);
     glBegin(GL_QUADS);
     glTexCoord2f(0.0f, 0.0f);
     glVertex2f(0.0f, top);
@@ -156,7 +178,7 @@ void MinimalFrame(const CDemoApplication& application, HDC deviceContext) {
     const CCamera& camera = *application.camera;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glPushMatrix();
-    Projection(true);
+    Projection(application.rasterizer);
     glLoadIdentity();
     glTranslatef(-camera.panX, -camera.panY, -camera.distance);
     glRotatef(camera.rotationX, 1.0f, 0.0f, 0.0f);
@@ -172,11 +194,11 @@ void MinimalFrame(const CDemoApplication& application, HDC deviceContext) {
             glDrawElements(GL_TRIANGLES, group.indexCount, GL_UNSIGNED_INT, group.indices);
         }
     }
-    Projection(false);
+    Projection(nullptr);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    TextQuad(*application.font, 0.0f);
-    TextQuad(*application.font, 16.0f);
+    TextQuad(*application.font, 0, 0.0f);
+    TextQuad(*application.font, 1, 16.0f);
     glDisable(GL_BLEND);
     glPopMatrix();
     glFinish();
@@ -190,14 +212,16 @@ std::string SlotNames(const std::vector<int>& slots) {
     return names;
 }
 
-// Empty when both frames call the same functions in the same order; else both lists.
+// Empty when both frames call the same functions in the same order; else both lists. The demo
+// draws one frame first, so that its overlay lines stand as drawn.
 std::string CompareCalls(Demo& demo) {
+    DemoFrame(demo.application);
     InstallTaps();
     tapped.clear();
     DemoFrame(demo.application);
     std::vector<int> demoCalls = tapped;
     tapped.clear();
-    MinimalFrame(demo.application, demo.window.GetDeviceContext());
+    MinimalFrame(demo.application, demo.window->GetDeviceContext());
     std::vector<int> minimalCalls = tapped;
     RemoveTaps();
     if (demoCalls == minimalCalls)
@@ -219,7 +243,7 @@ void BM_DemoFrame(benchmark::State& state) {
     }
     for (int i = 0; i < 30; ++i) { // the driver compiles its shaders and fills its caches
         DemoFrame(demo.application);
-        MinimalFrame(demo.application, demo.window.GetDeviceContext());
+        MinimalFrame(demo.application, demo.window->GetDeviceContext());
     }
     double full = 0, minimal = 0;
     for (auto _ : state) {
@@ -228,7 +252,7 @@ void BM_DemoFrame(benchmark::State& state) {
         DemoFrame(demo.application);
         full += Seconds(start);
         start = std::chrono::steady_clock::now();
-        MinimalFrame(demo.application, demo.window.GetDeviceContext());
+        MinimalFrame(demo.application, demo.window->GetDeviceContext());
         minimal += Seconds(start);
     }
     double runs = static_cast<double>(state.iterations());
@@ -238,5 +262,72 @@ void BM_DemoFrame(benchmark::State& state) {
     state.SetLabel("sample scene, 800x600, Mesa offscreen");
 }
 BENCHMARK(BM_DemoFrame)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+// 2CylinderEngine.glb converted by vorn-tool into folder; false when the model or the converter
+// is missing or the conversion fails.
+bool ConvertModel(const std::string& folder, std::string* problem) {
+    std::string     model;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it("/usr/share/assimp/models", error), end;
+         !error && it != end; it.increment(error))
+        if (it->path().filename() == "2CylinderEngine.glb")
+            model = it->path().string();
+    if (model.empty()) {
+        *problem = "2CylinderEngine.glb (assimp-testmodels) is missing";
+        return false;
+    }
+    std::filesystem::create_directories(folder);
+    std::string command = std::string("'") + VORN_TOOL + "' convert '" + model + "' '" + folder +
+                          "' > /dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        *problem = "vorn-tool convert failed on " + model;
+        return false;
+    }
+    return true;
+}
+
+void BM_OrbitFrame(benchmark::State& state) {
+    std::string folder = (std::filesystem::temp_directory_path() / "vorn-bench-orbit").string();
+    std::string problem;
+    Demo        demo;
+    if (!ConvertModel(folder, &problem) ||
+        !demo.Start(folder, "2CylinderEngine.MES", "2CylinderEngine.KNX", true)) {
+        state.SkipWithError((problem.empty() ? demo.problem : problem).c_str());
+        return;
+    }
+    std::string difference = CompareCalls(demo);
+    if (!difference.empty()) {
+        std::fprintf(stderr, "%s\n", difference.c_str());
+        state.SkipWithError("the minimal frame does not make the demo frame's GL calls");
+        return;
+    }
+    CCamera& camera = *demo.application.camera;
+    float    start = camera.rotationY;
+    double   full = 0, minimal = 0;
+    int32_t  frame = 0;
+    for (auto _ : state) {
+        PumpMessages();
+        camera.rotationY = start + 1.2f * static_cast<float>(frame++); // once around in 300
+        auto begin = std::chrono::steady_clock::now();
+        DemoFrame(demo.application);
+        full += Seconds(begin);
+        begin = std::chrono::steady_clock::now();
+        MinimalFrame(demo.application, demo.window->GetDeviceContext());
+        minimal += Seconds(begin);
+    }
+    double runs = static_cast<double>(state.iterations());
+    state.counters["demo_ms"] = 1000 * full / runs;
+    state.counters["minimal_ms"] = 1000 * minimal / runs;
+    state.counters["demo/minimal"] = full / minimal;
+    state.counters["demo_fps"] = runs / full;
+    state.counters["minimal_fps"] = runs / minimal;
+    int64_t vertices = 0;
+    for (int32_t m = 0; m < demo.application.scene->meshCount; ++m)
+        vertices += demo.application.scene->meshes[m].vertexCount;
+    state.SetLabel("2CylinderEngine.glb converted, " + std::to_string(vertices) +
+                   " vertices, camera orbiting, 800x600, Mesa offscreen");
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_OrbitFrame)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 } // namespace

@@ -1,6 +1,8 @@
 // Mesh scene: Animate plus Deform over a million vertices beside a STREAM-style triad (memory
-// bandwidth), and loading a ~100 MB .MES beside one fread of the same file. Each run reports both
-// measures and their ratio. No OpenGL: the scenes are posed and loaded, never drawn.
+// bandwidth), and loading a ~100 MB .MES beside one fread of the same file, for two shapes of
+// scene: millions of one-triangle faces, and a converted model's few large face records. Each
+// run reports both measures and their ratio. No OpenGL: the scenes are posed and loaded, never
+// drawn.
 #include "resource/Kernel.h"
 #include "scene/KeyNode.h"
 #include "scene/Mesh.h"
@@ -8,9 +10,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,10 @@ const int32_t verticesPerMesh = 65536; // 16 x 65536 = 1,048,576 vertices
 
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double ProcessorSeconds(std::clock_t since) {
+    return static_cast<double>(std::clock() - since) / CLOCKS_PER_SEC;
 }
 
 // A little linear congruential generator, so the scene is the same on every run.
@@ -109,56 +117,98 @@ void BM_AnimateDeform(benchmark::State& state) {
 }
 BENCHMARK(BM_AnimateDeform)->Unit(benchmark::kMillisecond)->Iterations(30);
 
-// A scene of about 100 MB: one material without texture, 64 nodes, 24 meshes of 65536 vertices,
-// each with one face group of 131072 one-triangle faces. Returns the path, or "" on failure.
-std::string WriteLargeScene() {
+// How a written scene is made: mesh m has Vertices(m) vertices and Groups(m) face groups, the
+// group g of material g, each of Faces(m) faces of Triangles(m) triangles.
+struct SceneShape {
+    int32_t meshCount;
+    int32_t (*Vertices)(int32_t mesh);
+    int32_t (*Groups)(int32_t mesh);
+    int32_t (*Faces)(int32_t mesh);
+    int32_t (*Triangles)(int32_t mesh);
+    const char* label;
+};
+
+const int32_t materials = 4;
+
+// A scene of about 100 MB in /tmp: four materials without texture, 64 nodes, and the shape's
+// meshes, whose triangles run along their vertices. Returns the path, or "" on failure.
+std::string WriteScene(const SceneShape& shape) {
     std::string path = "/tmp/vorn-bench-scene.MES";
     FILE*       file = std::fopen(path.c_str(), "wb");
     if (!file)
         return "";
     auto word = [&](int32_t value) { std::fwrite(&value, 4, 1, file); };
-    auto text = [&](const char* s) {
-        std::fputc(static_cast<int>(std::string(s).size()), file);
-        std::fputs(s, file);
+    auto text = [&](const std::string& s) {
+        std::fputc(static_cast<int>(s.size()), file);
+        std::fputs(s.c_str(), file);
     };
     Random random;
-    text("RIFF"), word(100), word(1);
-    text("grey");
-    std::vector<float> colours(13, 0.5f);
-    std::fwrite(colours.data(), 4, 13, file);
-    text("");
+    text("RIFF"), word(100), word(materials);
+    for (int32_t i = 0; i < materials; ++i) {
+        text("material" + std::to_string(i));
+        std::vector<float> colours(13, 0.5f);
+        std::fwrite(colours.data(), 4, 13, file);
+        text("");
+    }
     word(nodes);
     for (int32_t i = 0; i < nodes; ++i) {
         PoseKey pose = TurnedPose(random);
         text("node"), word(i == 0 ? -1 : i / 2);
         std::fwrite(&pose, sizeof pose, 1, file);
     }
-    const int32_t meshCount = 24, triangles = 2 * verticesPerMesh;
-    word(meshCount);
-    std::vector<MeshVertex> vertices(verticesPerMesh);
-    std::vector<int32_t>    vertexNodes(verticesPerMesh);
-    for (int32_t m = 0; m < meshCount; ++m) {
-        for (int32_t v = 0; v < verticesPerMesh; ++v) {
+    word(shape.meshCount);
+    for (int32_t m = 0; m < shape.meshCount; ++m) {
+        int32_t                 count = shape.Vertices(m);
+        std::vector<MeshVertex> vertices(static_cast<size_t>(count));
+        std::vector<int32_t>    vertexNodes(static_cast<size_t>(count));
+        for (int32_t v = 0; v < count; ++v) {
             float x = random.Unit(), y = random.Unit(), z = random.Unit();
             vertices[v] = MeshVertex{x, y, 0.0f, 1.0f, 0.0f, x, y, z};
             vertexNodes[v] = static_cast<int32_t>(random.Next() % nodes);
         }
-        text("mesh"), word(verticesPerMesh);
+        text("mesh" + std::to_string(m)), word(count);
         std::fwrite(vertices.data(), sizeof(MeshVertex), vertices.size(), file);
         std::fwrite(vertexNodes.data(), 4, vertexNodes.size(), file);
-        word(1), text("grey"), word(triangles);
-        for (int32_t t = 0; t < triangles; ++t) {
-            int32_t face[4] = {3, t / 2, (t / 2 + 1) % verticesPerMesh,
-                               (t / 2 + 2) % verticesPerMesh};
-            std::fwrite(face, 4, 4, file);
+        int32_t              t = 0, triangles = shape.Triangles(m);
+        std::vector<int32_t> face;
+        word(shape.Groups(m));
+        for (int32_t g = 0; g < shape.Groups(m); ++g) {
+            text("material" + std::to_string(g)), word(shape.Faces(m));
+            for (int32_t f = 0; f < shape.Faces(m); ++f) {
+                face.assign(1, 3 * triangles);
+                for (int32_t i = 0; i < triangles; ++i, ++t) {
+                    for (int32_t k = 0; k < 3; ++k)
+                        face.push_back((t / 2 + k) % count);
+                }
+                std::fwrite(face.data(), 4, face.size(), file);
+            }
         }
     }
     bool written = std::fclose(file) == 0;
     return written ? path : "";
 }
 
+// 24 meshes of 65536 vertices, each with one face group of 131072 one-triangle faces.
+const SceneShape oneTriangleFaces = {24,
+                                     [](int32_t) { return verticesPerMesh; },
+                                     [](int32_t) { return 1; },
+                                     [](int32_t) { return 2 * verticesPerMesh; },
+                                     [](int32_t) { return 1; },
+                                     "24 meshes, 1,572,864 vertices, 3,145,728 one-triangle faces"};
+
+// As the converter writes: 400 meshes of 1024 to 7936 vertices and twice as many triangles,
+// each using one to four materials, with all of a material's triangles in one face record.
+const SceneShape converted = {
+    400,
+    [](int32_t m) { return 1024 + 256 * (m % 28); },
+    [](int32_t m) { return 1 + m % 4; },
+    [](int32_t) { return 1; },
+    [](int32_t m) { return 2 * (1024 + 256 * (m % 28)) / (1 + m % 4); },
+    "converted: 400 meshes, 1,771,520 vertices, one face record per material"};
+
 void BM_LoadScene(benchmark::State& state) {
-    std::string path = WriteLargeScene();
+    const SceneShape& shape = state.range(0) ? converted : oneTriangleFaces;
+    std::string       path = WriteScene(shape);
     if (path.empty()) {
         state.SkipWithError("could not write the scene file");
         return;
@@ -167,17 +217,19 @@ void BM_LoadScene(benchmark::State& state) {
     std::fseek(probe, 0, SEEK_END);
     long size = std::ftell(probe);
     std::fclose(probe);
-    double load = 0, read = 0;
+    // The shortest processor time of the runs: on a machine shared with other work, waiting for a
+    // core is not the loader's time, and load only ever adds time.
+    double load = 1e9, read = 1e9;
     for (auto _ : state) {
-        CMeshFrame* frame = new CMeshFrame;
-        auto        start = std::chrono::steady_clock::now();
+        CMeshFrame*  frame = new CMeshFrame;
+        std::clock_t start = std::clock();
         if (!frame->Load(path.c_str()))
             state.SkipWithError("the scene did not load");
         benchmark::DoNotOptimize(frame->meshes);
-        load += Seconds(start); // the teardown is not timed
+        load = std::min(load, ProcessorSeconds(start)); // the teardown is not timed
         delete frame;
         CKernel::ReleaseResources();
-        start = std::chrono::steady_clock::now();
+        start = std::clock();
         {
             std::vector<uint8_t> buffer(static_cast<size_t>(size));
             FILE*                file = std::fopen(path.c_str(), "rb");
@@ -187,16 +239,15 @@ void BM_LoadScene(benchmark::State& state) {
                 state.SkipWithError("short fread");
             benchmark::DoNotOptimize(buffer.data());
         }
-        read += Seconds(start);
+        read = std::min(read, ProcessorSeconds(start));
     }
-    double runs = static_cast<double>(state.iterations());
     state.counters["MB"] = static_cast<double>(size) / 1e6;
-    state.counters["load_ms"] = 1000 * load / runs;
-    state.counters["fread_ms"] = 1000 * read / runs;
+    state.counters["load_ms"] = 1000 * load;
+    state.counters["fread_ms"] = 1000 * read;
     state.counters["load/fread"] = load / read;
-    state.SetLabel("24 meshes, 1,572,864 vertices, 3,145,728 one-triangle faces");
+    state.SetLabel(shape.label);
     std::remove(path.c_str());
 }
-BENCHMARK(BM_LoadScene)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoadScene)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 } // namespace

@@ -2,13 +2,14 @@
 #include "io/FileStream.h"
 
 #include <climits>
+#include <sys/stat.h>
 
 namespace {
 
 const char* const modeStrings[] = {"wb", "rb", "r+b"};
 
-// The engine is single-threaded, so byte reads skip stdio's per-call locking; a TGA decoder reads
-// every pixel byte through here.
+// The engine is single-threaded, so byte reads skip stdio's per-call locking; the TGA reader takes
+// its run-length packet headers and repeated values through here.
 #if defined(_WIN32)
 inline int GetByte(FILE* file) {
     return _getc_nolock(file);
@@ -16,6 +17,20 @@ inline int GetByte(FILE* file) {
 #else
 inline int GetByte(FILE* file) {
     return getc_unlocked(file);
+}
+#endif
+
+// The size of the open file as the system knows it, without moving the position (a seek would
+// drop what the stream has buffered); -1 when it cannot be had.
+#if defined(_WIN32)
+int64_t FileSize(FILE* file) {
+    struct _stat64 status;
+    return _fstat64(_fileno(file), &status) == 0 ? status.st_size : -1;
+}
+#else
+int64_t FileSize(FILE* file) {
+    struct stat status;
+    return fstat(fileno(file), &status) == 0 ? status.st_size : -1;
 }
 #endif
 
@@ -105,10 +120,8 @@ int32_t CFileStream::Tell() {
 
 int64_t BytesLeft(CFileStream* stream) {
     int32_t here = stream->Tell();
-    if (here < 0 || stream->Seek(0, 2) != 0)
+    if (here < 0)
         return -1;
-    int32_t end = stream->Tell();
-    if (end < 0 || stream->Seek(here, 0) != 0)
-        return -1;
-    return int64_t{end} - here;
+    int64_t size = FileSize(stream->file);
+    return size < here ? -1 : size - here;
 }

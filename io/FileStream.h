@@ -41,6 +41,8 @@ public:
     FILE* file; // the open file, or null when closed
 };
 
-// Bytes from the current position to the end of the open file, or -1 when the position cannot be
-// had; the position is kept. Loaders check counts against it before they allocate.
+// Bytes from the current position to the end of the open file, or -1 when the position or the
+// size cannot be had; the position and what the stream buffered are kept. The size is the
+// system's, so bytes still buffered for writing are not counted. Loaders check counts against it
+// before they allocate.
 int64_t BytesLeft(CFileStream* stream);

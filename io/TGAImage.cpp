@@ -1,6 +1,6 @@
 // CTGAImage: the TGA reader, split by path: header, colour map, uncompressed pixels and
-// run-length packets. Pixels come through the stream one byte at a time, except grey levels and
-// colour indices, which are read as one block.
+// run-length packets. Uncompressed pixels, and the values of a packet of distinct pixels, are
+// read as one block and converted in place; other packets come through the stream a byte at a time.
 #include "io/TGAImage.h"
 
 #include "io/FileStream.h"
@@ -128,14 +128,41 @@ template <int Depth> bool ReadPixel(CFileStream& stream, uint8_t* out) {
     return (blue | green | red | alpha) >= 0;
 }
 
-// Uncompressed true colour: every pixel in file order.
+// count pixels in the file's order and depth read with one call into out (count * Size bytes),
+// then true colour turned into red, green, blue (alpha) in place. 16-bit words are read into the
+// block's tail and widened front to back: pixel i is written at 3i, never past the word of pixel i
+// + 1 at count + 2i + 2. False when the file ends first.
 template <int Depth, int Size>
-bool ReadRawPixels(CFileStream& stream, uint8_t* pixels, int64_t dataSize) {
-    for (uint8_t *out = pixels, *end = pixels + dataSize; out != end; out += Size) {
-        if (!ReadPixel<Depth>(stream, out))
-            return false;
+bool ReadPixelBlock(CFileStream& stream, uint8_t* out, int32_t count) {
+    uint8_t* in = Depth == 16 ? out + count : out;
+    if (count == 0)
+        return true;
+    if (stream.Read(in, Depth / 8, count) != count)
+        return false;
+    uint8_t* end = out + int64_t{count} * Size;
+    if (Depth == 8)
+        return true; // grey levels and colour indices are stored as read
+    if (Depth == 16) {
+        for (; out != end; out += 3, in += 2) {
+            int32_t v = in[1] << 8 | in[0];
+            out[0] = static_cast<uint8_t>((v >> 10 & 31) << 3);
+            out[1] = static_cast<uint8_t>((v >> 5 & 31) << 3);
+            out[2] = static_cast<uint8_t>((v & 31) << 3);
+        }
+        return true;
+    }
+    for (; out != end; out += Size) {
+        uint8_t blue = out[0];
+        out[0] = out[2];
+        out[2] = blue;
     }
     return true;
+}
+
+// Uncompressed true colour: the whole pixel block, which the file was checked to hold.
+template <int Depth, int Size>
+bool ReadRawPixels(CFileStream& stream, uint8_t* pixels, int64_t dataSize) {
+    return ReadPixelBlock<Depth, Size>(stream, pixels, static_cast<int32_t>(dataSize / Size));
 }
 
 // Run-length packets until every pixel is stored: a byte h, then (h & 127) + 1 pixels, either
@@ -157,32 +184,29 @@ bool ReadPackets(CFileStream& stream, uint8_t* pixels, int64_t dataSize) {
             for (; out != stop; out += Size)
                 std::memcpy(out, value, Size);
         } else {
-            for (; out != stop; out += Size) {
-                if (!ReadPixel<Depth>(stream, out))
-                    return false;
-            }
+            if (!ReadPixelBlock<Depth, Size>(stream, out,
+                                             static_cast<int32_t>((stop - out) / Size)))
+                return false;
+            out = stop;
         }
     }
     return true;
 }
 
 template <int Depth, int Size>
-bool DecodeTrueColour(CFileStream& stream, const Header& h, uint8_t* pixels, int64_t dataSize) {
+bool DecodeDepth(CFileStream& stream, const Header& h, uint8_t* pixels, int64_t dataSize) {
     return IsRunLength(h) ? ReadPackets<Depth, Size>(stream, pixels, dataSize)
                           : ReadRawPixels<Depth, Size>(stream, pixels, dataSize);
 }
 
 bool DecodePixels(CFileStream& stream, const Header& h, uint8_t* pixels, int32_t dataSize) {
-    if (h.depth == 8) { // grey levels or colour indices, one byte each
-        if (IsRunLength(h))
-            return ReadPackets<8, 1>(stream, pixels, dataSize);
-        return dataSize == 0 || stream.Read(pixels, 1, dataSize) == dataSize;
-    }
+    if (h.depth == 8) // grey levels or colour indices, one byte each
+        return DecodeDepth<8, 1>(stream, h, pixels, dataSize);
     if (h.depth == 16)
-        return DecodeTrueColour<16, 3>(stream, h, pixels, dataSize);
+        return DecodeDepth<16, 3>(stream, h, pixels, dataSize);
     if (h.depth == 24)
-        return DecodeTrueColour<24, 3>(stream, h, pixels, dataSize);
-    return DecodeTrueColour<32, 4>(stream, h, pixels, dataSize);
+        return DecodeDepth<24, 3>(stream, h, pixels, dataSize);
+    return DecodeDepth<32, 4>(stream, h, pixels, dataSize);
 }
 
 } // namespace

@@ -9,7 +9,8 @@
 
 CFont::CFont()
     : bitmapWidth(0), bitmapHeight(0), bits(nullptr), bitmapInfo(nullptr), bitmap(nullptr),
-      fontHandle(nullptr), memoryDC(nullptr), textureId(0) {
+      fontHandle(nullptr), memoryDC(nullptr), textureId(0), lines(), linesUsed(0), nextTakenOver(0),
+      textColor(CLR_INVALID) {
     className = "CFont";
 }
 
@@ -35,6 +36,14 @@ void CFont::Release() {
         DeleteObject(fontHandle);
         fontHandle = nullptr;
     }
+    for (Line& line : lines) {
+        if (line.texture && line.texture != textureId)
+            glDeleteTextures(1, &line.texture);
+        delete[] line.text;
+        line = Line();
+    }
+    linesUsed = nextTakenOver = 0;
+    textColor = CLR_INVALID;
     if (textureId) {
         glDeleteTextures(1, &textureId);
         textureId = 0;
@@ -98,6 +107,7 @@ bool CFont::Create(const char* faceName, int32_t height) {
 
 void CFont::SetColor(COLORREF color) {
     SetTextColor(memoryDC, color);
+    textColor = color;
 }
 
 void CFont::DrawColoredString(int32_t x, int32_t y, const char* text, COLORREF color) {
@@ -105,21 +115,70 @@ void CFont::DrawColoredString(int32_t x, int32_t y, const char* text, COLORREF c
     DrawString(x, y, text);
 }
 
+// The line of the place (x, y): the one that last drew there, else a new one, else the next one
+// taken over in turn. A line new to its place holds nothing known. Null when a texture for a new
+// line cannot be made.
+CFont::Line* CFont::LineAt(int32_t x, int32_t y) {
+    for (int32_t i = 0; i < linesUsed; ++i) {
+        if (lines[i].x == x && lines[i].y == y)
+            return &lines[i];
+    }
+    Line* line = nullptr;
+    if (linesUsed < lineCount) {
+        line = &lines[linesUsed];
+        if (linesUsed == 0) {
+            line->texture = textureId;
+        } else {
+            glGenTextures(1, &line->texture);
+            if (!line->texture)
+                return nullptr;
+            glBindTexture(GL_TEXTURE_2D, line->texture);
+            glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLfloat>(GL_CLAMP));
+            glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLfloat>(GL_CLAMP));
+            glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLfloat>(GL_NEAREST));
+            glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLfloat>(GL_NEAREST));
+        }
+        ++linesUsed;
+    } else {
+        line = &lines[nextTakenOver];
+        nextTakenOver = (nextTakenOver + 1) % lineCount;
+    }
+    line->x = x;
+    line->y = y;
+    delete[] line->text;
+    line->text = nullptr;
+    return line;
+}
+
 // The bitmap's bytes go up unchanged as RGBA: the reserved byte, zeroed here and left alone by
 // GDI, becomes an alpha of 0, so under (one, one minus source alpha) blending the black
-// background adds nothing and the glyphs add onto the scene.
+// background adds nothing and the glyphs add onto the scene. A place's texture keeps the image of
+// its last draw, so the same text in the same colour needs no new one.
 void CFont::DrawString(int32_t x, int32_t y, const char* text) {
     if (!bits || !textureId)
         return;
     if (!text)
         text = "";
-    std::memset(bits, 0, static_cast<size_t>(bitmapWidth) * bitmapHeight * 4);
-    TextOutA(memoryDC, 0, 0, text, static_cast<int>(std::strlen(text)));
-
-    glBindTexture(GL_TEXTURE_2D, textureId);
+    Line* line = LineAt(x, y);
+    if (!line)
+        return;
+    size_t length = std::strlen(text);
+    bool   shown = line->text && line->color == textColor && !std::strcmp(line->text, text);
+    if (!shown) {
+        std::memset(bits, 0, static_cast<size_t>(bitmapWidth) * bitmapHeight * 4);
+        TextOutA(memoryDC, 0, 0, text, static_cast<int>(length));
+    }
+    glBindTexture(GL_TEXTURE_2D, line->texture);
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, static_cast<GLfloat>(GL_REPLACE));
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(bitmapWidth),
-                 static_cast<GLsizei>(bitmapHeight), 0, GL_RGBA, GL_UNSIGNED_BYTE, bits);
+    if (!shown) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(bitmapWidth),
+                     static_cast<GLsizei>(bitmapHeight), 0, GL_RGBA, GL_UNSIGNED_BYTE, bits);
+        delete[] line->text; // without a copy (no memory), the next draw uploads again
+        line->text = new (std::nothrow) char[length + 1];
+        if (line->text)
+            std::memcpy(line->text, text, length + 1);
+        line->color = textColor;
+    }
 
     float left = static_cast<float>(x);
     float top = static_cast<float>(y);

@@ -7,7 +7,7 @@
 
 #include <new>
 
-CFace::CFace() : indexCount(0), indices(nullptr) {
+CFace::CFace() : indexCount(0), ownsIndices(false), indices(nullptr) {
     className = "CFace";
 }
 
@@ -17,8 +17,10 @@ CFace::~CFace() {
 
 void CFace::Release() {
     if (indices) {
-        delete[] indices;
+        if (ownsIndices)
+            delete[] indices;
         indices = nullptr;
+        ownsIndices = false;
     }
 }
 
@@ -33,6 +35,7 @@ bool CFace::Load(CFileStream* stream) {
         indexCount = 0;
         return false;
     }
+    ownsIndices = true;
     return indexCount == 0 || stream->Read(indices, sizeof(int32_t), indexCount) == indexCount;
 }
 

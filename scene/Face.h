@@ -13,7 +13,7 @@ public:
     CFace();
     ~CFace() override;
 
-    void Release() override; // frees the indices; the destructor chain frees the rest
+    void Release() override; // frees the indices if it owns them; the destructor frees the rest
 
     // Reads one face record at the stream's position: a count, then that many indices with one
     // read. False when the count is negative, not a multiple of 3 or larger than the file can
@@ -27,5 +27,6 @@ public:
     const int32_t* GetIndices() const { return indices; }
 
     int32_t  indexCount;
-    int32_t* indices; // owned block of indexCount indices, or null
+    bool     ownsIndices; // false when indices lie in its face group's block (the group loads so)
+    int32_t* indices;     // indexCount indices, or null
 };

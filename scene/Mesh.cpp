@@ -6,6 +6,7 @@
 #include "scene/MeshFace.h"
 #include "scene/SceneFile.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -15,21 +16,32 @@ const int64_t vertexBytes = 32 + 4;  // a vertex and its node index
 const int64_t minFaceGroupBytes = 5; // an empty name and a face count
 
 // Whether every index of the group names one of vertexCount vertices (a negative index reads as
-// a large unsigned one).
+// a large unsigned one). Eight indices at a time are checked without branches, so the compiler
+// can check them side by side.
 bool IndicesInRange(const CMeshFace& group, int32_t vertexCount) {
-    for (int32_t i = 0; i < group.indexCount; ++i) {
-        if (group.indices[i] >= static_cast<uint32_t>(vertexCount))
-            return false;
+    const uint32_t* index = group.indices;
+    uint32_t        limit = static_cast<uint32_t>(vertexCount), outside = 0;
+    int32_t         i = 0;
+    for (; i + 8 <= group.indexCount; i += 8) {
+        uint32_t lanes = 0;
+        for (int32_t k = 0; k < 8; ++k)
+            lanes |= index[i + k] >= limit;
+        outside |= lanes;
     }
-    return true;
+    for (; i < group.indexCount; ++i)
+        outside |= index[i] >= limit;
+    return !outside;
+}
+
+bool OutsideUnitSquare(const MeshVertex& v) {
+    return (v.s < 0.0f) | (v.s > 1.0f) | (v.t < 0.0f) | (v.t > 1.0f);
 }
 
 // Whether a texture coordinate of a vertex that the group uses lies outside 0..1, so that its
 // texture has to repeat. The indices are known to be in range.
 bool LeavesUnitSquare(const CMeshFace& group, const MeshVertex* vertices) {
     for (int32_t i = 0; i < group.indexCount; ++i) {
-        const MeshVertex& v = vertices[group.indices[i]];
-        if (v.s < 0.0f || v.s > 1.0f || v.t < 0.0f || v.t > 1.0f)
+        if (OutsideUnitSquare(vertices[group.indices[i]]))
             return true;
     }
     return false;
@@ -73,11 +85,8 @@ void CMesh::Release() {
 }
 
 bool CMesh::Load(CFileStream* stream) {
-    char    text[256];
-    int32_t start = stream->Tell();
-    int32_t length = stream->ReadString(text);
-    if (start < 0 || stream->Tell() != start + 1 + length || length > maxNameLength ||
-        !SetName(text))
+    char text[256];
+    if (!ReadName(stream, text, maxNameLength) || !SetName(text))
         return false;
 
     if (!ReadCount(stream, &vertexCount, vertexBytes))
@@ -98,10 +107,17 @@ bool CMesh::Load(CFileStream* stream) {
     restNormals = new (std::nothrow) Vector3[vertexCount];
     if (!restNormals)
         return false;
+    // When no vertex leaves 0..1, no group's texture repeats. A NaN is never outside, as in
+    // OutsideUnitSquare: the minimum and maximum keep their value against it.
+    float least = 0.0f, most = 1.0f;
     for (int32_t i = 0; i < vertexCount; ++i) {
-        restPositions[i] = Vector3{vertices[i].x, vertices[i].y, vertices[i].z};
-        restNormals[i] = Vector3{vertices[i].nx, vertices[i].ny, vertices[i].nz};
+        const MeshVertex& v = vertices[i];
+        restPositions[i] = Vector3{v.x, v.y, v.z};
+        restNormals[i] = Vector3{v.nx, v.ny, v.nz};
+        least = std::min(std::min(least, v.s), v.t);
+        most = std::max(std::max(most, v.s), v.t);
     }
+    bool anyOutside = least < 0.0f || most > 1.0f;
 
     if (!ReadCount(stream, &faceGroupCount, minFaceGroupBytes))
         return false;
@@ -113,7 +129,7 @@ bool CMesh::Load(CFileStream* stream) {
     for (int32_t i = 0; i < faceGroupCount; ++i) {
         if (!faceGroups[i].Load(stream) || !IndicesInRange(faceGroups[i], vertexCount))
             return false;
-        faceGroups[i].repeatTexture = LeavesUnitSquare(faceGroups[i], vertices);
+        faceGroups[i].repeatTexture = anyOutside && LeavesUnitSquare(faceGroups[i], vertices);
     }
     return true;
 }

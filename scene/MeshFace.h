@@ -1,7 +1,7 @@
 // CMeshFace: a face group: the faces of one mesh that share a material, with all their indices
-// concatenated once at load time so that the group draws with one call. It owns its faces and
-// indices, not its material (that belongs to the registry); it does not check its indices
-// against the mesh's vertices (the mesh does, after loading).
+// in one block in face order so that the group draws with one call. It owns its faces and that
+// block, each face's indices lying in it, not its material (that belongs to the registry); it
+// does not check its indices against the mesh's vertices (the mesh does, after loading).
 #pragma once
 
 #include "core/Unknown.h"

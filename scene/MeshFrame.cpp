@@ -39,12 +39,21 @@ bool LoadNodes(CMeshFrame* frame, CFileStream* stream) {
     return frame->nodeMatrices != nullptr;
 }
 
+// Whether every vertex follows one of nodeCount nodes. Compared as unsigned, a negative node is
+// out of range too; eight at a time without branches, so the compiler checks them side by side.
 bool VertexNodesInRange(const CMesh& mesh, int32_t nodeCount) {
-    for (int32_t i = 0; i < mesh.vertexCount; ++i) {
-        if (mesh.vertexNodes[i] < 0 || mesh.vertexNodes[i] >= nodeCount)
-            return false;
+    const int32_t* node = mesh.vertexNodes;
+    uint32_t       limit = static_cast<uint32_t>(nodeCount), outside = 0;
+    int32_t        i = 0;
+    for (; i + 8 <= mesh.vertexCount; i += 8) {
+        uint32_t lanes = 0;
+        for (int32_t k = 0; k < 8; ++k)
+            lanes |= static_cast<uint32_t>(node[i + k]) >= limit;
+        outside |= lanes;
     }
-    return true;
+    for (; i < mesh.vertexCount; ++i)
+        outside |= static_cast<uint32_t>(node[i]) >= limit;
+    return !outside;
 }
 
 bool LoadMeshes(CMeshFrame* frame, CFileStream* stream) {

@@ -3,18 +3,7 @@
 
 #include "io/FileStream.h"
 
-namespace {
-
-const int64_t trustedBytes = int64_t{1} << 16;
-
-} // namespace
-
-bool FitsInFile(CFileStream* stream, int32_t count, int64_t recordBytes) {
-    if (count < 0)
-        return false;
-    int64_t bytes = count * recordBytes;
-    if (bytes <= trustedBytes)
-        return true;
+bool HoldsBytes(CFileStream* stream, int64_t bytes) {
     int64_t left = BytesLeft(stream);
     return left >= 0 && bytes <= left;
 }
@@ -24,4 +13,15 @@ bool ReadCount(CFileStream* stream, int32_t* count, int64_t recordBytes) {
         return true;
     *count = 0;
     return false;
+}
+
+bool ReadName(CFileStream* stream, char* text, int32_t maxLength) {
+    uint8_t length = 0;
+    text[0] = 0;
+    if (stream->Read(&length, 1, 1) != 1 || length > maxLength)
+        return false;
+    if (length > 0 && stream->Read(text, 1, length) != length)
+        return false;
+    text[length] = 0;
+    return true;
 }

@@ -7,9 +7,11 @@ Each BUILD_DIR/bench/vorn_bench_* runs once (its console output shown as it goes
 BUILD_DIR/bench-results/). BUILD_DIR/bench-report.md then gets one row per figure. A benchmark
 that measures itself against a reference in the same binary reports counters "X..." and "Y..."
 and their ratio "X/Y" (ours_ms, stb_ms and ours/stb); its row shows the figure, the reference and
-the ratio. Any other benchmark shows its time per iteration (and its throughput) without one.
-Fails when a benchmark fails or reports an error.
+the ratio, and the target that ratio has (TARGETS) with whether it is met. Any other benchmark
+shows its time per iteration (and its throughput) without one; one labelled "skipped: ..." shows
+the reason. Fails when a benchmark fails or reports an error.
 """
+import re
 import glob
 import json
 import os
@@ -27,7 +29,40 @@ REFERENCES = {
     "time_ours/time_f3d": "f3d --output, same model, under Xvfb",
     "peak_ours/peak_f3d": "f3d's peak resident memory, same model",
     "convert_1280k/convert_320k": "the same grid with a quarter of the triangles (target 4.4)",
+    "demo/floor": "vorn_first_triangle: the same window and context, one triangle",
+    "rss_demo/rss_floor": "vorn_first_triangle's peak memory",
+    "ours/f3d": "f3d --output, same model",
+    "rss_ours/rss_f3d": "f3d's peak memory",
 }
+
+# The target of each ratio, by benchmark (its name up to "/iterations") and ratio.
+TARGETS = {
+    ("BM_AnimateDeform", "deform/triad"): ">= 0.9",
+    ("BM_LoadScene/0", "load/fread"): "<= 3",
+    ("BM_LoadScene/1", "load/fread"): "<= 1.3",
+    ("BM_TgaDecode/0", "ours/stb"): "<= 1.0",
+    ("BM_TgaDecode/1", "ours/stb"): "<= 0.6",
+    ("BM_DemoFrame", "demo/minimal"): "<= 1.03",
+    ("BM_FirstFrame/0", "demo/floor"): "<= 1.2",
+    ("BM_FirstFrame/0", "rss_demo/rss_floor"): "<= 1.2",
+    ("BM_ModelToPicture", "ours/f3d"): "<= 0.3",
+    ("ModelToPicture/obj_1280k_triangles", "time_ours/time_f3d"): "<= 0.6",
+    ("ModelToPicture/obj_1280k_triangles", "peak_ours/peak_f3d"): "<= 1.0",
+    ("ModelToPicture/glb_1280k_triangles", "time_ours/time_f3d"): "<= 0.6",
+    ("ModelToPicture/glb_1280k_triangles", "peak_ours/peak_f3d"): "<= 1.0",
+    ("BM_ConvertGrowth", "convert_1280k/convert_320k"): "<= 4.4",
+    ("BM_OpenModelDirectlyOrInTwoSteps", "open/steps"): "<= 1.0",
+}
+
+
+def target_of(name, ratio, value):
+    """The target text and whether the value meets it; ("none set", "") without a target."""
+    target = TARGETS.get((re.sub(r"/iterations:.*$", "", name), ratio))
+    if not target:
+        return "none set", ""
+    sign, bound = target.split()
+    met = value <= float(bound) if sign == "<=" else value >= float(bound)
+    return target.replace("<=", "≤").replace(">=", "≥"), "yes" if met else "no"
 
 
 def run(binary, out_dir):
@@ -52,17 +87,19 @@ def number(value):
 
 
 def counter_text(name, value):
-    for suffix, unit in (("_ms", "ms"), ("_GB/s", "GB/s"), ("_MB", "MB")):
+    for suffix, unit in (("_ms", "ms"), ("_GB/s", "GB/s"), ("_MiB", "MiB"), ("_MB", "MB"), ("_fps", "frames/s")):
         if name.endswith(suffix):
             return "%s %s %s" % (name[: -len(suffix)].replace("_", " "), number(value), unit)
     return number(value) + " " + name
 
 
 def rows_of(entry):
-    """Table rows of one benchmark run: (benchmark, figure, reference, ratio)."""
+    """Table rows of one benchmark run: (benchmark, figure, reference, ratio, target, met)."""
     title = entry["name"]
     if entry.get("label"):
         title += " (" + entry["label"] + ")"
+    if entry.get("label", "").startswith("skipped"):
+        return [(title, "—", "—", "—", "—", "")]
     counters = {k: v for k, v in entry.items()
                 if isinstance(v, (int, float)) and k not in IGNORED}
     ratios = [k for k in counters if "/" in k and not k.endswith("/s")]
@@ -75,7 +112,8 @@ def rows_of(entry):
                      ", ".join(counter_text(k, counters[k]) for k in figure),
                      ", ".join(counter_text(k, counters[k]) for k in reference) +
                      (" — " + REFERENCES[ratio] if ratio in REFERENCES else ""),
-                     "%s = %.3f" % (ratio, counters[ratio])))
+                     "%s = %.3f" % (ratio, counters[ratio])) +
+                    target_of(entry["name"], ratio, counters[ratio]))
         for k in figure + reference + [ratio]:
             counters.pop(k, None)
     extra = [counter_text(k, v) for k, v in counters.items()]
@@ -83,7 +121,7 @@ def rows_of(entry):
         figure = "%s %s per iteration" % (number(entry["real_time"]), entry["time_unit"])
         if "bytes_per_second" in entry:
             figure += ", %s MB/s" % number(entry["bytes_per_second"] / 1e6)
-        rows.append((title, figure, "—", "—"))
+        rows.append((title, figure, "—", "—", "—", ""))
     elif extra:
         rows[-1] = rows[-1][:1] + (rows[-1][1] + "; " + ", ".join(extra),) + rows[-1][2:]
     return rows
@@ -124,8 +162,8 @@ def main():
         f.write("Each ratio divides our figure by its reference, measured in the same binary on "
                 "the same data. For times, above 1 means we take longer than the reference; for "
                 "rates (GB/s), it is the share of the reference's rate that we reach.\n\n")
-        f.write("| Binary | Benchmark | Figure | Reference | Ratio |\n")
-        f.write("|---|---|---|---|---|\n")
+        f.write("| Binary | Benchmark | Figure | Reference | Ratio | Target | Met |\n")
+        f.write("|---|---|---|---|---|---|---|\n")
         for row in rows:
             f.write("| " + " | ".join(cell.replace("|", "\\|") for cell in row) + " |\n")
     print(open(report).read())

@@ -25,6 +25,23 @@ struct OfferedFormat {
 
 std::vector<OfferedFormat> offered;
 
+// SDL loads the GL library (and starts the driver) with the first GL window and unloads it with
+// the last: without a hold of their own, the probe windows would start and stop the driver once
+// more before the real window starts it again. The hold ends once a real window draws with GL.
+bool probeHoldsLibrary = false;
+
+void HoldLibraryForProbes() {
+    if (!probeHoldsLibrary && SDL_GL_LoadLibrary(nullptr) == 0)
+        probeHoldsLibrary = true;
+}
+
+void EndProbeHold() {
+    if (probeHoldsLibrary) {
+        SDL_GL_UnloadLibrary();
+        probeHoldsLibrary = false;
+    }
+}
+
 void SetAttributes(const Attributes& a) {
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, a.red);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, a.green);
@@ -82,6 +99,7 @@ PIXELFORMATDESCRIPTOR Describe(bool software) {
 bool Probe(const Attributes& attributes, PIXELFORMATDESCRIPTOR* described) {
     SDL_Window*   previousWindow = SDL_GL_GetCurrentWindow();
     SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
+    HoldLibraryForProbes();
     SetAttributes(attributes);
     SDL_Window* window = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!window)
@@ -180,6 +198,7 @@ BOOL WINAPI Sdl2SetPixelFormat(HDC deviceContext, int index, const PIXELFORMATDE
         return window->pixelFormat == index ? TRUE : FALSE;
     if (!ApplyPixelFormat(index) || !RecreateNativeWindow(*window, true))
         return FALSE;
+    EndProbeHold(); // the window holds the library now
     window->pixelFormat = index;
     return TRUE;
 }

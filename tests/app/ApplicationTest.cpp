@@ -181,16 +181,24 @@ TEST_F(ApplicationTest, OverlayShowsTheDriverNameAndTheTruncatedRate) {
         const char* text;
     } cases[] = {
         {80.0f, "FPS: 080"}, {59.9f, "FPS: 059"}, {1200.0f, "FPS: 1200"}, {0.1f, "FPS: 000"}};
+    // The driver's name is drawn into its bitmap once; each new rate is drawn again.
+    bool first = true;
     for (const Case& c : cases) {
         application.frameRate = c.rate;
         FakePlatformClearCalls();
         application.Present();
         Texts text = PlatformCalls({"SetTextColor", "TextOutA"});
-        Texts expected = {"SetTextColor(65535)",
-                          std::string("TextOutA(0, 0, ") + GetCurrentGLDriverName() + ")",
-                          "SetTextColor(16776960)", std::string("TextOutA(0, 0, ") + c.text + ")"};
+        Texts expected = {"SetTextColor(65535)"};
+        if (first)
+            expected.push_back(std::string("TextOutA(0, 0, ") + GetCurrentGLDriverName() + ")");
+        expected.push_back("SetTextColor(16776960)");
+        expected.push_back(std::string("TextOutA(0, 0, ") + c.text + ")");
         EXPECT_EQ(text, expected) << c.rate;
+        first = false;
     }
+    FakePlatformClearCalls();
+    application.Present(); // the same rate again: both lines stand as drawn
+    EXPECT_EQ(PlatformCalls({"TextOutA"}), Texts{});
 }
 
 TEST_F(ApplicationTest, OneFrameInOrder) {

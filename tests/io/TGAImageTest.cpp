@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -126,6 +127,60 @@ TEST(TGAImage, RunLengthPackets) {
         Loaded got = LoadBytes(BuildTga(c.header, c.body));
         ASSERT_TRUE(got.ok) << c.what;
         EXPECT_EQ(got.pixels, c.expected) << c.what;
+    }
+}
+
+// One file pixel of the given depth as the reader stores it, decoded a byte at a time.
+Bytes ReferencePixel(const uint8_t* in, int depth) {
+    if (depth == 8)
+        return {in[0]};
+    if (depth == 16) {
+        int v = in[1] << 8 | in[0];
+        return {uint8_t((v >> 10 & 31) << 3), uint8_t((v >> 5 & 31) << 3), uint8_t((v & 31) << 3)};
+    }
+    Bytes out = {in[2], in[1], in[0]};
+    if (depth == 32)
+        out.push_back(in[3]);
+    return out;
+}
+
+// Noise over odd-sized rows, uncompressed and in packets of every kind and length (distinct
+// values of 1 to 128 pixels, runs, packets crossing rows), against a decode pixel by pixel:
+// the block reads and their in-place conversions give the same bytes for every depth.
+TEST(TGAImage, BlockReadsMatchAPixelByPixelDecode) {
+    const int width = 131, height = 3, count = width * height;
+    uint32_t  seed = 7;
+    auto      next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int depth : {8, 16, 24, 32}) {
+        int   size = depth / 8;
+        Bytes values(static_cast<size_t>(count) * size);
+        for (uint8_t& b : values)
+            b = static_cast<uint8_t>(next() >> 24);
+        Bytes expected, packets;
+        for (int i = 0; i < count;) {
+            int  n = std::min<int>(1 + next() % 128, count - i);
+            bool run = next() % 3 == 0;
+            packets.push_back(static_cast<uint8_t>((run ? 0x80 : 0) | (n - 1)));
+            const uint8_t* first = &values[static_cast<size_t>(i) * size];
+            packets.insert(packets.end(), first, first + (run ? 1 : n) * size);
+            for (int k = 0; k < n; ++k) {
+                Bytes pixel = ReferencePixel(run ? first : first + k * size, depth);
+                expected.insert(expected.end(), pixel.begin(), pixel.end());
+            }
+            i += n;
+        }
+        Bytes plain;
+        for (int i = 0; i < count; ++i) {
+            Bytes pixel = ReferencePixel(&values[static_cast<size_t>(i) * size], depth);
+            plain.insert(plain.end(), pixel.begin(), pixel.end());
+        }
+        uint8_t raw = depth == 8 ? 3 : 2;
+        Loaded  got = LoadBytes(BuildTga(Header(raw, width, height, depth, 32), values));
+        ASSERT_TRUE(got.ok) << depth;
+        EXPECT_EQ(got.pixels, plain) << depth << "-bit uncompressed";
+        got = LoadBytes(BuildTga(Header(raw + 8, width, height, depth, 32), packets));
+        ASSERT_TRUE(got.ok) << depth;
+        EXPECT_EQ(got.pixels, expected) << depth << "-bit run-length";
     }
 }
 

@@ -98,6 +98,52 @@ TEST_F(FontTest, DrawStringUploadsTheWholeBitmapAndDrawsOneQuad) {
     }
 }
 
+// Each place keeps a texture with its last text: the same text in the same colour at the same
+// place draws the quad alone, with no GDI drawing and no upload; a new text or colour there draws
+// and uploads again. A second place gets a texture of its own, and more places than the font has
+// lines take the lines over in turn.
+TEST_F(FontTest, AnUnchangedStringIsNotDrawnOrUploadedAgain) {
+    CFont font;
+    ASSERT_TRUE(font.Create("Comic Sans MS", 16));
+    struct Case {
+        const char* what;
+        int32_t     x, y;
+        const char* text;
+        COLORREF    color;
+        bool        drawn; // GDI drew the text and the bitmap went up
+        GLuint      texture;
+    } cases[] = {
+        {"first place", 0, 0, "Mesa", 0x0000FFFF, true, 1},
+        {"second place, its own texture", 0, 16, "FPS: 060", 0x00FFFF00, true, 2},
+        {"first place again, unchanged", 0, 0, "Mesa", 0x0000FFFF, false, 1},
+        {"second place again, unchanged", 0, 16, "FPS: 060", 0x00FFFF00, false, 2},
+        {"second place, a new text", 0, 16, "FPS: 061", 0x00FFFF00, true, 2},
+        {"first place, a new colour", 0, 0, "Mesa", 0x00FFFF00, true, 1},
+        {"first place, the old colour back", 0, 0, "Mesa", 0x0000FFFF, true, 1},
+        {"the same text at a new place", 16, 0, "Mesa", 0x0000FFFF, true, 3},
+        {"a fourth place", 0, 32, "d", 0x0000FFFF, true, 4},
+        {"a fifth place takes over the first line", 0, 48, "e", 0x0000FFFF, true, 1},
+        {"so the first place draws anew, on the second line", 0, 0, "Mesa", 0x0000FFFF, true, 2},
+    };
+    for (const Case& c : cases) {
+        fakegl::ClearCalls();
+        FakePlatformClearCalls();
+        font.DrawColoredString(c.x, c.y, c.text, c.color);
+        Texts gdi = GdiCalls();
+        EXPECT_EQ(std::count(gdi.begin(), gdi.end(), "TextOutA(0, 0, " + std::string(c.text) + ")"),
+                  c.drawn ? 1 : 0)
+            << c.what;
+        EXPECT_EQ(fakegl::Count("glTexImage2D"), c.drawn ? 1 : 0) << c.what;
+        Texts binds = fakegl::Texts("glBindTexture");
+        EXPECT_EQ(binds.back(), "glBindTexture(GL_TEXTURE_2D, " + std::to_string(c.texture) + ")")
+            << c.what;
+        EXPECT_EQ(fakegl::Count("glBegin"), 1) << c.what; // the quad is always drawn
+    }
+    fakegl::ClearCalls();
+    font.Release();
+    EXPECT_EQ(fakegl::Count("glDeleteTextures"), 4); // the three made for places, then the first
+}
+
 TEST_F(FontTest, TheTextColourReachesTheBitmapBlueFirst) {
     CFont font;
     ASSERT_TRUE(font.Create("Comic Sans MS", 16));

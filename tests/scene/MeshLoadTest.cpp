@@ -10,6 +10,7 @@
 #include "scene/Mesh.h"
 #include "scene/MeshFace.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -114,6 +115,62 @@ TEST_F(SceneTest, ASmallSceneLoadsIntoItsLayout) {
     EXPECT_EQ(frame.nodes, nullptr);
     EXPECT_EQ(frame.nodeMatrices, nullptr);
     EXPECT_EQ(frame.name, nullptr);
+}
+
+// Face groups are read into one block per group, in reads that never pass the group's end. Groups
+// of every shape (a first face shorter or longer than the rest, empty faces, faces larger than
+// one read's worth) give each face its own indices in file order, the group all of them in face
+// order, and leave the stream at the next group.
+TEST_F(SceneTest, FacesOfEveryShapeKeepTheirIndicesInTheGroupBlock) {
+    auto face = [](int32_t triangles, int32_t seed) {
+        std::vector<int32_t> indices(static_cast<size_t>(3 * triangles));
+        for (size_t i = 0; i < indices.size(); ++i)
+            indices[i] = static_cast<int32_t>((seed + i * 7) % 50);
+        return indices;
+    };
+    std::vector<std::vector<std::vector<int32_t>>> groups = {
+        {face(0, 0), face(1, 1), face(2, 2), face(0, 3), face(40000, 4), face(1, 5)},
+        {face(30000, 6), face(1, 7), face(0, 8), face(5, 9)},
+        {face(1, 10), face(1, 11), face(1, 12), face(1, 13)},
+        {face(0, 14), face(0, 15)},
+        {face(1, 16), face(20000, 17), face(1, 18), face(1, 19), face(1, 20)},
+    };
+    MesScene scene;
+    scene.materials = {{"stone", ""}};
+    MesMesh mesh;
+    mesh.name = "wall";
+    for (int i = 0; i < 50; ++i)
+        mesh.vertices.push_back(MakeVertex(static_cast<float>(i)));
+    mesh.vertexNodes.assign(50, 0);
+    scene.nodes = {{"root"}};
+    for (const auto& faces : groups)
+        mesh.groups.push_back({"stone", faces});
+    scene.meshes = {mesh, mesh};
+    CMeshFrame frame;
+    ASSERT_TRUE(Load(BuildMes(scene).bytes, &frame));
+    for (int32_t m = 0; m < 2; ++m) {
+        ASSERT_EQ(frame.meshes[m].faceGroupCount, static_cast<int32_t>(groups.size()));
+        for (size_t g = 0; g < groups.size(); ++g) {
+            const CMeshFace&      group = frame.meshes[m].faceGroups[g];
+            std::vector<uint32_t> all;
+            ASSERT_EQ(group.faceCount, static_cast<int32_t>(groups[g].size()));
+            for (size_t f = 0; f < groups[g].size(); ++f) {
+                const std::vector<int32_t>& expected = groups[g][f];
+                const CFace&                loaded = group.faces[f];
+                ASSERT_EQ(loaded.GetIndexCount(), static_cast<int32_t>(expected.size()));
+                EXPECT_FALSE(loaded.ownsIndices);
+                EXPECT_EQ(loaded.GetIndices(), reinterpret_cast<int32_t*>(group.indices) +
+                                                   all.size()); // the face lies in the block
+                EXPECT_TRUE(std::equal(expected.begin(), expected.end(), loaded.GetIndices()))
+                    << "group " << g << ", face " << f;
+                all.insert(all.end(), expected.begin(), expected.end());
+            }
+            ASSERT_EQ(group.indexCount, static_cast<int32_t>(all.size()));
+            EXPECT_TRUE(std::equal(all.begin(), all.end(), group.indices)) << "group " << g;
+        }
+    }
+    frame.Release();
+    frame.Release();
 }
 
 TEST_F(SceneTest, AMissingFileFailsAndLeavesTheFrameNamedAndEmpty) {

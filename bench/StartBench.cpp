@@ -1,0 +1,274 @@
+// Start-up: whole programs timed from launch to exit, with their peak resident memory, each run
+// in turn with its reference (five times for a first frame, whose runs take about 0.1 s each,
+// three for a model) and reported as the median, with the spread of the runs.
+//  - vorn-demo drawing one frame of the sample, beside vorn_first_triangle (the same window and
+//    context, one triangle): the floor that the driver sets. Without and with a screenshot.
+//  - A model to a picture: 2CylinderEngine.glb from assimp's test models made into an 800x600 PNG
+//    by vorn-tool convert and vorn-demo, beside f3d --output; both draw through Mesa on one Xvfb
+//    display. Skipped, with a note in the report, when f3d, Xvfb or the model is missing.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// vorn-demo cannot open a model file yet: the model is converted first, then the demo loads the
+// result. Once it opens models itself, ModelCommands becomes the single demo command.
+std::vector<std::vector<std::string>> ModelCommands(const std::string& model,
+                                                    const std::string& folder) {
+    std::string shot = folder + "/vorn.png", base = folder + "/2CylinderEngine";
+    return {
+        {VORN_TOOL, "convert", model, folder},
+        {VORN_DEMO, "--frames", "1", "--fit", "--screenshot", shot, base + ".MES", base + ".KNX"}};
+}
+
+struct Measure {
+    double seconds = 0;
+    double mebibytes = 0; // the largest peak resident memory of the commands
+    bool   ok = true;
+};
+
+// Runs one command to its end with the variables given added to (or, with an empty value, taken
+// from) the environment, in folder; its wall time and peak resident memory.
+Measure RunCommand(const std::vector<std::string>& command, const std::string& folder,
+                   const std::vector<std::string>& variables) {
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e, name = entry.substr(0, entry.find('='));
+        bool        replaced = std::any_of(variables.begin(), variables.end(),
+                                           [&](auto& v) { return v.substr(0, v.find('=')) == name; });
+        if (!replaced)
+            environment.push_back(entry);
+    }
+    for (const std::string& v : variables)
+        if (v.back() != '=')
+            environment.push_back(v);
+    std::vector<char*> argv, envp;
+    for (const std::string& a : command)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : environment)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::string here = fs::current_path().string();
+    fs::current_path(folder);
+    Measure measure;
+    auto    start = std::chrono::steady_clock::now();
+    pid_t   child = 0;
+    int     status = 0;
+    rusage  usage{};
+    bool spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+    if (spawned)
+        wait4(child, &status, 0, &usage);
+    measure.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    fs::current_path(here);
+    posix_spawn_file_actions_destroy(&actions);
+    measure.mebibytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    measure.ok = spawned && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return measure;
+}
+
+Measure RunCommands(const std::vector<std::vector<std::string>>& commands,
+                    const std::string& folder, const std::vector<std::string>& variables) {
+    Measure total;
+    for (const auto& command : commands) {
+        Measure one = RunCommand(command, folder, variables);
+        total.seconds += one.seconds;
+        total.mebibytes = std::max(total.mebibytes, one.mebibytes);
+        total.ok = total.ok && one.ok;
+    }
+    return total;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double Spread(const std::vector<double>& values) {
+    auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return *high - *low;
+}
+
+// Runs ours and the reference in turn, runs times, and sets the counters: NAME_ms, NAME_spread_ms
+// and rss_NAME_MiB for each, and the ratios of the medians.
+bool Compare(benchmark::State& state, int runs, const std::string& ours, const std::string& theirs,
+             const std::function<Measure()>& runOurs, const std::function<Measure()>& runTheirs) {
+    std::vector<double> oursTime, theirsTime, oursMemory, theirsMemory;
+    for (int i = 0; i < runs; ++i) {
+        Measure a = runOurs(), b = runTheirs();
+        if (!a.ok || !b.ok) {
+            state.SkipWithError(((!a.ok ? ours : theirs) + " failed").c_str());
+            return false;
+        }
+        oursTime.push_back(a.seconds), oursMemory.push_back(a.mebibytes);
+        theirsTime.push_back(b.seconds), theirsMemory.push_back(b.mebibytes);
+    }
+    state.counters[ours + "_ms"] = 1000 * Median(oursTime);
+    state.counters[ours + "_spread_ms"] = 1000 * Spread(oursTime);
+    state.counters[theirs + "_ms"] = 1000 * Median(theirsTime);
+    state.counters[theirs + "_spread_ms"] = 1000 * Spread(theirsTime);
+    state.counters[ours + "/" + theirs] = Median(oursTime) / Median(theirsTime);
+    state.counters["rss_" + ours + "_MiB"] = Median(oursMemory);
+    state.counters["rss_" + theirs + "_MiB"] = Median(theirsMemory);
+    state.counters["rss_" + ours + "/rss_" + theirs] = Median(oursMemory) / Median(theirsMemory);
+    return true;
+}
+
+void BM_FirstFrame(benchmark::State& state) {
+    bool        screenshot = state.range(0) != 0;
+    std::string folder = fs::temp_directory_path() / "vorn-bench-start";
+    fs::create_directories(folder);
+    std::vector<std::string> demo = {VORN_DEMO, "--frames", "1", "--at", "0"};
+    std::vector<std::string> minimal = {VORN_FIRST_TRIANGLE};
+    if (screenshot) {
+        demo.insert(demo.end(), {"--screenshot", folder + "/demo.png"});
+        minimal.insert(minimal.end(), {"--screenshot", folder + "/minimal.png"});
+    }
+    std::vector<std::string> offscreen = {"SDL_VIDEODRIVER=offscreen"};
+    for (auto _ : state) {
+        Compare(
+            state, 5, "demo", "floor", [&] { return RunCommand(demo, VORN_SAMPLE_DIR, offscreen); },
+            [&] { return RunCommand(minimal, VORN_SAMPLE_DIR, offscreen); });
+    }
+    state.SetLabel(screenshot ? "sample, one frame and a screenshot, Mesa offscreen"
+                              : "sample, time to a first frame, Mesa offscreen");
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_FirstFrame)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// An X server of our own, for programs that need one. Other programs on the machine may start
+// and stop servers on the low display numbers at the same time, so it tries numbers from 90 on
+// (offset by the process) and takes the first one where the server reports itself ready. The
+// server writes its number again whenever it resets, and stops when it cannot: it runs without
+// resets, and its pipe stays open while it runs.
+struct VirtualDisplay {
+    pid_t       server = 0;
+    int         readiness = -1; // the pipe's end that the server's number comes through
+    std::string name;
+
+    bool Start() {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            int number = 90 + (getpid() + attempt) % 100;
+            if (TryDisplay(number)) {
+                name = ":" + std::to_string(number);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Starts the server on display number; true once it wrote that it is ready.
+    bool TryDisplay(int number) {
+        int channel[2];
+        if (pipe(channel) != 0)
+            return false;
+        std::string display = ":" + std::to_string(number), fd = std::to_string(channel[1]);
+        const char* argv[] = {"Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen",
+                              "0",    "1024x768x24",   "-nolisten",  "tcp",      "-noreset",
+                              nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addclose(&actions, channel[0]);
+        bool spawned = posix_spawnp(&server, "Xvfb", &actions, nullptr,
+                                    const_cast<char* const*>(argv), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(channel[1]);
+        readiness = channel[0];
+        char    ready[16] = {};
+        ssize_t got = spawned ? read(readiness, ready, sizeof ready - 1) : 0;
+        if (got > 0 && std::atoi(ready) == number)
+            return true;
+        Stop();
+        return false;
+    }
+
+    void Stop() {
+        if (server > 0) {
+            kill(server, SIGTERM);
+            waitpid(server, nullptr, 0);
+        }
+        if (readiness >= 0)
+            close(readiness);
+        server = 0;
+        readiness = -1;
+    }
+    ~VirtualDisplay() { Stop(); }
+};
+
+bool OnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "";
+    for (size_t start = 0; start <= folders.size();) {
+        size_t          end = std::min(folders.find(':', start), folders.size());
+        fs::path        candidate = fs::path(folders.substr(start, end - start)) / program;
+        std::error_code error;
+        if (fs::exists(candidate, error) && access(candidate.c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string FindModel(const std::string& name) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it("/usr/share/assimp/models", error), end;
+         !error && it != end; it.increment(error))
+        if (it->path().filename() == name)
+            return it->path().string();
+    return "";
+}
+
+void BM_ModelToPicture(benchmark::State& state) {
+    std::string    model = FindModel("2CylinderEngine.glb");
+    std::string    missing = !OnPath("f3d")    ? "f3d is not installed"
+                             : !OnPath("Xvfb") ? "Xvfb is not installed"
+                             : model.empty() ? "2CylinderEngine.glb (assimp-testmodels) is missing"
+                                             : "";
+    VirtualDisplay display;
+    if (missing.empty() && !display.Start())
+        missing = "Xvfb did not start";
+    std::string folder = fs::temp_directory_path() / "vorn-bench-model";
+    for (auto _ : state) {
+        if (!missing.empty())
+            continue;
+        fs::create_directories(folder);
+        std::vector<std::string> onDisplay = {"DISPLAY=" + display.name, "SDL_VIDEODRIVER="};
+        std::vector<std::string> f3d = {"f3d", "--output=" + folder + "/f3d.png",
+                                        "--resolution=800,600", model};
+        Compare(
+            state, 3, "ours", "f3d",
+            [&] { return RunCommands(ModelCommands(model, folder), folder, onDisplay); },
+            [&] { return RunCommand(f3d, folder, onDisplay); });
+    }
+    state.SetLabel(missing.empty() ? "2CylinderEngine.glb to an 800x600 PNG, Mesa on Xvfb"
+                                   : "skipped: " + missing);
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_ModelToPicture)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace

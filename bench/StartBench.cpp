@@ -29,14 +29,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// vorn-demo cannot open a model file yet: the model is converted first, then the demo loads the
-// result. Once it opens models itself, ModelCommands becomes the single demo command.
+// The commands that take the model to a picture: vorn-demo opens it directly.
 std::vector<std::vector<std::string>> ModelCommands(const std::string& model,
                                                     const std::string& folder) {
-    std::string shot = folder + "/vorn.png", base = folder + "/2CylinderEngine";
-    return {
-        {VORN_TOOL, "convert", model, folder},
-        {VORN_DEMO, "--frames", "1", "--fit", "--screenshot", shot, base + ".MES", base + ".KNX"}};
+    return {{VORN_DEMO, "--frames", "1", "--screenshot", folder + "/vorn.png", model}};
 }
 
 struct Measure {

@@ -164,8 +164,8 @@ TEST_F(WineSmokeTest, TheDemoDrawsTheSampleSceneAndItsOverlay) {
 // The C and C++ runtimes are linked in: a program that imports libstdc++-6.dll or
 // libgcc_s_dw2-1.dll does not start on a Windows system without MinGW.
 TEST(WindowsBuildTest, TheProgramsImportOnlySystemDlls) {
-    const std::set<std::string> system = {"KERNEL32.DLL", "USER32.DLL", "GDI32.DLL", "WINMM.DLL",
-                                          "MSVCRT.DLL"};
+    const std::set<std::string> system = {"KERNEL32.DLL", "USER32.DLL",  "GDI32.DLL",
+                                          "WINMM.DLL",    "SHELL32.DLL", "MSVCRT.DLL"};
     for (const char* program : {VORN_WIN32_DEMO, VORN_WINE_DEMO}) {
         ProcessResult dump = RunProcess({"x86_64-w64-mingw32-objdump", "-p", program});
         ASSERT_EQ(dump.status, 0) << program << "\n" << dump.err;

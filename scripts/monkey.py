@@ -9,8 +9,9 @@ loss and regain.
 
 It fails when the program dies, stops drawing (an S screenshot at each checkpoint must appear and
 show more than one colour), does not end with 0 on the final Escape, grows its resident memory
-after warm-up by more than both GROWTH_MB and GROWTH_SHARE, or raises any sanitizer report (the
-program's and its import children's, through log_path). The seed comes first in the output;
+after warm-up by more than both GROWTH_MB and GROWTH_SHARE (medians of the first and the last
+fifth of the readings), or raises any sanitizer report (the program's and its import children's,
+through log_path). The seed comes first in the output;
 MONKEY_SEED=N replays the same input. Logs and the report go to OUT (default BUILD/monkey).
 """
 
@@ -287,7 +288,7 @@ class Monkey:
             kb = rss_kb(self.demo.pid)
             if kb:
                 self.samples.append((time.monotonic() - self.began, kb))
-            time.sleep(2)
+            time.sleep(1)
 
     def rss_now(self):
         return rss_kb(self.demo.pid) or 0
@@ -396,13 +397,13 @@ class Monkey:
         if not self.start():
             return
         seconds = self.args.seconds
-        # Warm-up: each file once, then back to the first; the start figure is read there.
+        # Warm-up: each file once, then back to the first.
         for _ in range(self.count):
             self.key("n")
             time.sleep(0.3)
         self.home()
         self.checkpoint("warm")
-        start_kb = self.rss_now()
+        warm = time.monotonic() - self.began
         checkpoints = 3 if seconds >= 120 else 1
         next_check = [self.began + seconds * (i + 1) / (checkpoints + 1)
                       for i in range(checkpoints)]
@@ -421,9 +422,15 @@ class Monkey:
         self.home()
         self.checkpoint("end")
         time.sleep(3.0)
-        end_kb = self.rss_now()
         self.sampling = False
-        peak_kb = max([kb for _, kb in self.samples] + [end_kb])
+        # Which model is shown and how the allocator holds freed blocks move the figure by tens
+        # of megabytes from second to second; a leak is a trend. So the start and end figures
+        # are the medians of the first and the last fifth of the readings after warm-up.
+        after = [kb for at, kb in self.samples if at >= warm] or [self.rss_now()]
+        fifth = max(1, len(after) // 5)
+        start_kb = sorted(after[:fifth])[fifth // 2]
+        end_kb = sorted(after[-fifth:])[fifth // 2]
+        peak_kb = max(after)
         self.xdotool("windowfocus", self.window)
         self.xdotool("key", "Escape")
         try:
@@ -440,10 +447,12 @@ class Monkey:
                 growth, limit))
         self.report = (
             "monkey: seed %d, %d s, %d actions, %d screenshots, exit %d\n"
-            "monkey: resident memory after warm-up %d kB, peak %d kB, end %d kB, growth %d kB "
-            "(limit %d kB: %d MB or %d%%, whichever is larger)\n" % (
-                self.args.seed, int(time.monotonic() - self.began), actions, len(self.screenshots()), status,
-                start_kb, peak_kb, end_kb, growth, limit, GROWTH_MB, int(GROWTH_SHARE * 100)))
+            "monkey: resident memory after warm-up (%d readings, medians of the first and last "
+            "fifth): start %d kB, peak %d kB, end %d kB, growth %d kB (limit %d kB: %d MB or "
+            "%d%%, whichever is larger)\n" % (
+                self.args.seed, int(time.monotonic() - self.began), actions,
+                len(self.screenshots()), status, len(after), start_kb, peak_kb, end_kb, growth,
+                limit, GROWTH_MB, int(GROWTH_SHARE * 100)))
 
     def finish(self):
         self.sampling = False

@@ -377,7 +377,7 @@ class Monkey:
                 what, path + " shows one colour" if path else "did not appear within a minute"))
         else:
             shutil.copy(path, os.path.join(self.out, "checkpoint-%s.png" % what))
-        log("%s: %.0f s, file %d of %d, resident %d kB, screenshot with %s%d colours" % (
+        log("%s: %.0f s, list place %d of %d (a broken file leaves the last good one shown), resident %d kB, screenshot with %s%d colours" % (
             what, time.monotonic() - self.began, self.current + 1, self.count, self.rss_now(),
             "at least " if colours >= 1000 else "", colours))
 

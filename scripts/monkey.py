@@ -234,13 +234,15 @@ class Monkey:
         scripts = os.path.dirname(os.path.abspath(__file__))
         # Mesa's libraries stay loaded to the end, so that LeakSanitizer can name their frames
         # and sees their process-wide state as reachable (as in scripts/memcheck.sh).
-        preload = [p for p in (self.asan_runtime(),"/lib/x86_64-linux-gnu/libGLX_mesa.so.0",
-                               "/lib/x86_64-linux-gnu/libglapi.so.0",
-                               "/lib/x86_64-linux-gnu/dri/swrast_dri.so") if p and os.path.exists(p)]
+        libs = "/lib/x86_64-linux-gnu/"
+        preload = [p for p in (self.asan_runtime(), libs + "libGLX_mesa.so.0",
+                               libs + "libglapi.so.0", libs + "dri/swrast_dri.so")
+                   if p and os.path.exists(p)]
+        suppressions = os.path.join(scripts, "lsan.supp")
         env = dict(self.env,
                    ASAN_OPTIONS="log_path=%s/asan:detect_leaks=1:quarantine_size_mb=32" % self.logs,
                    UBSAN_OPTIONS="log_path=%s/ubsan:print_stacktrace=1" % self.logs,
-                   LSAN_OPTIONS="suppressions=%s/lsan.supp:print_suppressions=0:exitcode=23" % scripts,
+                   LSAN_OPTIONS="suppressions=%s:print_suppressions=0:exitcode=23" % suppressions,
                    LD_PRELOAD=" ".join(preload))
         self.stdout = open(os.path.join(self.out, "demo-stdout.txt"), "w")
         self.stderr = open(os.path.join(self.out, "demo-stderr.txt"), "w")
@@ -359,7 +361,8 @@ class Monkey:
 
     def checkpoint(self, what):
         """S must write the next screenshot within a minute (an import may be under way), and it
-        must show more than one colour."""
+        must show more than one colour. The list place is the one last tried: a broken file
+        leaves the last good one shown."""
         self.xdotool("windowfocus", self.window)
         before = self.screenshots()
         self.key("s")
@@ -377,7 +380,7 @@ class Monkey:
                 what, path + " shows one colour" if path else "did not appear within a minute"))
         else:
             shutil.copy(path, os.path.join(self.out, "checkpoint-%s.png" % what))
-        log("%s: %.0f s, list place %d of %d (a broken file leaves the last good one shown), resident %d kB, screenshot with %s%d colours" % (
+        log("%s: %.0f s, list place %d of %d, resident %d kB, screenshot with %s%d colours" % (
             what, time.monotonic() - self.began, self.current + 1, self.count, self.rss_now(),
             "at least " if colours >= 1000 else "", colours))
 

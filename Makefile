@@ -66,6 +66,7 @@ test: windows build build-asan
 	    ctest --test-dir $(ASAN_BUILD) -L unit $(CTEST_ARGS)
 	$(MAKE) fuzz FUZZ_SECONDS=30
 	$(MAKE) memcheck MEMCHECK_FRAMES=30
+	$(MAKE) monkey MONKEY_SECONDS=30
 
 # Fuzzing: libFuzzer targets for the loaders and the whole scene path, built with clang under
 # AddressSanitizer and UndefinedBehaviorSanitizer; each runs FUZZ_SECONDS, and a crash, a leak or a
@@ -95,6 +96,19 @@ build-lsan: deps
 
 memcheck: build build-lsan
 	bash scripts/memcheck.sh $(MEMCHECK_FRAMES) $(BUILD) $(LSAN_BUILD)
+
+# Monkey: the ASan and UBSan vorn-demo under an Xvfb of its own gets MONKEY_SECONDS of seeded
+# random drags, keys, wheel turns, file switches (good, other formats, broken) and focus changes
+# (scripts/monkey.py). It must keep drawing, end with 0 on Escape, keep its resident memory flat
+# and raise no sanitizer report; MONKEY_SEED replays a run. Report in $(ASAN_BUILD)/monkey.
+MONKEY_SECONDS ?= 300
+
+.PHONY: monkey
+monkey: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_BENCH=OFF
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target vorn-demo vorn_sample
+	python3 scripts/monkey.py --demo $(ASAN_BUILD)/vorn-demo --sample $(ASAN_BUILD)/sample \
+	    --seconds $(MONKEY_SECONDS)
 
 # Soak: SOAK_FRAMES frames of the sample offscreen; resident memory at the start and the end.
 SOAK_FRAMES ?= 100000

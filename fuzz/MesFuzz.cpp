@@ -4,6 +4,7 @@
 // handed over. What loads must be a consistent model with a consistent registry.
 #include "CheckedGL.h"
 #include "FuzzFiles.h"
+#include "MemoryFiles.h"
 #include "ModelChecks.h"
 #include "resource/Kernel.h"
 #include "scene/MeshFrame.h"
@@ -15,7 +16,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<FuzzFile> files = SplitInput(data, size, "2.MES");
-    WriteFiles(files);
+    SyncFiles(files);
+    ServeFromMemory(files);
     // Both ways of uploading colour-mapped textures are taken, by the input's size.
     InstallCheckedGL(size % 2 == 1);
     CMeshFrame* frame = new CMeshFrame;
@@ -26,6 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     delete frame;
     CKernel::ReleaseResources();
     ClearCheckedGL();
-    RemoveFiles(files);
+    ServeFromMemory({});
     return 0;
 }

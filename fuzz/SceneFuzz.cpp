@@ -4,6 +4,7 @@
 // fake driver, whose checking slots read every vertex, index, material and pixel handed over.
 #include "CheckedGL.h"
 #include "FuzzFiles.h"
+#include "MemoryFiles.h"
 #include "ModelChecks.h"
 #include "anim/KeyFrame.h"
 #include "resource/Kernel.h"
@@ -34,7 +35,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<FuzzFile> files = SplitInput(data, size, "2.MES");
-    WriteFiles(files);
+    SyncFiles(files);
+    ServeFromMemory(files);
     InstallCheckedGL(size % 2 == 1);
     CMeshFrame* frame = new CMeshFrame;
     CKeyFrame*  animation = new CKeyFrame;
@@ -51,6 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     delete animation;
     CKernel::ReleaseResources();
     ClearCheckedGL();
-    RemoveFiles(files);
+    ServeFromMemory({});
     return 0;
 }

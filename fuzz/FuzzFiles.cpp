@@ -152,7 +152,7 @@ void WriteFile(const std::string& name, const uint8_t* data, size_t size) {
     FUZZ_CHECK(std::fclose(file) == 0);
 }
 
-void SyncFiles(const std::vector<FuzzFile>& files) {
+void SyncFiles(const std::vector<FuzzFile>& files, bool namesOnly) {
     std::map<std::string, const FuzzFile*> wanted;
     for (const FuzzFile& file : files)
         wanted[file.name] = &file;
@@ -165,11 +165,12 @@ void SyncFiles(const std::vector<FuzzFile>& files) {
         }
     }
     for (const auto& [name, file] : wanted) {
-        auto known = filesOnDisk.find(name);
-        if (known != filesOnDisk.end() && known->second.size() == file->size &&
-            (file->size == 0 || std::memcmp(known->second.data(), file->data, file->size) == 0))
+        size_t size = namesOnly ? 0 : file->size;
+        auto   known = filesOnDisk.find(name);
+        if (known != filesOnDisk.end() && known->second.size() == size &&
+            (size == 0 || std::memcmp(known->second.data(), file->data, size) == 0))
             continue;
-        WriteFile(name, file->data, file->size);
-        filesOnDisk[name].assign(file->data, file->data + file->size);
+        WriteFile(name, file->data, size);
+        filesOnDisk[name].assign(file->data, file->data + size);
     }
 }

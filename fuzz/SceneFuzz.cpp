@@ -2,6 +2,7 @@
 // further files, normally "2.KNX" and the textures (FuzzFiles.h). The scene is loaded, the
 // animation loaded and attached, and several frames are animated and drawn through the recording
 // fake driver, whose checking slots read every vertex, index, material and pixel handed over.
+// The loaders read the files from memory (MemoryFiles.h); the folder holds their names.
 #include "CheckedGL.h"
 #include "FuzzFiles.h"
 #include "MemoryFiles.h"
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<FuzzFile> files = SplitInput(data, size, "2.MES");
-    SyncFiles(files);
+    SyncFiles(files, true);
     ServeFromMemory(files);
     InstallCheckedGL(size % 2 == 1);
     CMeshFrame* frame = new CMeshFrame;

@@ -6,7 +6,7 @@
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 awk -v root="$root/" '
-    /^==[0-9]+== ?ERROR|ALARM: working on the last Unit|check failed|runtime error:/ { seen = 1 }
+    /^==[0-9]+== ?ERROR|ALARM: working on the last Unit|check failed|Sanitizer: CHECK failed|runtime error:/ { seen = 1 }
     seen && /^ *#[0-9]+ 0x/ {
         if ($0 ~ /libassimp\.so/) { print "importer"; found = 1; exit }
         if (index($0, " " root) > 0 && $0 ~ /:[0-9]+(:[0-9]+)? *$/) { print "ours"; found = 1; exit }

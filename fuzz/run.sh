@@ -60,7 +60,7 @@ for target in "${targets[@]}"; do
         if [[ $target == convert && -n $unit && $(bash "$here/classify.sh" "$log.part") == importer ]]; then
             # Inside the importer: noted, and the target goes on; a run that keeps ending
             # at once stops after 20 of them.
-            kind="$(grep -m1 -oE 'ERROR: [A-Za-z]+: [a-z -]+|ERROR: libFuzzer: [a-z -]+|ALARM|out-of-memory' "$log.part")"
+            kind="$(grep -m1 -oE 'ERROR: [A-Za-z]+: [a-z -]+|ERROR: libFuzzer: [a-z -]+|Sanitizer: CHECK failed|ALARM|out-of-memory' "$log.part")"
             echo "$unit: ${kind:-crash}" >> "$findings"
             importer=$((importer + 1))
             [[ $importer -lt 20 ]] && continue

@@ -8,7 +8,7 @@ CTEST_ARGS ?= --output-on-failure --no-tests=error -j $(JOBS)
 
 .PHONY: all deps deps-run deps-windows configure configure-run build build-asan windows check test
 .PHONY: run bench format clean install screenshots
-.PHONY: fuzz-build fuzz build-lsan memcheck soak corpus
+.PHONY: fuzz-build fuzz fuzz-merge build-lsan memcheck soak corpus
 
 all: build
 
@@ -68,9 +68,12 @@ test: windows build build-asan
 	$(MAKE) memcheck MEMCHECK_FRAMES=30
 	$(MAKE) monkey MONKEY_SECONDS=30
 
-# Fuzzing: libFuzzer targets for the loaders and the whole scene path, built with clang under
-# AddressSanitizer and UndefinedBehaviorSanitizer; each runs FUZZ_SECONDS, and a crash, a leak or a
-# broken check fails the run (fuzz/run.sh; the executions go to $(FUZZ_BUILD)/fuzz-report.txt).
+# Fuzzing: libFuzzer targets for the loaders, the whole scene path and the model converter, built
+# with clang under AddressSanitizer and UndefinedBehaviorSanitizer; each runs FUZZ_SECONDS from
+# its seeds and the corpus kept in fuzz/corpus, and a crash, a leak or a broken check fails the run
+# (fuzz/run.sh; the executions go to $(FUZZ_BUILD)/fuzz-report.txt). Findings inside the model
+# importer are listed, not failures. `make fuzz-merge` after a long run keeps what it learnt in
+# fuzz/corpus (to be committed).
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 300
 
@@ -81,6 +84,9 @@ fuzz-build: deps
 
 fuzz: fuzz-build
 	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+fuzz-merge: fuzz-build
+	bash fuzz/merge.sh $(FUZZ_BUILD)
 
 # Memory checks: vorn-demo on the sample through Mesa offscreen for MEMCHECK_FRAMES frames under
 # valgrind memcheck, then built with LeakSanitizer (scripts/memcheck.sh, scripts/*.supp).

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <sanitizer/asan_interface.h>
 
 namespace {
 
@@ -17,13 +18,22 @@ const CMeshFrame* drawnFrame = nullptr;
 const CMesh*      arrayMesh = nullptr; // the mesh of the last glInterleavedArrays, or null
 volatile uint32_t readSum = 0;         // keeps the reads from being optimised away
 
-// Every byte of a block, as a driver copying it would read it.
+// Every byte of a block, as a driver copying it would read it. The address sanitizer checks the
+// whole block at once, and one byte of each page is read, so that memory that is not mapped at all
+// faults; only a block that is not all readable is read byte by byte, for the report that names
+// the byte and its allocation.
 void ReadBytes(const void* data, int64_t size) {
     FUZZ_CHECK(size >= 0);
     FUZZ_CHECK(size == 0 || data != nullptr);
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     uint32_t       sum = 0;
-    for (int64_t i = 0; i < size; ++i)
+    int64_t        step = 1;
+    if (size > 0 &&
+        !__asan_region_is_poisoned(const_cast<void*>(data), static_cast<size_t>(size))) {
+        step = 4096;
+        sum += bytes[size - 1];
+    }
+    for (int64_t i = 0; i < size; i += step)
         sum += bytes[i];
     readSum = readSum + sum;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <unistd.h>
 
 namespace {
@@ -33,14 +34,17 @@ bool PlainFileName(const std::string& name) {
     return true;
 }
 
-// The position of the next marker at or after from, or size.
+// The position of the next marker at or after from, or size. The C library searches: a loop of
+// our own would be instrumented and compare every byte of every input through the fuzzer's hooks.
 size_t FindMarker(const uint8_t* data, size_t size, size_t from) {
-    for (size_t i = from; i + markerSize <= size; ++i) {
-        if (data[i] == '\n' && std::memcmp(data + i, marker, markerSize) == 0)
-            return i;
-    }
-    return size;
+    if (from >= size)
+        return size;
+    const void* found = memmem(data + from, size - from, marker, markerSize);
+    return found ? static_cast<size_t>(static_cast<const uint8_t*>(found) - data) : size;
 }
+
+// The bytes of each file in the working directory as SyncFiles last wrote them.
+std::map<std::string, std::vector<uint8_t>> filesOnDisk;
 
 std::string Absolute(const std::string& path) {
     if (path.empty() || path[0] == '/')
@@ -148,12 +152,25 @@ void WriteFile(const std::string& name, const uint8_t* data, size_t size) {
     FUZZ_CHECK(std::fclose(file) == 0);
 }
 
-void WriteFiles(const std::vector<FuzzFile>& files) {
+void SyncFiles(const std::vector<FuzzFile>& files, bool namesOnly) {
+    std::map<std::string, const FuzzFile*> wanted;
     for (const FuzzFile& file : files)
-        WriteFile(file.name, file.data, file.size);
-}
-
-void RemoveFiles(const std::vector<FuzzFile>& files) {
-    for (const FuzzFile& file : files)
-        std::remove(file.name.c_str());
+        wanted[file.name] = &file;
+    for (auto kept = filesOnDisk.begin(); kept != filesOnDisk.end();) {
+        if (wanted.count(kept->first)) {
+            ++kept;
+        } else {
+            std::remove(kept->first.c_str());
+            kept = filesOnDisk.erase(kept);
+        }
+    }
+    for (const auto& [name, file] : wanted) {
+        size_t size = namesOnly ? 0 : file->size;
+        auto   known = filesOnDisk.find(name);
+        if (known != filesOnDisk.end() && known->second.size() == size &&
+            (size == 0 || std::memcmp(known->second.data(), file->data, size) == 0))
+            continue;
+        WriteFile(name, file->data, size);
+        filesOnDisk[name].assign(file->data, file->data + size);
+    }
 }

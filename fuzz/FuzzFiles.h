@@ -32,10 +32,13 @@ std::vector<uint8_t>
 JoinInput(const std::vector<uint8_t>&                                      firstBytes,
           const std::vector<std::pair<std::string, std::vector<uint8_t>>>& rest);
 
-// Writes each file into the working directory (a later file of the same name replaces an
-// earlier one); RemoveFiles deletes them again. Abort when a file cannot be written.
-void WriteFiles(const std::vector<FuzzFile>& files);
-void RemoveFiles(const std::vector<FuzzFile>& files);
+// Leaves the working directory holding these files (a later file of the same name replaces an
+// earlier one) besides those WriteFile made: writes only the files whose bytes differ from the
+// last call's and removes those the last call made that are no longer named. A mutated input
+// mostly changes one file, so the others stay as they are. With namesOnly, each file is made
+// empty, once: for targets that read the bytes from memory (MemoryFiles.h) and need the names
+// only for the folder listing. Aborts when a file cannot be written.
+void SyncFiles(const std::vector<FuzzFile>& files, bool namesOnly = false);
 // Writes one file in the working directory.
 void WriteFile(const std::string& name, const uint8_t* data, size_t size);
 

@@ -2,8 +2,10 @@
 // further files, normally "2.KNX" and the textures (FuzzFiles.h). The scene is loaded, the
 // animation loaded and attached, and several frames are animated and drawn through the recording
 // fake driver, whose checking slots read every vertex, index, material and pixel handed over.
+// The loaders read the files from memory (MemoryFiles.h); the folder holds their names.
 #include "CheckedGL.h"
 #include "FuzzFiles.h"
+#include "MemoryFiles.h"
 #include "ModelChecks.h"
 #include "anim/KeyFrame.h"
 #include "resource/Kernel.h"
@@ -34,7 +36,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<FuzzFile> files = SplitInput(data, size, "2.MES");
-    WriteFiles(files);
+    SyncFiles(files, true);
+    ServeFromMemory(files);
     InstallCheckedGL(size % 2 == 1);
     CMeshFrame* frame = new CMeshFrame;
     CKeyFrame*  animation = new CKeyFrame;
@@ -51,6 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     delete animation;
     CKernel::ReleaseResources();
     ClearCheckedGL();
-    RemoveFiles(files);
+    ServeFromMemory({});
     return 0;
 }

@@ -1,6 +1,7 @@
-// vorn-fuzz-seeds DIR: writes the seed corpora of the fuzz targets into DIR/tga, DIR/knx, DIR/mes
-// and DIR/scene: the sample content (as vorn-tool sample writes it) and small hand-made files of
-// every kind the loaders take, each a valid file. The fuzzers grow their own corpora from these.
+// vorn-fuzz-seeds DIR: writes the seed corpora of the fuzz targets into DIR/tga, DIR/knx, DIR/mes,
+// DIR/scene and DIR/convert: the sample content (as vorn-tool sample writes it), small hand-made
+// files of every kind the loaders take, each a valid file, and some of the importer's test models.
+// The fuzzers grow their own corpora from these.
 #include "FuzzFiles.h"
 #include "io/Image.h"
 #include "tools/Commands.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -200,6 +202,47 @@ void WriteSceneSeeds(const std::string& corpus, const std::map<std::string, Byte
     Save(corpus, "empty", emptyScene);
 }
 
+// The converter's corpus: a small, varied set of the importer's test models, each behind the line
+// naming its format (ConvertFuzz.cpp). Models that are not installed are left out.
+void WriteConvertSeeds() {
+    static const char* const models[][2] = {
+        {"obj", "OBJ/box.obj"},
+        {"obj", "OBJ/concave_polygon.obj"},
+        {"obj", "OBJ/cube_usemtl.obj"},
+        {"obj", "OBJ/number_formats.obj"},
+        {"obj", "OBJ/testmixed.obj"},
+        {"gltf", "glTF2/BoxTextured-glTF-Embedded/BoxTextured.gltf"},
+        {"gltf", "glTF2/simple_skin/simple_skin.gltf"},
+        {"gltf", "glTF2/RecursiveNodes/RecursiveNodes.gltf"},
+        {"gltf", "glTF2/IndexOutOfRange/IndexOutOfRange.gltf"},
+        {"gltf", "glTF2/cameras/Cameras.gltf"},
+        {"glb", "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb"},
+        {"glb", "glTF2/BoxWithInfinites-glTF-Binary/BoxWithInfinites.glb"},
+        {"glb", "glTF2/BoxBadNormals-glTF-Binary/BoxBadNormals.glb"},
+        {"ply", "PLY/cube.ply"},
+        {"ply", "PLY/cube_binary.ply"},
+        {"ply", "PLY/cube_uv.ply"},
+        {"ply", "PLY/float-color.ply"},
+        {"stl", "STL/triangle.stl"},
+        {"stl", "STL/triangle_with_two_solids.stl"},
+        {"stl", "STL/formatDetection"},
+        {"dae", "Collada/cube_triangulate.dae"},
+        {"dae", "Collada/box_nested_animation.dae"},
+        {"dae", "Collada/cube_with_2UVs.DAE"},
+        {"dae", "Collada/lights.dae"},
+    };
+    const std::string folder = "/usr/share/assimp/models/";
+    for (const auto& [format, model] : models) {
+        Bytes bytes = ReadWhole(folder + model);
+        if (bytes.empty())
+            continue;
+        Bytes input(format, format + std::strlen(format));
+        input.push_back('\n');
+        input.insert(input.end(), bytes.begin(), bytes.end());
+        Save("convert", std::filesystem::path(model).filename().string() + "." + format, input);
+    }
+}
+
 } // namespace
 
 // The tool library reports through this; the seed writer has one kind of message, too.
@@ -224,5 +267,6 @@ int main(int argc, char** argv) {
     WriteKnxSeeds(sample);
     WriteSceneSeeds("mes", sample, handMade, false);
     WriteSceneSeeds("scene", sample, handMade, true);
+    WriteConvertSeeds();
     return 0;
 }

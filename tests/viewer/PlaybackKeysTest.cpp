@@ -1,4 +1,4 @@
-// The viewer's playback, lighting, info and screenshot keys and the wheel, through the fake
+// The viewer's playback, lighting, info, screenshot and camera keys and the wheel, through the fake
 // platform: each key is posted to the window as WM_KEYDOWN and routed by the viewer's message
 // loop, then the application's state, its OpenGL calls or its files are checked.
 #include "app/AppFixture.h"
@@ -244,6 +244,45 @@ TEST_F(PlaybackKeysTest, TheWheelZooms) {
     Post(WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<uint16_t>(-240)) << 16);
     EXPECT_NEAR(viewer.camera->distance, start / 0.9f, 1e-4);
     EXPECT_GE(viewer.rasterizer->farPlane, 5000.0);
+}
+
+// F frames the scene from the direction the camera looks in now; R puts the camera back where the
+// view started, at the angles of the view chosen.
+TEST_F(PlaybackKeysTest, FFramesFromTheCurrentDirectionAndRPutsTheCameraBack) {
+    Start();
+    struct Pose {
+        float rotationX, rotationY, distance, panX, panY;
+    } start{viewer.camera->rotationX, viewer.camera->rotationY, viewer.camera->distance,
+            viewer.camera->panX, viewer.camera->panY};
+    viewer.camera->rotationY = 40.0f;
+    viewer.camera->distance = 123.0f;
+    viewer.camera->panX = 3.0f;
+    Press('F');
+    EXPECT_EQ(viewer.camera->rotationY, 40.0f);
+    EXPECT_GT(viewer.camera->distance, 0.0f);
+    EXPECT_LT(viewer.camera->distance, 123.0f); // the arm is nearer than that when framed
+    EXPECT_TRUE(viewer.NeedsFrame());
+
+    Press('R');
+    EXPECT_EQ(viewer.camera->rotationX, start.rotationX);
+    EXPECT_EQ(viewer.camera->rotationY, start.rotationY);
+    EXPECT_EQ(viewer.camera->distance, start.distance);
+    EXPECT_EQ(viewer.camera->panX, start.panX);
+    EXPECT_EQ(viewer.camera->panY, start.panY);
+
+    struct Case {
+        ViewerView view;
+        float      aboutX, aboutY;
+    } cases[] = {{ViewerViewFront, 0.0f, 0.0f},
+                 {ViewerViewTop, 90.0f, 0.0f},
+                 {ViewerViewSide, 0.0f, -90.0f},
+                 {ViewerViewIso, 35.264f, -45.0f}};
+    for (const Case& c : cases) {
+        viewer.options.view = c.view;
+        Press('R');
+        EXPECT_NEAR(viewer.camera->rotationX, c.aboutX, 1e-3) << c.view;
+        EXPECT_NEAR(viewer.camera->rotationY, c.aboutY, 1e-3) << c.view;
+    }
 }
 
 } // namespace

@@ -11,7 +11,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,42 @@ TEST(ViewerProgramTest, SizeSetsTheWindowAndTheScreenshot) {
     Image image(png.Path());
     EXPECT_EQ(image.width, 640);
     EXPECT_EQ(image.height, 360);
+}
+
+// A post standing along z: with --up +Z it stands upright in the front view, taller than wide;
+// as a y-up model it points at the camera and shows only its square end.
+TEST(ViewerProgramTest, UpZStandsAZUpModelUpright) {
+    Folder      temporary, models;
+    std::string obj = models.path + "/post.obj";
+    {
+        std::ofstream out(obj);
+        out << "v -0.1 -0.1 0\nv 0.1 -0.1 0\nv 0.1 0.1 0\nv -0.1 0.1 0\n"
+               "v -0.1 -0.1 2\nv 0.1 -0.1 2\nv 0.1 0.1 2\nv -0.1 0.1 2\n"
+               "f 1 2 3 4\nf 5 8 7 6\nf 1 5 6 2\nf 2 6 7 3\nf 3 7 8 4\nf 4 8 5 1\n";
+    }
+    auto extent = [&](std::vector<std::string> options, int* across, int* down) {
+        TempFile png(".png");
+        options.insert(options.end(), {"--frames", "1", "--view", "front", "--bg", "0,0,0",
+                                       "--screenshot", png.Path(), obj});
+        ProcessResult run = Demo(options, temporary);
+        ASSERT_EQ(run.status, 0) << run.err;
+        Image image(png.Path());
+        ASSERT_NE(image.pixels, nullptr);
+        int left = image.width, right = -1, top = image.height, bottom = -1;
+        for (int y = 40; y < image.height; ++y) // below the overlay
+            for (int x = 0; x < image.width; ++x) {
+                const uint8_t* p = image.pixels + 3 * (size_t(y) * image.width + x);
+                if (p[0] || p[1] || p[2])
+                    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                    bottom = std::max(bottom, y);
+            }
+        *across = right - left + 1, *down = bottom - top + 1;
+    };
+    int across = 0, down = 0;
+    extent({"--up", "+Z"}, &across, &down);
+    EXPECT_GT(down, 3 * across) << "upright: " << across << " x " << down;
+    extent({}, &across, &down);
+    EXPECT_LT(down, 2 * across) << "end on: " << across << " x " << down;
 }
 
 // The importer child misbehaves on purpose (VORN_TEST_IMPORT_CHILD); the real path runs.

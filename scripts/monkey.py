@@ -9,8 +9,8 @@ loss and regain.
 
 It fails when the program dies, stops drawing (an S screenshot at each checkpoint must appear and
 show more than one colour), does not end with 0 on the final Escape, grows its resident memory
-after warm-up by more than both GROWTH_MB and GROWTH_SHARE (medians of the first and the last
-fifth of the readings), or raises any sanitizer report (the program's and its import children's,
+after warm-up by more than both GROWTH_MB and GROWTH_SHARE plus the sanitizer's quarantine
+(medians of the first and the last fifth of the readings), or raises any sanitizer report (the program's and its import children's,
 through log_path). The seed comes first in the output;
 MONKEY_SEED=N replays the same input. Logs and the report go to OUT (default BUILD/monkey).
 """
@@ -34,6 +34,9 @@ WIDTH, HEIGHT = 800, 600  # the window sits at 0,0 on a 1024x768 screen
 SCREEN = (1024, 768)
 GROWTH_MB = 20
 GROWTH_SHARE = 0.15
+# Freed memory that AddressSanitizer holds back before reusing it; it fills during the first
+# minutes of a run, so a short run's growth may include all of it.
+QUARANTINE_MB = 16
 KEYS = ["space", "Left", "Right", "Home", "End", "f", "r", "l", "i", "s", "n", "p", "Next", "Prior"]
 STEP = {"n": 1, "Next": 1, "p": -1, "Prior": -1}
 
@@ -240,7 +243,8 @@ class Monkey:
                    if p and os.path.exists(p)]
         suppressions = os.path.join(scripts, "lsan.supp")
         env = dict(self.env,
-                   ASAN_OPTIONS="log_path=%s/asan:detect_leaks=1:quarantine_size_mb=32" % self.logs,
+                   ASAN_OPTIONS="log_path=%s/asan:detect_leaks=1:quarantine_size_mb=%d" % (
+                       self.logs, QUARANTINE_MB),
                    UBSAN_OPTIONS="log_path=%s/ubsan:print_stacktrace=1" % self.logs,
                    LSAN_OPTIONS="suppressions=%s:print_suppressions=0:exitcode=23" % suppressions,
                    LD_PRELOAD=" ".join(preload))
@@ -444,7 +448,7 @@ class Monkey:
         if status != 0:
             self.failures.append("exit code %d on the final Escape (23: a leak)" % status)
         growth = end_kb - start_kb
-        limit = max(GROWTH_MB * 1024, int(start_kb * GROWTH_SHARE))
+        limit = max(GROWTH_MB * 1024, int(start_kb * GROWTH_SHARE)) + QUARANTINE_MB * 1024
         if growth > limit:
             self.failures.append("resident memory grew by %d kB after warm-up (limit %d kB)" % (
                 growth, limit))
@@ -452,10 +456,10 @@ class Monkey:
             "monkey: seed %d, %d s, %d actions, %d screenshots, exit %d\n"
             "monkey: resident memory after warm-up (%d readings, medians of the first and last "
             "fifth): start %d kB, peak %d kB, end %d kB, growth %d kB (limit %d kB: %d MB or "
-            "%d%%, whichever is larger)\n" % (
+            "%d%%, whichever is larger, and the %d MB sanitizer quarantine)\n" % (
                 self.args.seed, int(time.monotonic() - self.began), actions,
                 len(self.screenshots()), status, len(after), start_kb, peak_kb, end_kb, growth,
-                limit, GROWTH_MB, int(GROWTH_SHARE * 100)))
+                limit, GROWTH_MB, int(GROWTH_SHARE * 100), QUARANTINE_MB))
 
     def finish(self):
         self.sampling = False

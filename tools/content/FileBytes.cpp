@@ -23,8 +23,8 @@ void ByteOut::Text(const std::string& text) {
 }
 
 void ByteOut::Raw(const void* data, size_t size) {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    bytes.insert(bytes.end(), p, p + size);
+    if (uint8_t* at = Room(size))
+        std::memcpy(at, data, size);
 }
 
 namespace {

@@ -9,31 +9,84 @@
 #include <vector>
 
 // Appends little-endian fields whatever the host's byte order. A string longer than a length byte
-// can count marks the output as failed (Failed() turns true) and writes nothing for it.
+// can count marks the output as failed (Failed() turns true) and writes nothing for it. A
+// counting ByteOut stores nothing and only adds up Size(), so that a writer can lay its records
+// out twice: once to learn the size, then into a buffer allocated once (Reserve).
 class ByteOut {
 public:
-    void U8(uint8_t value) { bytes.push_back(value); }
+    ByteOut() = default;
+    static ByteOut Counting() {
+        ByteOut out;
+        out.counting = true;
+        return out;
+    }
+
+    void U8(uint8_t value) {
+        if (uint8_t* at = Room(1))
+            *at = value;
+    }
     void U16(uint16_t value);
     void I32(int32_t value) { U32(static_cast<uint32_t>(value)); }
     void U32(uint32_t value) {
-        const uint8_t word[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
-                                 uint8_t(value >> 24)};
-        bytes.insert(bytes.end(), word, word + 4);
+        if (uint8_t* at = Room(4))
+            Store(at, value);
     }
     void F32(float value) {
         uint32_t word;
         std::memcpy(&word, &value, 4);
         U32(word);
     }
+    void F32s(const float* values, size_t count) {
+        if (uint8_t* at = Room(count * 4))
+            for (size_t i = 0; i < count; ++i, at += 4) {
+                uint32_t word;
+                std::memcpy(&word, &values[i], 4);
+                Store(at, word);
+            }
+    }
+    void I32s(const int32_t* values, size_t count) {
+        if (uint8_t* at = Room(count * 4))
+            for (size_t i = 0; i < count; ++i, at += 4)
+                Store(at, static_cast<uint32_t>(values[i]));
+    }
     void Text(const std::string& text); // length byte, then the characters without a zero
     void Raw(const void* data, size_t size);
 
-    bool Failed() const { return failed; }
-
-    std::vector<uint8_t> bytes;
+    // Makes room for size bytes in all, so that writing that many allocates nothing more.
+    void Reserve(size_t size) {
+        if (!counting && size > bytes.size())
+            bytes.resize(size);
+    }
+    size_t Size() const { return used; }
+    bool   Failed() const { return failed; }
+    // Hands the bytes written over to out (nothing for a counting ByteOut).
+    void Take(std::vector<uint8_t>* out) {
+        bytes.resize(used);
+        out->swap(bytes);
+        bytes.clear();
+        used = 0;
+    }
 
 private:
-    bool failed = false;
+    static void Store(uint8_t* at, uint32_t value) {
+        at[0] = uint8_t(value), at[1] = uint8_t(value >> 8), at[2] = uint8_t(value >> 16);
+        at[3] = uint8_t(value >> 24);
+    }
+    // Where the next size bytes go, or null for a counting ByteOut.
+    uint8_t* Room(size_t size) {
+        size_t at = used;
+        used += size;
+        if (counting)
+            return nullptr;
+        if (used > bytes.size())
+            bytes.resize(used > 2 * bytes.size() ? used : 2 * bytes.size());
+        return bytes.data() + at;
+    }
+
+    std::vector<uint8_t> bytes;
+    size_t               used = 0;
+    bool                 counting = false;
+    bool                 failed = false;
 };
 
 // Files written beside their targets and moved into place together: no target is replaced until

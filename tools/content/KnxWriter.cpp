@@ -44,7 +44,7 @@ bool EncodeKnx(const KnxAnimation& animation, std::vector<uint8_t>* bytes, std::
         *problem = "a track name is longer than 255 characters";
         return false;
     }
-    bytes->swap(out.bytes);
+    out.Take(bytes);
     return true;
 }
 

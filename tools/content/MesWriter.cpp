@@ -18,11 +18,6 @@ bool Count(ByteOut& out, size_t count, const std::string& what, std::string* pro
     return true;
 }
 
-void Floats(ByteOut& out, const float* values, int count) {
-    for (int i = 0; i < count; ++i)
-        out.F32(values[i]);
-}
-
 void Pose(ByteOut& out, const PoseKey& pose) {
     out.F32(pose.position.x), out.F32(pose.position.y), out.F32(pose.position.z);
     out.F32(pose.rotation.x), out.F32(pose.rotation.y), out.F32(pose.rotation.z);
@@ -31,9 +26,9 @@ void Pose(ByteOut& out, const PoseKey& pose) {
 
 void Material(ByteOut& out, const MesMaterial& material) {
     out.Text(material.name);
-    Floats(out, material.ambient, 4);
-    Floats(out, material.diffuse, 4);
-    Floats(out, material.specular, 4);
+    out.F32s(material.ambient, 4);
+    out.F32s(material.diffuse, 4);
+    out.F32s(material.specular, 4);
     out.F32(material.shininess);
     out.Text(material.texture);
 }
@@ -45,8 +40,7 @@ bool FaceGroup(ByteOut& out, const MesFaceGroup& group, std::string* problem) {
     for (const std::vector<int32_t>& face : group.faces) {
         if (!Count(out, face.size(), "a face", problem))
             return false;
-        for (int32_t index : face)
-            out.I32(index);
+        out.I32s(face.data(), face.size());
     }
     return true;
 }
@@ -62,10 +56,9 @@ bool Mesh(ByteOut& out, const MesMesh& mesh, std::string* problem) {
         return false;
     for (const MeshVertex& v : mesh.vertices) {
         const float fields[8] = {v.s, v.t, v.nx, v.ny, v.nz, v.x, v.y, v.z};
-        Floats(out, fields, 8);
+        out.F32s(fields, 8);
     }
-    for (int32_t node : mesh.vertexNodes)
-        out.I32(node);
+    out.I32s(mesh.vertexNodes.data(), mesh.vertexNodes.size());
     if (!Count(out, mesh.faceGroups.size(), "mesh \"" + mesh.name + "\"", problem))
         return false;
     for (const MesFaceGroup& group : mesh.faceGroups) {
@@ -75,18 +68,8 @@ bool Mesh(ByteOut& out, const MesMesh& mesh, std::string* problem) {
     return true;
 }
 
-} // namespace
-
-bool EncodeMes(const MesScene& scene, std::vector<uint8_t>* bytes, std::string* problem) {
-    ByteOut out;
-    size_t  large = 0; // the vertices and indices, which make up nearly all of a large file
-    for (const MesMesh& mesh : scene.meshes) {
-        large += mesh.vertices.size() * 36;
-        for (const MesFaceGroup& group : mesh.faceGroups)
-            for (const std::vector<int32_t>& face : group.faces)
-                large += face.size() * 4 + 4;
-    }
-    out.bytes.reserve(large + 4096);
+// The whole file into out; false with the problem when the scene cannot be represented.
+bool Lay(ByteOut& out, const MesScene& scene, std::string* problem) {
     out.Text("RIFF");
     out.I32(formatVersion);
     if (!Count(out, scene.materials.size(), "the material list", problem))
@@ -110,7 +93,20 @@ bool EncodeMes(const MesScene& scene, std::vector<uint8_t>* bytes, std::string* 
         *problem = "a name is longer than 255 characters";
         return false;
     }
-    bytes->swap(out.bytes);
+    return true;
+}
+
+} // namespace
+
+// A counting pass sizes the file, so the bytes are laid out once into one allocation.
+bool EncodeMes(const MesScene& scene, std::vector<uint8_t>* bytes, std::string* problem) {
+    ByteOut size = ByteOut::Counting();
+    if (!Lay(size, scene, problem))
+        return false;
+    ByteOut out;
+    out.Reserve(size.Size());
+    Lay(out, scene, problem);
+    out.Take(bytes);
     return true;
 }
 

@@ -119,7 +119,7 @@ bool EncodeTga(const CImage& image, const TgaOptions& options, std::vector<uint8
         for (int i = 0; i < width; ++i)
             Pixel(out, row + i * size, size);
     }
-    bytes->swap(out.bytes);
+    out.Take(bytes);
     return true;
 }
 

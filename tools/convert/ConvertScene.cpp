@@ -488,6 +488,15 @@ bool AddMesh(const aiScene& input, int32_t holder, const std::map<const aiNode*,
     const aiNode& node = *out->nodes[holder].source;
     MesMesh       target{out->nodes[holder].name, {}, {}, {}};
     size_t        inputVertices = 0; // of the node's meshes so far, dropped ones included
+    size_t        allVertices = 0;
+    for (unsigned i = 0; i < node.mNumMeshes; ++i) {
+        if (node.mMeshes[i] < input.mNumMeshes && HasTriangles(*input.mMeshes[node.mMeshes[i]]))
+            allVertices += input.mMeshes[node.mMeshes[i]]->mNumVertices;
+    }
+    if (allVertices <= static_cast<size_t>(INT32_MAX)) {
+        target.vertices.reserve(allVertices);
+        target.vertexNodes.reserve(allVertices);
+    }
     for (unsigned i = 0; i < node.mNumMeshes; ++i) {
         if (node.mMeshes[i] >= input.mNumMeshes)
             continue;
@@ -510,8 +519,12 @@ bool AddMesh(const aiScene& input, int32_t holder, const std::map<const aiNode*,
                    out, problem))
             return false;
         inputVertices += mesh.mNumVertices;
+        std::vector<int32_t>& face = group->faces[0];
+        size_t                need = face.size() + 3 * size_t(mesh.mNumFaces);
+        if (need > face.capacity()) // doubling at least, so that many small meshes copy little
+            face.reserve(std::max(need, 2 * face.capacity()));
         AddVertices(mesh, place, plain, slot, &target, out);
-        AddTriangles(mesh, place, target, slot, &group->faces[0], turned, out);
+        AddTriangles(mesh, place, target, slot, &face, turned, out);
     }
     if (!target.vertices.empty())
         out->scene.meshes.push_back(std::move(target));

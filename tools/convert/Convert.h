@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,14 @@ unsigned ConvertImportFlags();
 // then joins the vertices of each mesh that are equal in every attribute, keeping the first of
 // each in order.
 void FinishMeshes(aiScene* scene);
+
+// A plain OBJ file (v, vt, vn, triangles in any one index form, one o or g before the faces,
+// usemtl, one mtllib with colours, shininess, opacity and map_Kd, s, comments) read as the importer
+// reads it and finished (FinishMeshes), in one pass and without a vertex per corner. Null for a
+// file that holds anything else: the importer reads those. rootName names the root node (the
+// file's name), folder is where the .mtl file is looked for.
+std::unique_ptr<aiScene> ReadPlainObj(const char* data, size_t size, const std::string& rootName,
+                                      const std::string& folder);
 
 // One input node, in output order: parents before children (a depth-first walk), so its index is
 // its index in the .MES and the .KNX.

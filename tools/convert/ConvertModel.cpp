@@ -10,6 +10,7 @@
 #include <assimp/config.h>
 #include <assimp/scene.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -59,6 +60,21 @@ std::unique_ptr<aiScene> Import(Assimp::Importer& importer, const std::string& i
         return nullptr;
     }
     std::fclose(file);
+    std::string extension = std::filesystem::path(input).extension().string();
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".obj") {
+        std::vector<unsigned char> bytes;
+        std::string                why;
+        if (ReadWholeFile(input.c_str(), &bytes, &why)) {
+            std::unique_ptr<aiScene> scene =
+                ReadPlainObj(reinterpret_cast<const char*>(bytes.data()), bytes.size(),
+                             std::filesystem::path(input).filename().string(),
+                             std::filesystem::path(input).parent_path().string());
+            if (scene)
+                return scene;
+        }
+    }
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
                                 aiPrimitiveType_POINT | aiPrimitiveType_LINE);
     if (importer.ReadFile(input, ConvertImportFlags())) {
@@ -66,7 +82,7 @@ std::unique_ptr<aiScene> Import(Assimp::Importer& importer, const std::string& i
         FinishMeshes(scene.get());
         return scene;
     }
-    std::string extension = std::filesystem::path(input).extension().string();
+    extension = std::filesystem::path(input).extension().string();
     const char* reason = importer.GetErrorString();
     if (!importer.IsExtensionSupported(extension.c_str()) &&
         std::strstr(reason, "No suitable reader"))

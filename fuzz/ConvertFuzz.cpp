@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* format = Format(data, size, &skip);
     if (!format)
         return -1; // not kept in the corpus
+    // As the converter does: an OBJ file goes to the reader of our own first.
+    if (std::strcmp(format, "obj") == 0) {
+        std::unique_ptr<aiScene> own = ReadPlainObj(reinterpret_cast<const char*>(data + skip),
+                                                    size - skip, "model.obj", modelFolder);
+        if (own) {
+            Convert(*own);
+            return 0;
+        }
+    }
     const aiScene* input =
         importer->ReadFileFromMemory(data + skip, size - skip, ConvertImportFlags(), format);
     if (input)

@@ -82,6 +82,18 @@ inline void GuardEverySlot() {
 #undef GUARD_SLOT
 }
 
+// Writes 2.KNX in the working folder: the sample's animation without its last track, so that one
+// of the sample scene's seven nodes has no keys and the animation does not fit the scene.
+inline void WriteSampleAnimationWithoutLastTrack() {
+    MesScene     scene;
+    KnxAnimation animation;
+    BuildSampleScene(&scene);
+    BuildSampleAnimation(scene, &animation);
+    animation.tracks.pop_back();
+    std::string problem;
+    ASSERT_TRUE(WriteKnx("2.KNX", animation, &problem)) << problem;
+}
+
 // A folder under the system's temporary folder holding the sample content (the scene, its
 // animation and its textures), removed with everything in it when the object goes. Enter makes it
 // the working folder until the object goes.

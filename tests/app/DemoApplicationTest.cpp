@@ -11,7 +11,6 @@
 #include "scene/Mesh.h"
 #include "scene/MeshFrame.h"
 #include "tools/Commands.h"
-#include "tools/content/KnxWriter.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -173,13 +172,7 @@ TEST_F(DemoApplicationTest, AtHoldsTheAnimationAtItsTimeWrappedOverTheLoop) {
 }
 
 TEST_F(DemoApplicationTest, AnAnimationThatDoesNotFitLeavesTheSceneAtRest) {
-    MesScene     scene;
-    KnxAnimation animation;
-    BuildSampleScene(&scene);
-    BuildSampleAnimation(scene, &animation);
-    animation.tracks.pop_back();
-    std::string problem;
-    ASSERT_TRUE(WriteKnx("2.KNX", animation, &problem)) << problem;
+    WriteSampleAnimationWithoutLastTrack();
 
     CDemoApplication demo;
     ASSERT_TRUE(demo.Create(deviceContext, 800, 600, 16)) << demo.failure;

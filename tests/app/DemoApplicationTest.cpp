@@ -33,13 +33,10 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-class DemoApplicationTest : public AppFixture {
+class DemoApplicationTest : public SampleAppFixture {
 protected:
     void SetUp() override {
-        AppFixture::SetUp();
-        sample.Enter();
-        FakeSetPerformanceFrequency(1000); // the counter counts milliseconds
-        FakeSetPerformanceCounter(10000);
+        SampleAppFixture::SetUp();
         deviceContext = MakeWindow();
         ASSERT_NE(deviceContext, nullptr);
     }
@@ -62,8 +59,7 @@ protected:
                std::memcmp(a.data(), b.data(), a.size() * sizeof(Matrix34)) == 0;
     }
 
-    SampleFolder sample;
-    HDC          deviceContext = nullptr;
+    HDC deviceContext = nullptr;
 };
 
 #define EXPECT_AT(place, key)                                                                      \

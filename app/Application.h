@@ -1,7 +1,7 @@
 // CApplication: the base of every application: it loads the OpenGL driver, owns the rasterizer,
 // the orbit camera and the overlay font, turns mouse drags into camera movement, measures the
 // frame rate and draws the overlay (driver name, "FPS: %03d") on top of every frame. It has no
-// scene of its own and runs no message loop (app/Entry.h does).
+// scene of its own and runs no message loop (viewer/ViewerEntry.h does).
 #pragma once
 
 #include "platform/win32_subset.h"

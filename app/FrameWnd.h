@@ -1,6 +1,6 @@
 // FrameWnd: the program's one window: borderless, at the top-left corner of the screen, with its
 // device context; and the window procedure that tracks activation, hides the cursor and turns
-// Escape into a close request. It runs no message loop (app/Entry.h does).
+// Escape into a close request. It runs no message loop (viewer/ViewerEntry.h does).
 #pragma once
 
 #include "core/Unknown.h"

@@ -229,18 +229,43 @@ std::string CompareCalls(Demo& demo) {
     return "demo frame: " + SlotNames(demoCalls) + "\nminimal frame: " + SlotNames(minimalCalls);
 }
 
+// True when the minimal frame makes the demo frame's GL calls; else both lists on stderr and the
+// benchmark skipped.
+bool SameCalls(benchmark::State& state, Demo& demo) {
+    std::string difference = CompareCalls(demo);
+    if (difference.empty())
+        return true;
+    std::fprintf(stderr, "%s\n", difference.c_str());
+    state.SkipWithError("the minimal frame does not make the demo frame's GL calls");
+    return false;
+}
+
+// One demo frame and one minimal frame, each timed and its seconds added.
+void TimeBothFrames(Demo& demo, double* full, double* minimal) {
+    auto start = std::chrono::steady_clock::now();
+    DemoFrame(demo.application);
+    *full += Seconds(start);
+    start = std::chrono::steady_clock::now();
+    MinimalFrame(demo.application, demo.window->GetDeviceContext());
+    *minimal += Seconds(start);
+}
+
+// The mean times of both frames over the iterations and their ratio.
+void SetFrameCounters(benchmark::State& state, double full, double minimal) {
+    double runs = static_cast<double>(state.iterations());
+    state.counters["demo_ms"] = 1000 * full / runs;
+    state.counters["minimal_ms"] = 1000 * minimal / runs;
+    state.counters["demo/minimal"] = full / minimal;
+}
+
 void BM_DemoFrame(benchmark::State& state) {
     Demo demo;
     if (!demo.Start()) {
         state.SkipWithError(demo.problem.c_str());
         return;
     }
-    std::string difference = CompareCalls(demo);
-    if (!difference.empty()) {
-        std::fprintf(stderr, "%s\n", difference.c_str());
-        state.SkipWithError("the minimal frame does not make the demo frame's GL calls");
+    if (!SameCalls(state, demo))
         return;
-    }
     for (int i = 0; i < 30; ++i) { // the driver compiles its shaders and fills its caches
         DemoFrame(demo.application);
         MinimalFrame(demo.application, demo.window->GetDeviceContext());
@@ -248,17 +273,9 @@ void BM_DemoFrame(benchmark::State& state) {
     double full = 0, minimal = 0;
     for (auto _ : state) {
         PumpMessages();
-        auto start = std::chrono::steady_clock::now();
-        DemoFrame(demo.application);
-        full += Seconds(start);
-        start = std::chrono::steady_clock::now();
-        MinimalFrame(demo.application, demo.window->GetDeviceContext());
-        minimal += Seconds(start);
+        TimeBothFrames(demo, &full, &minimal);
     }
-    double runs = static_cast<double>(state.iterations());
-    state.counters["demo_ms"] = 1000 * full / runs;
-    state.counters["minimal_ms"] = 1000 * minimal / runs;
-    state.counters["demo/minimal"] = full / minimal;
+    SetFrameCounters(state, full, minimal);
     state.SetLabel("sample scene, 800x600, Mesa offscreen");
 }
 BENCHMARK(BM_DemoFrame)->Unit(benchmark::kMillisecond)->Iterations(300);
@@ -295,12 +312,8 @@ void BM_OrbitFrame(benchmark::State& state) {
         state.SkipWithError((problem.empty() ? demo.problem : problem).c_str());
         return;
     }
-    std::string difference = CompareCalls(demo);
-    if (!difference.empty()) {
-        std::fprintf(stderr, "%s\n", difference.c_str());
-        state.SkipWithError("the minimal frame does not make the demo frame's GL calls");
+    if (!SameCalls(state, demo))
         return;
-    }
     CCamera& camera = *demo.application.camera;
     float    start = camera.rotationY;
     double   full = 0, minimal = 0;
@@ -308,17 +321,10 @@ void BM_OrbitFrame(benchmark::State& state) {
     for (auto _ : state) {
         PumpMessages();
         camera.rotationY = start + 1.2f * static_cast<float>(frame++); // once around in 300
-        auto begin = std::chrono::steady_clock::now();
-        DemoFrame(demo.application);
-        full += Seconds(begin);
-        begin = std::chrono::steady_clock::now();
-        MinimalFrame(demo.application, demo.window->GetDeviceContext());
-        minimal += Seconds(begin);
+        TimeBothFrames(demo, &full, &minimal);
     }
+    SetFrameCounters(state, full, minimal);
     double runs = static_cast<double>(state.iterations());
-    state.counters["demo_ms"] = 1000 * full / runs;
-    state.counters["minimal_ms"] = 1000 * minimal / runs;
-    state.counters["demo/minimal"] = full / minimal;
     state.counters["demo_fps"] = runs / full;
     state.counters["minimal_fps"] = runs / minimal;
     int64_t vertices = 0;

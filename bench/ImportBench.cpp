@@ -3,22 +3,20 @@
 // glTF with normals and indices. vorn-demo opens each straight to a PNG; f3d, when installed,
 // does the same under a virtual X server started here. Wall time and peak memory of the
 // programs, median of three runs.
+#include "ProgramRun.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,59 +24,6 @@
 extern char** environ;
 
 namespace {
-
-namespace fs = std::filesystem;
-
-struct Run {
-    double seconds = 0.0;
-    double peakMB = 0.0; // the largest resident set of the program and the children it waited for
-    bool   ok = false;
-};
-
-// Runs the program in folder with extra set in its environment, its output discarded and its
-// errors kept in folder/errors.txt.
-Run RunProgram(std::vector<std::string> args, const std::string& folder,
-               std::vector<std::string> extra) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "errors.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(&arg[0]);
-    argv.push_back(nullptr);
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e) {
-        std::string entry(*e);
-        bool        replaced = false;
-        for (const std::string& x : extra)
-            replaced |= entry.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0;
-        if (!replaced)
-            env.push_back(*e);
-    }
-    for (std::string& x : extra)
-        env.push_back(&x[0]);
-    env.push_back(nullptr);
-
-    Run      run;
-    auto     start = std::chrono::steady_clock::now();
-    fs::path previous = fs::current_path();
-    fs::current_path(folder);
-    pid_t pid = -1;
-    int   spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
-    fs::current_path(previous);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return run;
-    int    status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.peakMB = usage.ru_maxrss / 1024.0; // kilobytes on Linux
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return run;
-}
 
 double Height(int i, int j) {
     return 0.08 * std::sin(i * 0.05) * std::cos(j * 0.07);
@@ -162,20 +107,13 @@ void WriteGlb(const std::string& path, int n) {
 }
 
 // The scratch folder with the models, made once and removed at exit.
-struct Models {
-    std::string folder;
-    Models() {
-        std::string pattern = (fs::temp_directory_path() / "vorn-bench-import-XXXXXX").string();
-        if (!mkdtemp(&pattern[0]))
+struct Models : ScratchFolder {
+    Models() : ScratchFolder("vorn-bench-import") {
+        if (path.empty())
             return;
-        folder = pattern;
-        WriteObj(folder + "/grid320k.obj", 400);
-        WriteObj(folder + "/grid1280k.obj", 800);
-        WriteGlb(folder + "/grid1280k.glb", 800);
-    }
-    ~Models() {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
+        WriteObj(path + "/grid320k.obj", 400);
+        WriteObj(path + "/grid1280k.obj", 800);
+        WriteGlb(path + "/grid1280k.glb", 800);
     }
 };
 
@@ -221,7 +159,7 @@ struct XServer {
     }
 };
 
-// What the program that failed last said, for the benchmark's error.
+// What the program that failed last said (in errors.txt of folder), for the benchmark's error.
 std::string Failure(const std::string& program, const std::string& folder) {
     std::string text = program + " failed", line;
     FILE*       file = std::fopen((folder + "/errors.txt").c_str(), "r");
@@ -234,33 +172,29 @@ std::string Failure(const std::string& program, const std::string& folder) {
     return line.empty() ? text : text + ": " + line;
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 // vorn-demo opening the model to a PNG beside f3d doing the same, when it is installed.
 void ModelToPicture(benchmark::State& state, const char* file) {
     const Models&                   models = TheModels();
-    std::string                     model = models.folder + "/" + file;
+    std::string                     model = models.path + "/" + file;
     bool                            f3d = access("/usr/bin/f3d", X_OK) == 0;
     static std::unique_ptr<XServer> server(f3d ? new XServer : nullptr); // one for the whole run
     std::vector<double>             ours, oursPeak, theirs, theirsPeak;
     for (auto _ : state) {
-        Run run = RunProgram({VORN_DEMO_PATH, "--frames", "1", "--screenshot", "ours.png", model},
-                             models.folder, {"SDL_VIDEODRIVER=offscreen"});
+        ProgramRun run =
+            RunProgram({VORN_DEMO_PATH, "--frames", "1", "--screenshot", "ours.png", model},
+                       models.path, {"SDL_VIDEODRIVER=offscreen"}, "errors.txt");
         if (!run.ok) {
-            state.SkipWithError(Failure("vorn-demo", models.folder).c_str());
+            state.SkipWithError(Failure("vorn-demo", models.path).c_str());
             return;
         }
         ours.push_back(run.seconds * 1e3);
         oursPeak.push_back(run.peakMB);
         if (!f3d || !server || server->display.empty())
             continue;
-        run = RunProgram({"/usr/bin/f3d", "--output", "f3d.png", model}, models.folder,
-                         {"DISPLAY=" + server->display});
+        run = RunProgram({"/usr/bin/f3d", "--output", "f3d.png", model}, models.path,
+                         {"DISPLAY=" + server->display}, "errors.txt");
         if (!run.ok) {
-            state.SkipWithError(Failure("f3d", models.folder).c_str());
+            state.SkipWithError(Failure("f3d", models.path).c_str());
             return;
         }
         theirs.push_back(run.seconds * 1e3);
@@ -291,11 +225,11 @@ void BM_ConvertGrowth(benchmark::State& state) {
         for (auto [file, times] :
              {std::pair<const char*, std::vector<double>*>{"grid320k.obj", &small},
               {"grid1280k.obj", &big}}) {
-            Run run = RunProgram({VORN_TOOL_PATH, "convert", models.folder + "/" + file,
-                                  "converted", "--name", "grid"},
-                                 models.folder, {});
+            ProgramRun run = RunProgram({VORN_TOOL_PATH, "convert", models.path + "/" + file,
+                                         "converted", "--name", "grid"},
+                                        models.path, {}, "errors.txt");
             if (!run.ok) {
-                state.SkipWithError(Failure("vorn-tool convert", models.folder).c_str());
+                state.SkipWithError(Failure("vorn-tool convert", models.path).c_str());
                 return;
             }
             times->push_back(run.seconds * 1e3);

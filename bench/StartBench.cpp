@@ -6,10 +6,11 @@
 //  - A model to a picture: 2CylinderEngine.glb from assimp's test models made into an 800x600 PNG
 //    by vorn-tool convert and vorn-demo, beside f3d --output; both draw through Mesa on one Xvfb
 //    display. Skipped, with a note in the report, when f3d, Xvfb or the model is missing.
+#include "ProgramRun.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -18,7 +19,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -35,73 +35,18 @@ std::vector<std::vector<std::string>> ModelCommands(const std::string& model,
     return {{VORN_DEMO, "--frames", "1", "--screenshot", folder + "/vorn.png", model}};
 }
 
-struct Measure {
-    double seconds = 0;
-    double mebibytes = 0; // the largest peak resident memory of the commands
-    bool   ok = true;
-};
-
-// Runs one command to its end with the variables given added to (or, with an empty value, taken
-// from) the environment, in folder; its wall time and peak resident memory.
-Measure RunCommand(const std::vector<std::string>& command, const std::string& folder,
-                   const std::vector<std::string>& variables) {
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e) {
-        std::string entry = *e, name = entry.substr(0, entry.find('='));
-        bool        replaced = std::any_of(variables.begin(), variables.end(),
-                                           [&](auto& v) { return v.substr(0, v.find('=')) == name; });
-        if (!replaced)
-            environment.push_back(entry);
-    }
-    for (const std::string& v : variables)
-        if (v.back() != '=')
-            environment.push_back(v);
-    std::vector<char*> argv, envp;
-    for (const std::string& a : command)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& e : environment)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string here = fs::current_path().string();
-    fs::current_path(folder);
-    Measure measure;
-    auto    start = std::chrono::steady_clock::now();
-    pid_t   child = 0;
-    int     status = 0;
-    rusage  usage{};
-    bool spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
-    if (spawned)
-        wait4(child, &status, 0, &usage);
-    measure.seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    fs::current_path(here);
-    posix_spawn_file_actions_destroy(&actions);
-    measure.mebibytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    measure.ok = spawned && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return measure;
-}
-
-Measure RunCommands(const std::vector<std::vector<std::string>>& commands,
-                    const std::string& folder, const std::vector<std::string>& variables) {
-    Measure total;
+// The commands one after the other: their wall times added, the largest of their peaks.
+ProgramRun RunCommands(const std::vector<std::vector<std::string>>& commands,
+                       const std::string& folder, const std::vector<std::string>& variables) {
+    ProgramRun total;
+    total.ok = true;
     for (const auto& command : commands) {
-        Measure one = RunCommand(command, folder, variables);
+        ProgramRun one = RunProgram(command, folder, variables);
         total.seconds += one.seconds;
-        total.mebibytes = std::max(total.mebibytes, one.mebibytes);
+        total.peakMB = std::max(total.peakMB, one.peakMB);
         total.ok = total.ok && one.ok;
     }
     return total;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 double Spread(const std::vector<double>& values) {
@@ -112,16 +57,17 @@ double Spread(const std::vector<double>& values) {
 // Runs ours and the reference in turn, runs times, and sets the counters: NAME_ms, NAME_spread_ms
 // and rss_NAME_MiB for each, and the ratios of the medians.
 bool Compare(benchmark::State& state, int runs, const std::string& ours, const std::string& theirs,
-             const std::function<Measure()>& runOurs, const std::function<Measure()>& runTheirs) {
+             const std::function<ProgramRun()>& runOurs,
+             const std::function<ProgramRun()>& runTheirs) {
     std::vector<double> oursTime, theirsTime, oursMemory, theirsMemory;
     for (int i = 0; i < runs; ++i) {
-        Measure a = runOurs(), b = runTheirs();
+        ProgramRun a = runOurs(), b = runTheirs();
         if (!a.ok || !b.ok) {
             state.SkipWithError(((!a.ok ? ours : theirs) + " failed").c_str());
             return false;
         }
-        oursTime.push_back(a.seconds), oursMemory.push_back(a.mebibytes);
-        theirsTime.push_back(b.seconds), theirsMemory.push_back(b.mebibytes);
+        oursTime.push_back(a.seconds), oursMemory.push_back(a.peakMB);
+        theirsTime.push_back(b.seconds), theirsMemory.push_back(b.peakMB);
     }
     state.counters[ours + "_ms"] = 1000 * Median(oursTime);
     state.counters[ours + "_spread_ms"] = 1000 * Spread(oursTime);
@@ -147,8 +93,8 @@ void BM_FirstFrame(benchmark::State& state) {
     std::vector<std::string> offscreen = {"SDL_VIDEODRIVER=offscreen"};
     for (auto _ : state) {
         Compare(
-            state, 5, "demo", "floor", [&] { return RunCommand(demo, VORN_SAMPLE_DIR, offscreen); },
-            [&] { return RunCommand(minimal, VORN_SAMPLE_DIR, offscreen); });
+            state, 5, "demo", "floor", [&] { return RunProgram(demo, VORN_SAMPLE_DIR, offscreen); },
+            [&] { return RunProgram(minimal, VORN_SAMPLE_DIR, offscreen); });
     }
     state.SetLabel(screenshot ? "sample, one frame and a screenshot, Mesa offscreen"
                               : "sample, time to a first frame, Mesa offscreen");
@@ -259,7 +205,7 @@ void BM_ModelToPicture(benchmark::State& state) {
         Compare(
             state, 3, "ours", "f3d",
             [&] { return RunCommands(ModelCommands(model, folder), folder, onDisplay); },
-            [&] { return RunCommand(f3d, folder, onDisplay); });
+            [&] { return RunProgram(f3d, folder, onDisplay); });
     }
     state.SetLabel(missing.empty() ? "2CylinderEngine.glb to an 800x600 PNG, Mesa on Xvfb"
                                    : "skipped: " + missing);

@@ -193,13 +193,5 @@ int Convert(const Options& o) {
 } // namespace
 
 int RunConvert(int argc, char** argv) {
-    Options o;
-    bool    help = false;
-    if (int status = ParseOptions(argc, argv, &o, &help))
-        return status;
-    if (help) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
-    return Convert(o);
+    return RunWithOptions<Options>(argc, argv, usage, ParseOptions, Convert);
 }

@@ -282,14 +282,8 @@ int Pose(const Options& o) {
 } // namespace
 
 int RunPose(int argc, char** argv) {
-    Options o;
-    bool    help = false;
-    if (int status = ParseOptions(argc, argv, &o, &help))
-        return status;
-    if (help) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
-    InstallNullGL();
-    return Pose(o);
+    return RunWithOptions<Options>(argc, argv, usage, ParseOptions, [](const Options& o) {
+        InstallNullGL();
+        return Pose(o);
+    });
 }

@@ -3,7 +3,6 @@
 #include "viewer/ViewerApplication.h"
 
 #include "anim/KeyFrame.h"
-#include "app/Entry.h"
 #include "gl/EntryPoints.h"
 #include "render/Camera.h"
 #include "render/Lighting.h"
@@ -421,4 +420,15 @@ void CViewerApplication::OnDrop(const char* path) {
 
 bool CViewerApplication::NeedsFrame() const {
     return !paused || frameWanted || Dragging();
+}
+
+void PrintTextureProblems() {
+    for (const TextureProblem& problem : CKernel::textureProblems) {
+        if (problem.places.empty())
+            std::fprintf(stderr, "vorn-demo: warning: texture \"%s\": %s\n", problem.name.c_str(),
+                         problem.reason.c_str());
+        else
+            std::fprintf(stderr, "vorn-demo: warning: texture \"%s\" (looked in %s): %s\n",
+                         problem.name.c_str(), problem.places.c_str(), problem.reason.c_str());
+    }
 }

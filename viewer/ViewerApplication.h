@@ -90,3 +90,7 @@ private:
     bool                  ImportedFiles(const std::string& model, std::string* sceneFile,
                                         std::string* animationFile) const;
 };
+
+// One "vorn-demo: warning:" line on stderr per texture that the loaded scene names but that
+// could not be used (CKernel::textureProblems).
+void PrintTextureProblems();

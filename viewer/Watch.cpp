@@ -4,7 +4,6 @@
 #include "viewer/Watch.h"
 
 #include "anim/KeyFrame.h"
-#include "app/Entry.h"
 #include "io/TGAImage.h"
 #include "platform/FileWatch.h"
 #include "platform/win32_subset.h"

@@ -12,12 +12,11 @@
 #include "gl/Driver.h"
 #include "gl/fake/FakeGL.h"
 #include "platform/fake/FakePlatform.h"
+#include "support/TempFolder.h"
 #include "support/TestWindow.h"
 #include "tools/Sample.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -82,17 +81,26 @@ inline void GuardEverySlot() {
 #undef GUARD_SLOT
 }
 
+// Writes 2.KNX in the working folder: the sample's animation without its last track, so that one
+// of the sample scene's seven nodes has no keys and the animation does not fit the scene.
+inline void WriteSampleAnimationWithoutLastTrack() {
+    MesScene     scene;
+    KnxAnimation animation;
+    BuildSampleScene(&scene);
+    BuildSampleAnimation(scene, &animation);
+    animation.tracks.pop_back();
+    std::string problem;
+    ASSERT_TRUE(WriteKnx("2.KNX", animation, &problem)) << problem;
+}
+
 // A folder under the system's temporary folder holding the sample content (the scene, its
 // animation and its textures), removed with everything in it when the object goes. Enter makes it
 // the working folder until the object goes.
-class SampleFolder {
+class SampleFolder : public TempFolder {
 public:
-    SampleFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vorn-demo-XXXXXX").string();
-        if (!mkdtemp(&pattern[0]))
+    SampleFolder() : TempFolder("vorn-demo") {
+        if (path.empty())
             return;
-        path = pattern;
         std::vector<std::string> written;
         if (!WriteSample(path, &written, &problem))
             ADD_FAILURE() << "the sample could not be written: " << problem;
@@ -101,21 +109,29 @@ public:
         std::error_code ignored;
         if (!previous.empty())
             std::filesystem::current_path(previous, ignored);
-        if (!path.empty())
-            std::filesystem::remove_all(path, ignored);
     }
     void Enter() {
         if (previous.empty())
             previous = std::filesystem::current_path().string();
         std::filesystem::current_path(path);
     }
-    std::string File(const std::string& name) const { return path + "/" + name; }
 
-    std::string path, problem;
-
-    SampleFolder(const SampleFolder&) = delete;
-    SampleFolder& operator=(const SampleFolder&) = delete;
+    std::string problem;
 
 private:
     std::string previous;
+};
+
+// The fixture in a fresh copy of the sample content as the working folder, the performance
+// counter counting milliseconds from 10 s.
+class SampleAppFixture : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        sample.Enter();
+        FakeSetPerformanceFrequency(1000);
+        FakeSetPerformanceCounter(10000);
+    }
+
+    SampleFolder sample;
 };

@@ -11,12 +11,12 @@
 #include "Process.h"
 #include "anim/KnxBuilder.h"
 #include "scene/MesBuilder.h"
+#include "support/Picture.h"
+#include "support/SampleFolderCopy.h"
 #include "support/TempFile.h"
 #include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
-
-#include <stb/stb_image.h>
 
 #include <unistd.h>
 
@@ -30,10 +30,6 @@
 #include <utility>
 
 namespace {
-
-struct Pixel {
-    int red, green, blue;
-};
 
 class AppMesaTest : public ::testing::Test {
 protected:
@@ -108,57 +104,8 @@ TEST_F(AppMesaTest, TheCameraLoadsItsTransformAsTheModelViewMatrix) {
     application.rasterizer->EndScene();
 }
 
-// A copy of the sample folder that the build writes, removed with everything in it when the
-// object goes.
-class SampleCopy {
-public:
-    SampleCopy() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vorn-sample-XXXXXX").string();
-        if (!mkdtemp(&pattern[0]))
-            return;
-        path = pattern;
-        std::error_code error;
-        std::filesystem::copy(VORN_SAMPLE_DIR, path, error);
-        if (error)
-            ADD_FAILURE() << "the sample folder " << VORN_SAMPLE_DIR
-                          << " could not be copied: " << error.message();
-    }
-    ~SampleCopy() {
-        std::error_code ignored;
-        if (!path.empty())
-            std::filesystem::remove_all(path, ignored);
-    }
-    std::string File(const std::string& name) const { return path + "/" + name; }
-
-    std::string path;
-
-    SampleCopy(const SampleCopy&) = delete;
-    SampleCopy& operator=(const SampleCopy&) = delete;
-};
-
-// A PNG as stbi_load returns it: rows top first, three bytes a pixel.
-struct Image {
-    explicit Image(const char* path) { pixels = stbi_load(path, &width, &height, &channels, 3); }
-    ~Image() { stbi_image_free(pixels); }
-    Pixel At(int x, int y) const {
-        const uint8_t* p = pixels + (static_cast<size_t>(y) * width + x) * 3;
-        return Pixel{p[0], p[1], p[2]};
-    }
-    bool IsBackground(int x, int y) const {
-        Pixel p = At(x, y);
-        return p.red == 51 && p.green == 51 && p.blue == 51;
-    }
-
-    int      width = 0, height = 0, channels = 0;
-    uint8_t* pixels = nullptr;
-
-    Image(const Image&) = delete;
-    Image& operator=(const Image&) = delete;
-};
-
 // vorn-demo in the folder, two frames with the animation held at the time, the last saved.
-ProcessResult Shoot(const SampleCopy& sample, const char* seconds, const TempFile& png) {
+ProcessResult Shoot(const SampleFolderCopy& sample, const char* seconds, const TempFile& png) {
     return RunProcess(
         {VORN_DEMO_PATH, "--frames", "2", "--at", seconds, "--screenshot", png.Path()},
         {"SDL_VIDEODRIVER=offscreen"}, sample.path);
@@ -168,16 +115,16 @@ ProcessResult Shoot(const SampleCopy& sample, const char* seconds, const TempFil
 // under an intact overlay in the first rows of the file (the rows were flipped on saving), and
 // it moves between 0 s and 1.5 s.
 TEST(DemoProgramTest, TheSampleIsDrawnTexturedUnderTheOverlayAndItsAnimationPlays) {
-    SampleCopy sample;
-    TempFile   pngA(".png"), pngB(".png");
+    SampleFolderCopy sample;
+    TempFile         pngA(".png"), pngB(".png");
     for (const auto& [seconds, png] : {std::pair<const char*, const TempFile*>{"0", &pngA},
                                        std::pair<const char*, const TempFile*>{"1.5", &pngB}}) {
         ProcessResult run = Shoot(sample, seconds, *png);
         ASSERT_EQ(run.status, 0) << "--at " << seconds << ": " << run.err;
         EXPECT_EQ(run.err, "") << seconds;
     }
-    Image a(pngA.Path()), b(pngB.Path());
-    for (const Image* image : {&a, &b}) {
+    Picture a(pngA.Path()), b(pngB.Path());
+    for (const Picture* image : {&a, &b}) {
         ASSERT_NE(image->pixels, nullptr) << "not a PNG file";
         ASSERT_EQ(image->width, 800);
         ASSERT_EQ(image->height, 600);
@@ -226,7 +173,7 @@ TEST(DemoProgramTest, TheSampleIsDrawnTexturedUnderTheOverlayAndItsAnimationPlay
 }
 
 TEST(DemoProgramTest, ValidatePassesOnTheSample) {
-    SampleCopy               sample;
+    SampleFolderCopy         sample;
     std::vector<std::string> args = {VORN_TOOL_PATH, "validate", "--scene", "2.MES"};
     for (const auto& entry : std::filesystem::directory_iterator(sample.path))
         args.push_back(entry.path().filename().string());
@@ -242,7 +189,7 @@ std::vector<uint8_t> ShootFiles(const std::string& folder, const std::string& sc
     *run = RunProcess({VORN_DEMO_PATH, "--frames", "2", "--at", "0", "--screenshot", png.Path(),
                        scene, animation},
                       {"SDL_VIDEODRIVER=offscreen"}, folder);
-    Image image(png.Path());
+    Picture image(png.Path());
     if (!image.pixels)
         return {};
     return std::vector<uint8_t>(image.pixels, image.pixels + 800 * 600 * 3);
@@ -251,7 +198,7 @@ std::vector<uint8_t> ShootFiles(const std::string& folder, const std::string& sc
 // The textures are read beside the scene: named by path from another folder, and with every
 // file name in lower case (as content made on Windows may come), the sample looks the same.
 TEST(DemoProgramTest, TheSampleLooksTheSameByPathAndWithLowerCaseFileNames) {
-    SampleCopy           sample, lower;
+    SampleFolderCopy     sample, lower;
     ProcessResult        run;
     std::vector<uint8_t> inFolder = ShootFiles(sample.path, "2.MES", "2.KNX", &run);
     ASSERT_EQ(inFolder.size(), 800u * 600 * 3) << run.err;
@@ -278,7 +225,7 @@ TEST(DemoProgramTest, TheSampleLooksTheSameByPathAndWithLowerCaseFileNames) {
 // A texture that is gone is one warning line naming it and where it was looked for; the scene
 // still shows.
 TEST(DemoProgramTest, AMissingTextureIsOneWarningAndTheSceneStillShows) {
-    SampleCopy sample;
+    SampleFolderCopy sample;
     ASSERT_EQ(std::remove(sample.File("STEEL.TGA").c_str()), 0);
     std::string          folder = std::filesystem::path(sample.path).filename().string();
     ProcessResult        run;
@@ -297,7 +244,7 @@ TEST(DemoProgramTest, AMissingTextureIsOneWarningAndTheSceneStillShows) {
 // Offscreen drawing only without any display (no other driver is probed, so stderr stays empty)
 // or when asked for; a display that is set but cannot be opened is named, with exit code 1.
 TEST(DemoProgramTest, OffscreenWithoutADisplayAndOneLineForADisplayThatCannotBeOpened) {
-    SampleCopy sample;
+    SampleFolderCopy sample;
     struct Case {
         std::vector<std::string> env;
         int                      status;
@@ -317,7 +264,7 @@ TEST(DemoProgramTest, OffscreenWithoutADisplayAndOneLineForADisplayThatCannotBeO
 }
 
 TEST(DemoProgramTest, AMissingFileIsNamedAndEndsWithOne) {
-    SampleCopy sample;
+    SampleFolderCopy sample;
     ASSERT_EQ(std::remove(sample.File("2.KNX").c_str()), 0);
     TempFile      png(".png");
     ProcessResult run = Shoot(sample, "0", png);
@@ -367,7 +314,7 @@ TEST(DemoProgramTest, FitFramesScenesFromTinyToHuge) {
                                         png.Path(), cube.scene.Path(), cube.animation.Path()},
                                        {"SDL_VIDEODRIVER=offscreen"});
         ASSERT_EQ(run.status, 0) << size << ": " << run.err;
-        Image image(png.Path());
+        Picture image(png.Path());
         ASSERT_NE(image.pixels, nullptr) << size;
         int left = 800, right = -1, top = 600, bottom = -1, orange = 0;
         for (int y = 40; y < 600; ++y) // below the overlay

@@ -11,7 +11,6 @@
 #include "scene/Mesh.h"
 #include "scene/MeshFrame.h"
 #include "tools/Commands.h"
-#include "tools/content/KnxWriter.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -34,13 +33,10 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-class DemoApplicationTest : public AppFixture {
+class DemoApplicationTest : public SampleAppFixture {
 protected:
     void SetUp() override {
-        AppFixture::SetUp();
-        sample.Enter();
-        FakeSetPerformanceFrequency(1000); // the counter counts milliseconds
-        FakeSetPerformanceCounter(10000);
+        SampleAppFixture::SetUp();
         deviceContext = MakeWindow();
         ASSERT_NE(deviceContext, nullptr);
     }
@@ -63,8 +59,7 @@ protected:
                std::memcmp(a.data(), b.data(), a.size() * sizeof(Matrix34)) == 0;
     }
 
-    SampleFolder sample;
-    HDC          deviceContext = nullptr;
+    HDC deviceContext = nullptr;
 };
 
 #define EXPECT_AT(place, key)                                                                      \
@@ -173,13 +168,7 @@ TEST_F(DemoApplicationTest, AtHoldsTheAnimationAtItsTimeWrappedOverTheLoop) {
 }
 
 TEST_F(DemoApplicationTest, AnAnimationThatDoesNotFitLeavesTheSceneAtRest) {
-    MesScene     scene;
-    KnxAnimation animation;
-    BuildSampleScene(&scene);
-    BuildSampleAnimation(scene, &animation);
-    animation.tracks.pop_back();
-    std::string problem;
-    ASSERT_TRUE(WriteKnx("2.KNX", animation, &problem)) << problem;
+    WriteSampleAnimationWithoutLastTrack();
 
     CDemoApplication demo;
     ASSERT_TRUE(demo.Create(deviceContext, 800, 600, 16)) << demo.failure;

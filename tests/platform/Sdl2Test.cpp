@@ -2,6 +2,7 @@
 // queue come out as the window messages the engine expects, and GDI text is rendered for real by
 // SDL2_ttf with a face resolved through fontconfig.
 #include "platform/win32_subset.h"
+#include "support/Canvas.h"
 #include "support/TestWindow.h"
 
 #include <SDL.h>
@@ -278,40 +279,10 @@ TEST_F(Sdl2Test, MsgWaitEndsWithAnEventOrAtItsTimeLimit) {
     EXPECT_EQ(received[0].wParam, static_cast<WPARAM>(VK_SPACE));
 }
 
-// A DIB section and memory context with a real font, as the bitmap font makes them.
-struct TextCanvas {
-    HDC     dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HFONT   font = nullptr;
-    BYTE*   bits = nullptr;
-    int     width, rows;
-
-    TextCanvas(int w, int h, int fontHeight) : width(w), rows(h) {
-        BITMAPINFO info{};
-        info.bmiHeader = BITMAPINFOHEADER{40, w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void* pixels = nullptr;
-        bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
-        bits = static_cast<BYTE*>(pixels);
-        dc = CreateCompatibleDC(nullptr);
-        font = CreateFontA(fontHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET,
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
-                           VARIABLE_PITCH, "Comic Sans MS");
-        SelectObject(dc, bitmap);
-        SelectObject(dc, font);
-        SetBkMode(dc, OPAQUE);
-        SetBkColor(dc, 0);
-        SetTextAlign(dc, 0);
-    }
-    ~TextCanvas() {
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-        DeleteObject(font);
-    }
-    const BYTE* At(int x, int y) const { return bits + (static_cast<size_t>(y) * width + x) * 4; }
-    bool        Inked(int x, int y) const {
-               const BYTE* p = At(x, y);
-               return p[0] || p[1] || p[2];
-    }
+// A canvas with a real font, left-aligned at the top, freed when the test ends.
+struct TextCanvas : Canvas {
+    TextCanvas(int w, int h, int fontHeight) : Canvas(w, h, fontHeight) { SetTextAlign(dc, 0); }
+    ~TextCanvas() { Release(); }
 };
 
 TEST(Sdl2TextTest, GlyphsLandInTheTextColourAsBlueGreenRedWithTheReservedByteZero) {

@@ -63,6 +63,27 @@ inline MeshVertex MakeVertex(float seed) {
     return MeshVertex{seed, seed + 0.5f, 0.0f, 0.0f, 1.0f, seed, seed * 2, seed * 3};
 }
 
+// A grey untextured material (diffuse 0.8, no specular) and one mesh "quad" on the one node
+// "turning": a quad over [-halfWidth, halfWidth] x [-1, 1] at z = 0 facing +z, wound clockwise
+// seen from +z. Lit, its shading shows where the node has turned it.
+inline MesScene GreyQuadOnATurningNode(float halfWidth) {
+    MesScene scene;
+    scene.materials = {{"grey", ""}};
+    for (int i = 0; i < 3; ++i)
+        scene.materials[0].diffuse[i] = 0.8f, scene.materials[0].specular[i] = 0.0f;
+    scene.nodes = {{"turning", -1}};
+    MesMesh mesh;
+    mesh.name = "quad";
+    const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+    for (const auto& c : corners) {
+        mesh.vertices.push_back(MeshVertex{0, 0, 0, 0, 1, c[0] * halfWidth, c[1], 0});
+        mesh.vertexNodes.push_back(0);
+    }
+    mesh.groups.push_back({"grey", {{0, 1, 2}, {0, 2, 3}}});
+    scene.meshes = {mesh};
+    return scene;
+}
+
 inline MesFile BuildMes(const MesScene& scene) {
     MesFile    file;
     ByteWriter w;

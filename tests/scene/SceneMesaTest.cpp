@@ -284,17 +284,7 @@ TEST_F(SceneMesaTest, ALitSphereShadesAcrossWhereUnlitItIsFlat) {
 // normals turn with it, so it is darker at the second key. Normals left as loaded would keep it
 // as bright as at the first.
 TEST_F(SceneMesaTest, ALitPartChangesItsShadingAsItsNodeTurns) {
-    MesScene scene;
-    scene.materials = {{"grey", ""}};
-    for (int i = 0; i < 3; ++i)
-        scene.materials[0].diffuse[i] = 0.8f, scene.materials[0].specular[i] = 0.0f;
-    scene.nodes = {{"turning", -1}};
-    MesMesh mesh;
-    mesh.name = "quad";
-    AddQuad(&mesh, 0, "grey");
-    for (MeshVertex& v : mesh.vertices)
-        v.x = v.x + 0.5f; // centred on the origin, so it turns about its middle
-    scene.meshes = {mesh};
+    MesScene    scene = GreyQuadOnATurningNode(0.5f); // it turns about its middle
     const float half = 50.0f * 3.14159265f / 360.0f;
     KnxTrack    track{"turning", -1, {}};
     track.keys.push_back(PoseKey{{0, 0, 0}, {0, 0, 0, 1}});

@@ -5,35 +5,17 @@
 #include "tools/content/KnxWriter.h"
 #include "tools/content/MesData.h"
 
+#include "support/TempFolder.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-// A folder under the system's temporary folder, removed with everything in it when the object goes.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vorn-tool-XXXXXX").string();
-        if (mkdtemp(&pattern[0]))
-            path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path.empty())
-            std::filesystem::remove_all(path, ignored);
-    }
-    std::string File(const std::string& name) const { return path + "/" + name; }
-
-    std::string path;
-
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-};
+// The tools' tests name the temporary folder TempDir.
+using TempDir = TempFolder;
 
 inline std::vector<uint8_t> ReadFile(const std::string& path) {
     std::vector<uint8_t> bytes;

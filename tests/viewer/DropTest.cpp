@@ -1,9 +1,7 @@
 // Files dropped on the viewer's window, through the fake platform's events and the recording fake
 // driver: the whole viewer runs (window, message loop, drop handling) and the drops arrive as
 // WM_DROPFILES as soon as the window accepts files.
-#include "viewer/ViewerEntry.h"
-
-#include "AppFixture.h"
+#include "ViewerMainFixture.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -21,18 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DropTest : public AppFixture {
+class DropTest : public ViewerMainFixture {
 protected:
-    int Run(std::vector<std::string> args, std::string* err) {
-        args.insert(args.begin(), "vorn-demo");
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(&arg[0]);
-        testing::internal::CaptureStderr();
-        int code = ViewerMain(nullptr, static_cast<int>(argv.size()), argv.data());
-        *err = testing::internal::GetCapturedStderr();
-        return code;
-    }
     static int Lines(const std::string& text, const std::string& part) {
         int    count = 0;
         size_t at = 0;

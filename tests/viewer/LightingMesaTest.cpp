@@ -6,12 +6,10 @@
 #include "Process.h"
 #include "anim/KnxBuilder.h"
 #include "scene/MesBuilder.h"
+#include "support/Picture.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <stb/stb_image.h>
-
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -23,66 +21,43 @@ namespace {
 
 const float pi = 3.14159265f;
 
-// A PNG as stbi_load returns it: rows top first, three bytes a pixel.
-struct Image {
-    explicit Image(const std::string& path) {
-        pixels = stbi_load(path.c_str(), &width, &height, &channels, 3);
-    }
-    ~Image() { stbi_image_free(pixels); }
-    std::vector<int> At(int x, int y) const {
-        const uint8_t* p = pixels + (static_cast<size_t>(y) * width + x) * 3;
-        return {p[0], p[1], p[2]};
-    }
-    // The distinct colours other than the black background, below the overlay's lines.
-    std::set<std::vector<int>> Colours() const {
-        std::set<std::vector<int>> colours;
-        for (int y = 48; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                if (At(x, y) != std::vector<int>{0, 0, 0})
-                    colours.insert(At(x, y));
-        return colours;
-    }
-
-    int      width = 0, height = 0, channels = 0;
-    uint8_t* pixels = nullptr;
-
-    Image(const Image&) = delete;
-    Image& operator=(const Image&) = delete;
-};
+// The distinct colours of the picture other than the black background, below the overlay's
+// lines.
+std::set<std::vector<int>> Colours(const Picture& picture) {
+    std::set<std::vector<int>> colours;
+    for (int y = 48; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            Pixel p = picture.At(x, y);
+            if (p.red != 0 || p.green != 0 || p.blue != 0)
+                colours.insert({p.red, p.green, p.blue});
+        }
+    return colours;
+}
 
 class LightingMesaTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vorn-lighting-XXXXXX").string();
-        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
+    void SetUp() override { ASSERT_FALSE(folder.path.empty()); }
 
     // vorn-demo in the folder on a black background, two frames, the last one saved as name.
     std::string Shoot(std::vector<std::string> arguments, const std::string& name) {
-        std::string png = (folder / name).string();
+        std::string png = folder.File(name);
         arguments.insert(arguments.begin(),
                          {VORN_DEMO_PATH, "--bg", "0,0,0", "--frames", "2", "--screenshot", png});
-        ProcessResult run = RunProcess(arguments, {"SDL_VIDEODRIVER=offscreen"}, folder.string());
+        ProcessResult run = RunProcess(arguments, {"SDL_VIDEODRIVER=offscreen"}, folder.path);
         EXPECT_EQ(run.status, 0) << run.err;
         return png;
     }
     void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-        std::ofstream out(folder / name, std::ios::binary);
+        std::ofstream out(folder.File(name), std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
     }
 
-    std::filesystem::path folder;
+    TempFolder folder{"vorn-lighting"};
 };
 
 // A smooth sphere as an OBJ file without materials (the converter gives it a plain grey one).
-void WriteSphereObj(const std::filesystem::path& path) {
+void WriteSphereObj(const std::string& path) {
     const int     rings = 24, segments = 32;
     std::ofstream out(path);
     for (int r = 0; r <= rings; ++r) {
@@ -106,49 +81,35 @@ void WriteSphereObj(const std::filesystem::path& path) {
 }
 
 TEST_F(LightingMesaTest, ALitSphereShadesAcrossWhereUnlitItIsOneColour) {
-    WriteSphereObj(folder / "sphere.obj");
-    Image lit(Shoot({"sphere.obj"}, "lit.png"));
+    WriteSphereObj(folder.File("sphere.obj"));
+    Picture lit(Shoot({"sphere.obj"}, "lit.png"));
     ASSERT_NE(lit.pixels, nullptr);
-    std::set<std::vector<int>> shades = lit.Colours();
+    std::set<std::vector<int>> shades = Colours(lit);
     EXPECT_GE(shades.size(), 40u) << "the model file is not lit";
     for (const std::vector<int>& c : shades)
         ASSERT_TRUE(c[0] == c[1] && c[1] == c[2]) << c[0] << ", " << c[1] << ", " << c[2];
 
     ProcessResult convert =
-        RunProcess({VORN_TOOL_PATH, "convert", "sphere.obj", "."}, {}, folder.string());
+        RunProcess({VORN_TOOL_PATH, "convert", "sphere.obj", "."}, {}, folder.path);
     ASSERT_EQ(convert.status, 0) << convert.err;
-    Image flat(Shoot({"--fit", "sphere.MES", "sphere.KNX"}, "unlit.png"));
+    Picture flat(Shoot({"--fit", "sphere.MES", "sphere.KNX"}, "unlit.png"));
     ASSERT_NE(flat.pixels, nullptr);
-    ASSERT_EQ(flat.Colours().size(), 1u) << "a .MES scene opens unlit";
+    ASSERT_EQ(Colours(flat).size(), 1u) << "a .MES scene opens unlit";
     // The material's grey, which its plain texture repeats: where the sphere faces the light it
     // is at least as bright lit (the colour is applied once, not by the light and the texture).
-    int grey = flat.Colours().begin()->at(0);
+    int grey = Colours(flat).begin()->at(0);
     EXPECT_GT(grey, 0);
     EXPECT_GE(shades.rbegin()->at(0), grey);
 
-    Image litMes(Shoot({"--fit", "--lit", "sphere.MES", "sphere.KNX"}, "lit-mes.png"));
-    EXPECT_GE(litMes.Colours().size(), 40u) << "--lit does not light a .MES scene";
+    Picture litMes(Shoot({"--fit", "--lit", "sphere.MES", "sphere.KNX"}, "lit-mes.png"));
+    EXPECT_GE(Colours(litMes).size(), 40u) << "--lit does not light a .MES scene";
 }
 
 // A grey quad square to the view on a node that turns 2 degrees a frame about the vertical (31
 // frames, 30 a second): at 0.8 s (48 degrees) the lit quad is darker than at 0 s; unlit it
 // shows the same colour at both times.
 TEST_F(LightingMesaTest, ALitPartOnATurningNodeChangesItsShading) {
-    MesScene scene;
-    scene.materials = {{"grey", ""}};
-    for (int i = 0; i < 3; ++i)
-        scene.materials[0].diffuse[i] = 0.8f, scene.materials[0].specular[i] = 0.0f;
-    scene.nodes = {{"turning", -1}};
-    MesMesh mesh;
-    mesh.name = "quad";
-    float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}}; // clockwise seen from +z
-    for (auto& c : corners) {
-        mesh.vertices.push_back(MeshVertex{0, 0, 0, 0, 1, c[0], c[1], 0});
-        mesh.vertexNodes.push_back(0);
-    }
-    mesh.groups.push_back({"grey", {{0, 1, 2}, {0, 2, 3}}});
-    scene.meshes = {mesh};
-    Write("turn.MES", BuildMes(scene).bytes);
+    Write("turn.MES", BuildMes(GreyQuadOnATurningNode(1.0f)).bytes);
     KnxTrack track{"turning", -1, {}};
     for (int k = 0; k < 31; ++k) {
         float half = 2.0f * k * pi / 360.0f;
@@ -157,8 +118,8 @@ TEST_F(LightingMesaTest, ALitPartOnATurningNodeChangesItsShading) {
     Write("turn.KNX", BuildKnx({track}, 31));
 
     auto centre = [&](const std::vector<std::string>& arguments, const std::string& name) {
-        Image image(Shoot(arguments, name));
-        return image.pixels ? image.At(image.width / 2, image.height / 2)[0] : -1;
+        Picture image(Shoot(arguments, name));
+        return image.pixels ? image.At(image.width / 2, image.height / 2).red : -1;
     };
     int facing = centre({"--fit", "--lit", "--at", "0", "turn.MES", "turn.KNX"}, "a.png");
     int turned = centre({"--fit", "--lit", "--at", "0.8", "turn.MES", "turn.KNX"}, "b.png");

@@ -20,13 +20,10 @@
 
 namespace {
 
-class PlaybackKeysTest : public AppFixture {
+class PlaybackKeysTest : public SampleAppFixture {
 protected:
     void SetUp() override {
-        AppFixture::SetUp();
-        sample.Enter();
-        FakeSetPerformanceFrequency(1000); // the counter counts milliseconds
-        FakeSetPerformanceCounter(10000);
+        SampleAppFixture::SetUp();
         ASSERT_TRUE(frame.Create("test", nullptr, 800, 600));
     }
     void TearDown() override {
@@ -75,7 +72,6 @@ protected:
         return turned;
     }
 
-    SampleFolder       sample;
     FrameWnd           frame;
     CViewerApplication viewer;
     int64_t            now = 10000;

@@ -7,7 +7,8 @@
 #include "viewer/ViewerOptions.h"
 
 #include "Process.h"
-#include "SampleFolderCopy.h"
+#include "support/Picture.h"
+#include "support/SampleFolderCopy.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // children that crash or hang (the viewer names the file and goes on), files that cannot be read,
 // usage errors, and no temporary folder left behind.
 #include "Process.h"
+#include "support/Picture.h"
 #include "support/TempFile.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <stb/stb_image.h>
 
 #include <unistd.h>
 
@@ -23,35 +23,7 @@ namespace {
 const std::string models = VORN_ASSIMP_MODELS;
 const std::string boxModel = models + "/glTF2/BoxTextured-glTF/BoxTextured.gltf";
 
-// A private folder that the viewer uses as TMPDIR, so that what it leaves behind can be seen.
-class Folder {
-public:
-    Folder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vorn-test-XXXXXX").string();
-        if (mkdtemp(&pattern[0]))
-            path = pattern;
-    }
-    ~Folder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    bool        Empty() const { return std::filesystem::is_empty(path); }
-    std::string path;
-};
-
-struct Image {
-    explicit Image(const std::string& path) {
-        pixels = stbi_load(path.c_str(), &width, &height, &channels, 3);
-    }
-    ~Image() { stbi_image_free(pixels); }
-    int      width = 0, height = 0, channels = 0;
-    uint8_t* pixels = nullptr;
-    Image(const Image&) = delete;
-    Image& operator=(const Image&) = delete;
-};
-
-ProcessResult Demo(std::vector<std::string> args, const Folder& temporary,
+ProcessResult Demo(std::vector<std::string> args, const TempFolder& temporary,
                    std::vector<std::string> env = {}, const std::string& folder = "") {
     args.insert(args.begin(), VORN_DEMO_PATH);
     env.push_back("SDL_VIDEODRIVER=offscreen");
@@ -64,7 +36,7 @@ int Lines(const std::string& text) {
 }
 
 TEST(ViewerProgramTest, AModelOpenedDirectlyLooksAsItsConvertedSceneWithTheSameOptions) {
-    Folder        temporary, converted;
+    TempFolder    temporary, converted;
     TempFile      direct(".png"), scene(".png");
     ProcessResult convert =
         RunProcess({VORN_TOOL_PATH, "convert", boxModel, converted.path, "--name", "box"});
@@ -78,7 +50,7 @@ TEST(ViewerProgramTest, AModelOpenedDirectlyLooksAsItsConvertedSceneWithTheSameO
     ASSERT_EQ(runA.status, 0) << runA.err;
     ASSERT_EQ(runB.status, 0) << runB.err;
     std::vector<uint8_t> pixelsA = direct.ReadAll(), pixelsB = scene.ReadAll();
-    Image                imageA(direct.Path()), imageB(scene.Path());
+    Picture              imageA(direct.Path()), imageB(scene.Path());
     ASSERT_NE(imageA.pixels, nullptr);
     ASSERT_NE(imageB.pixels, nullptr);
     size_t bytes = size_t(imageA.width) * imageA.height * 3, differ = 0, box = 0;
@@ -92,12 +64,12 @@ TEST(ViewerProgramTest, AModelOpenedDirectlyLooksAsItsConvertedSceneWithTheSameO
 }
 
 TEST(ViewerProgramTest, SizeSetsTheWindowAndTheScreenshot) {
-    Folder        temporary;
+    TempFolder    temporary;
     TempFile      png(".png");
     ProcessResult run = Demo(
         {"--frames", "1", "--size", "640x360", "--screenshot", png.Path(), boxModel}, temporary);
     ASSERT_EQ(run.status, 0) << run.err;
-    Image image(png.Path());
+    Picture image(png.Path());
     EXPECT_EQ(image.width, 640);
     EXPECT_EQ(image.height, 360);
 }
@@ -105,7 +77,7 @@ TEST(ViewerProgramTest, SizeSetsTheWindowAndTheScreenshot) {
 // A post standing along z: with --up +Z it stands upright in the front view, taller than wide;
 // as a y-up model it points at the camera and shows only its square end.
 TEST(ViewerProgramTest, UpZStandsAZUpModelUpright) {
-    Folder      temporary, models;
+    TempFolder  temporary, models;
     std::string obj = models.path + "/post.obj";
     {
         std::ofstream out(obj);
@@ -119,7 +91,7 @@ TEST(ViewerProgramTest, UpZStandsAZUpModelUpright) {
                                        "--screenshot", png.Path(), obj});
         ProcessResult run = Demo(options, temporary);
         ASSERT_EQ(run.status, 0) << run.err;
-        Image image(png.Path());
+        Picture image(png.Path());
         ASSERT_NE(image.pixels, nullptr);
         int left = image.width, right = -1, top = image.height, bottom = -1;
         for (int y = 40; y < image.height; ++y) // below the overlay
@@ -152,7 +124,7 @@ TEST(ViewerProgramTest, AnImporterThatCrashesOrHangsIsOneLineAndTheViewerGoesOn)
          "vorn-demo: " + boxModel + ": the importer ran out of memory (limit 256 MB)\n"},
     };
     for (const Case& c : cases) {
-        Folder                   temporary;
+        TempFolder               temporary;
         std::vector<std::string> env = {std::string("VORN_TEST_IMPORT_CHILD=") + c.behaviour,
                                         std::string("VORN_IMPORT_SECONDS=") + c.seconds,
                                         "VORN_IMPORT_MEMORY_MB=256"};
@@ -167,14 +139,14 @@ TEST(ViewerProgramTest, AnImporterThatCrashesOrHangsIsOneLineAndTheViewerGoesOn)
                                     temporary, env);
         EXPECT_EQ(second.status, 0) << c.behaviour << ": " << second.err;
         EXPECT_EQ(second.err, c.line) << c.behaviour;
-        Image image(png.Path());
+        Picture image(png.Path());
         EXPECT_EQ(image.width, 800) << c.behaviour;
         EXPECT_TRUE(temporary.Empty()) << c.behaviour;
     }
 }
 
 TEST(ViewerProgramTest, AFileThatCannotBeReadIsOneLineAndExitOne) {
-    Folder      temporary;
+    TempFolder  temporary;
     std::string notModel = std::string(VORN_SAMPLE_DIR) + "/STEEL.TGA";
     struct Case {
         std::string file, line;
@@ -193,7 +165,7 @@ TEST(ViewerProgramTest, AFileThatCannotBeReadIsOneLineAndExitOne) {
 }
 
 TEST(ViewerProgramTest, AUsageErrorIsOneLineNamingTheArgumentAndExitTwo) {
-    Folder temporary;
+    TempFolder temporary;
     struct Case {
         std::vector<std::string> args;
         const char*              line;
@@ -215,7 +187,7 @@ TEST(ViewerProgramTest, AUsageErrorIsOneLineNamingTheArgumentAndExitTwo) {
 }
 
 TEST(ViewerProgramTest, AnUnwritableScreenshotIsFoundBeforeAnythingIsDrawn) {
-    Folder        temporary;
+    TempFolder    temporary;
     ProcessResult run =
         Demo({"--frames", "100000", "--screenshot", "/nonexistent/x.png", boxModel}, temporary);
     EXPECT_EQ(run.status, 1);

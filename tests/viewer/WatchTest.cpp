@@ -10,7 +10,7 @@
 #include "resource/Kernel.h"
 #include "viewer/ViewerApplication.h"
 
-#include "SampleFolderCopy.h"
+#include "support/SampleFolderCopy.h"
 #include "support/TempFile.h"
 
 #include <gtest/gtest.h>

@@ -4,10 +4,9 @@
 // not test input or the window's place: the x11 tests do that for the native build. Both Windows
 // builds are also checked to import only DLLs that every Windows system has.
 #include "Process.h"
+#include "support/Picture.h"
 
 #include <gtest/gtest.h>
-
-#include <stb/stb_image.h>
 
 #include <sys/stat.h>
 
@@ -47,34 +46,6 @@ std::unique_ptr<Process> StartXvfb(std::string* display) {
     }
     return nullptr;
 }
-
-struct Pixel {
-    int red, green, blue;
-};
-
-// Rows top first, three bytes a pixel, as stbi_load returns a PNG.
-struct Image {
-    ~Image() { stbi_image_free(pixels); }
-    Pixel At(int x, int y) const {
-        const uint8_t* p = pixels + (static_cast<size_t>(y) * width + x) * 3;
-        return Pixel{p[0], p[1], p[2]};
-    }
-    bool IsBackground(int x, int y) const {
-        Pixel p = At(x, y);
-        return p.red == 51 && p.green == 51 && p.blue == 51;
-    }
-    // Pixels in [x0, x1) x [y0, y1) that pass the test.
-    template <typename Test> int Count(int x0, int y0, int x1, int y1, Test test) const {
-        int count = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                count += test(At(x, y), x, y) ? 1 : 0;
-        return count;
-    }
-
-    int      width = 0, height = 0, channels = 0;
-    uint8_t* pixels = nullptr;
-};
 
 class WineSmokeTest : public ::testing::Test {
 protected:
@@ -128,9 +99,7 @@ TEST_F(WineSmokeTest, TheDemoDrawsTheSampleSceneAndItsOverlay) {
     ProcessResult run = Wine({VORN_WINE_DEMO, "--frames", "30", "--screenshot", "shot.png"}, 120.0);
     ASSERT_EQ(run.status, 0) << "vorn-demo.exe failed or did not end\n" << run.out << run.err;
 
-    Image shot;
-    shot.pixels =
-        stbi_load((folder + "/shot.png").c_str(), &shot.width, &shot.height, &shot.channels, 3);
+    Picture shot(folder + "/shot.png");
     ASSERT_NE(shot.pixels, nullptr) << "no PNG screenshot in " << folder;
     ASSERT_EQ(shot.width, 800);
     ASSERT_EQ(shot.height, 600);

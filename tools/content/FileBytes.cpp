@@ -108,17 +108,22 @@ bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes, std::st
     return file.Write(path, bytes, problem) && file.Commit(&failed, problem);
 }
 
-bool ReadWholeFile(const char* path, std::vector<unsigned char>* bytes, std::string* problem) {
+FILE* OpenForReading(const char* path, std::string* problem) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
         *problem = "is a directory";
-        return false;
+        return nullptr;
     }
     FILE* file = std::fopen(path, "rb");
-    if (!file) {
+    if (!file)
         *problem = std::string("cannot open (") + std::strerror(errno) + ")";
+    return file;
+}
+
+bool ReadWholeFile(const char* path, std::vector<unsigned char>* bytes, std::string* problem) {
+    FILE* file = OpenForReading(path, problem);
+    if (!file)
         return false;
-    }
     bytes->clear();
     unsigned char chunk[65536];
     size_t        got;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -123,5 +124,8 @@ private:
 // complete; on failure the old file is untouched, nothing is left behind, and problem gives the
 // system's reason.
 bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes, std::string* problem);
+// Opens the file for reading in binary; null with the problem ("is a directory", "cannot open (No
+// such file or directory)") when it cannot.
+FILE* OpenForReading(const char* path, std::string* problem);
 // Reads a whole file into bytes; false with the system's reason when it cannot.
 bool ReadWholeFile(const char* path, std::vector<unsigned char>* bytes, std::string* problem);

@@ -2,11 +2,9 @@
 #include "tools/content/TgaCheck.h"
 
 #include "io/Image.h"
+#include "tools/content/FileBytes.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 
 namespace {
 
@@ -91,16 +89,9 @@ const char* TgaFormatName(const TgaFacts& facts) {
 }
 
 bool ReadTgaFacts(const char* path, TgaFacts* facts, std::string* problem) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        *problem = "is a directory";
+    FILE* file = OpenForReading(path, problem);
+    if (!file)
         return false;
-    }
-    FILE* file = std::fopen(path, "rb");
-    if (!file) {
-        *problem = std::string("cannot open (") + std::strerror(errno) + ")";
-        return false;
-    }
     unsigned char b[headerSize];
     size_t        got = std::fread(b, 1, sizeof b, file);
     bool          sized = std::fseek(file, 0, SEEK_END) == 0;

@@ -37,7 +37,7 @@ public:
     // Create.
     virtual void DrawString(int32_t x, int32_t y, const char* text);
 
-    uint32_t    bitmapWidth;  // pixels, of the bitmap and the texture, a power of two or maxTextureSize
+    uint32_t    bitmapWidth;  // pixels, of the bitmap and the texture: as Create chose
     uint32_t    bitmapHeight; // pixels: the font height given to Create
     uint8_t*    bits;         // the DIB section's pixels: blue, green, red, reserved; top row first
     BITMAPINFO* bitmapInfo;   // owned description of the bitmap

@@ -8,6 +8,7 @@
 #include "render/Font.h"
 #include "render/Rasterizer.h"
 
+#include <algorithm>
 #include <new>
 
 uint32_t CApplication::framesCounted = 0;
@@ -72,8 +73,9 @@ bool CApplication::Create(HDC deviceContext, int32_t width, int32_t height, uint
     rasterizer->SetDefaultState();
     rasterizer->SetViewport(0, 0, width, height);
 
+    // The overlay's lines start at the left edge: a bitmap as wide as the view shows all of them.
     font = new (std::nothrow) CFont();
-    if (!font || !font->Create(overlayFace, overlayHeight)) {
+    if (!font || !font->Create(overlayFace, overlayHeight, std::max(width, 0))) {
         failure = "the overlay font \"Comic Sans MS\" could not be made";
         return false;
     }

@@ -36,7 +36,7 @@ int64_t FileSize(FILE* file) {
 
 } // namespace
 
-CFileStream::CFileStream() : file(nullptr) {
+CFileStream::CFileStream() : file(nullptr), readSize(-1) {
     className = "CFileStream";
 }
 
@@ -48,6 +48,14 @@ bool CFileStream::Open(const char* fileName, FileMode mode) {
     if (mode < FileModeWrite || mode > FileModeUpdate || !fileName)
         return false;
     file = std::fopen(fileName, modeStrings[mode]);
+    readSize = -1;
+    // A file opened for reading only keeps its size from here on, and the seek tells the C library
+    // where the stream stands: BytesLeft, which loaders ask before every large record, then needs
+    // no system call.
+    if (file && mode == FileModeRead) {
+        readSize = FileSize(file);
+        std::fseek(file, 0, SEEK_SET);
+    }
     return file != nullptr;
 }
 
@@ -56,6 +64,7 @@ void CFileStream::Close() {
         std::fclose(file);
         file = nullptr;
     }
+    readSize = -1;
 }
 
 int32_t CFileStream::Read(void* buffer, int32_t size, int32_t count) {
@@ -122,6 +131,6 @@ int64_t BytesLeft(CFileStream* stream) {
     int32_t here = stream->Tell();
     if (here < 0)
         return -1;
-    int64_t size = FileSize(stream->file);
+    int64_t size = stream->readSize >= 0 ? stream->readSize : FileSize(stream->file);
     return size < here ? -1 : size - here;
 }

@@ -38,11 +38,12 @@ public:
                          int32_t origin); // origin 0 start, 1 here, 2 end; 0 on success
     virtual int32_t Tell();               // position from the start, or -1
 
-    FILE* file; // the open file, or null when closed
+    FILE*   file;     // the open file, or null when closed
+    int64_t readSize; // the size of a file opened for reading only, taken at Open; else -1
 };
 
 // Bytes from the current position to the end of the open file, or -1 when the position or the
 // size cannot be had; the position and what the stream buffered are kept. The size is the
-// system's, so bytes still buffered for writing are not counted. Loaders check counts against it
-// before they allocate.
+// system's (for a file opened for reading only, as it was at Open), so bytes still buffered for
+// writing are not counted. Loaders check counts against it before they allocate.
 int64_t BytesLeft(CFileStream* stream);

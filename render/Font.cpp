@@ -4,6 +4,7 @@
 #include "gl/EntryPoints.h"
 #include "gl/Extensions.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -51,14 +52,24 @@ void CFont::Release() {
     CUnknown::Release();
 }
 
-bool CFont::Create(const char* faceName, int32_t height) {
+bool CFont::Create(const char* faceName, int32_t height, int32_t width) {
     if (!SetName(faceName))
         return false;
     // A height or width that is not positive would describe a bitmap whose byte count the draws
     // cannot trust; refuse it before anything is made.
-    if (height <= 0 || maxTextureSize <= 0)
+    if (height <= 0 || width < 0 || maxTextureSize <= 0)
         return false;
-    bitmapWidth = static_cast<uint32_t>(maxTextureSize);
+    // Text drawn at the left edge of a window shows no further than its width, so a bitmap that
+    // reaches it puts the same pixels on screen as one of the largest texture's width, without
+    // clearing and uploading the rest. Powers of two keep the texture within OpenGL 1.1.
+    uint32_t wide = static_cast<uint32_t>(maxTextureSize);
+    if (width > 0) {
+        uint32_t reach = 1;
+        while (reach < static_cast<uint32_t>(width) && reach < wide)
+            reach *= 2;
+        wide = std::min(reach, wide);
+    }
+    bitmapWidth = wide;
     bitmapHeight = static_cast<uint32_t>(height);
 
     bitmapInfo = new (std::nothrow) BITMAPINFO();

@@ -20,11 +20,12 @@ public:
     // then the name and chain.
     void Release() override;
 
-    // Names the font after the face, makes a bitmap maxTextureSize wide and height pixels high, a
-    // memory DC holding it and the font (character cell height in pixels), and the texture
-    // object. False when a step fails, or for a height or texture size that is not positive;
-    // what was made stays for Release.
-    virtual bool Create(const char* faceName, int32_t height);
+    // Names the font after the face, makes a bitmap height pixels high, a memory DC holding it
+    // and the font (character cell height in pixels), and the texture object. The bitmap is as
+    // wide as the smallest power of two that reaches width pixels, at most maxTextureSize; a
+    // width of 0 asks for maxTextureSize. False when a step fails, or for a height, width or
+    // texture size that does not fit; what was made stays for Release.
+    virtual bool Create(const char* faceName, int32_t height, int32_t width = 0);
     // The text colour of later draws, a GDI COLORREF (0x00BBGGRR). The upload takes the bitmap's
     // blue, green, red bytes as red, green, blue, so red and blue trade places on screen.
     virtual void SetColor(COLORREF color);
@@ -36,7 +37,7 @@ public:
     // Create.
     virtual void DrawString(int32_t x, int32_t y, const char* text);
 
-    uint32_t    bitmapWidth;  // pixels, of the bitmap and the texture: maxTextureSize at Create
+    uint32_t    bitmapWidth;  // pixels, of the bitmap and the texture: as Create chose
     uint32_t    bitmapHeight; // pixels: the font height given to Create
     uint8_t*    bits;         // the DIB section's pixels: blue, green, red, reserved; top row first
     BITMAPINFO* bitmapInfo;   // owned description of the bitmap

@@ -139,6 +139,26 @@ TEST(FileStream, BytesLeftCountsFromThePositionAndKeepsIt) {
     EXPECT_EQ(BytesLeft(&stream), 0);
 }
 
+// Only a file opened for reading alone keeps its size from Open; one open for update follows its
+// growth, and a stream opened again takes the new size.
+TEST(FileStream, BytesLeftFollowsAFileThatGrowsUnderUpdate) {
+    TempFile    file(Bytes{1, 2, 3});
+    CFileStream stream;
+    ASSERT_TRUE(stream.Open(file.Path(), FileModeRead));
+    EXPECT_EQ(BytesLeft(&stream), 3);
+    stream.Close();
+    ASSERT_TRUE(stream.Open(file.Path(), FileModeUpdate));
+    ASSERT_EQ(stream.Seek(0, 2), 0);
+    EXPECT_EQ(stream.WriteByte(4), 4);
+    EXPECT_EQ(stream.WriteByte(5), 5);
+    ASSERT_EQ(stream.Seek(0, 0), 0); // the seek writes the bytes out
+    EXPECT_EQ(BytesLeft(&stream), 5);
+    stream.Close();
+    ASSERT_TRUE(stream.Open(file.Path(), FileModeRead));
+    EXPECT_EQ(stream.ReadByte(), 1);
+    EXPECT_EQ(BytesLeft(&stream), 4);
+}
+
 TEST(FileStream, UpdateModeReadsAndWrites) {
     TempFile    file(Bytes{1, 2, 3});
     CFileStream stream;

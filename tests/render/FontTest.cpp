@@ -193,6 +193,32 @@ TEST_F(FontTest, NothingIsMadeForAHeightOrTextureSizeThatIsNotPositive) {
     EXPECT_TRUE(fakegl::Calls().empty());
 }
 
+// The bitmap reaches the width asked for in a power of two, never past the largest texture (1024
+// here), and the whole of it goes up with a draw.
+TEST_F(FontTest, TheBitmapReachesTheWidthAskedForInAPowerOfTwo) {
+    struct Case {
+        int32_t  width;
+        uint32_t bitmapWidth;
+    } cases[] = {{0, 1024},   {1, 1},      {2, 2},       {3, 4},       {300, 512},       {512, 512},
+                 {513, 1024}, {800, 1024}, {1024, 1024}, {5000, 1024}, {INT32_MAX, 1024}};
+    for (const Case& c : cases) {
+        CFont font;
+        ASSERT_TRUE(font.Create("Comic Sans MS", 16, c.width)) << c.width;
+        EXPECT_EQ(font.bitmapWidth, c.bitmapWidth) << c.width;
+        EXPECT_EQ(font.bitmapInfo->bmiHeader.biWidth, static_cast<LONG>(c.bitmapWidth)) << c.width;
+        fakegl::ClearCalls();
+        font.DrawString(0, 0, "FPS: 060");
+        std::string upload = "glTexImage2D(GL_TEXTURE_2D, 0, 6408, " +
+                             std::to_string(c.bitmapWidth) +
+                             ", 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, ptr)";
+        Texts calls = fakegl::Texts();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), upload), 1) << c.width;
+    }
+    CFont font;
+    EXPECT_FALSE(font.Create("Comic Sans MS", 16, -1));
+    EXPECT_EQ(font.bitmapInfo, nullptr);
+}
+
 TEST_F(FontTest, ReleaseDeletesTheTextureOnceAndLeavesTheFontEmpty) {
     CFont font;
     ASSERT_TRUE(font.Create("Comic Sans MS", 16));

@@ -4,8 +4,10 @@
 #include "platform/Process.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -202,6 +204,30 @@ void StopChildProcess(ChildProcess* child) {
     waitpid(child->id, nullptr, 0);
     close(child->errorPipe);
     *child = ChildProcess();
+}
+
+void PrepareLargeHeap(uint64_t bytes) {
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    const uintptr_t hugePage = 2u << 20;
+    if (bytes < hugePage)
+        return;
+    int room = static_cast<int>(std::min<uint64_t>(bytes, 1u << 30));
+    // Blocks up to the largest size the allocator takes come from the heap, and up to room bytes
+    // freed at its top stay there for reuse.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, room);
+    // The heap grows once by room and keeps it, mapped but not touched until used; the advice then
+    // covers what is later allocated there.
+    uintptr_t start = reinterpret_cast<uintptr_t>(sbrk(0));
+    mallopt(M_TOP_PAD, room);
+    void* volatile block = std::malloc(8u << 20); // volatile: the pair is not optimised away
+    std::free(block);
+    mallopt(M_TOP_PAD, 2 << 20);
+    uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0));
+    start = (start + hugePage - 1) & ~(hugePage - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#endif
 }
 
 std::string ProgramPath() {

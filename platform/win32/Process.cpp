@@ -20,6 +20,8 @@ void WaitChildProcess(ChildProcess* child, const ChildLimits& limits, ChildResul
 
 void StopChildProcess(ChildProcess* child) {}
 
+void PrepareLargeHeap(uint64_t bytes) {}
+
 std::string ProgramPath() {
     return std::string();
 }

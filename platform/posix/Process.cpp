@@ -48,6 +48,8 @@ void LimitChild(const ChildLimits& limits, int errorPipe) {
         dup2(null, STDOUT_FILENO);
     }
     dup2(errorPipe, STDERR_FILENO);
+    if (errorPipe != STDERR_FILENO) // a child that closes its stderr closes the pipe
+        close(errorPipe);
 }
 
 // Forks with a pipe for the child's stderr; in the child, run(context) never returns.

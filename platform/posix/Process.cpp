@@ -7,6 +7,9 @@
 #include <malloc.h>
 #include <poll.h>
 #include <signal.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
@@ -34,7 +37,13 @@ double Now() {
 }
 
 // In the new process, before it execs or runs its function: only calls that are safe there.
-void LimitChild(const ChildLimits& limits, int errorPipe) {
+void LimitChild(const ChildLimits& limits, int errorPipe, pid_t parent) {
+#ifdef __linux__
+    // The parent enforces the time limit, so the child does not outlive it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(127);
+#endif
     if (limits.memoryBytes > 0) {
         rlimit memory = {static_cast<rlim_t>(limits.memoryBytes),
                          static_cast<rlim_t>(limits.memoryBytes)};
@@ -62,10 +71,11 @@ bool Fork(void (*run)(void*), void* context, const ChildLimits& limits, ChildPro
         return false;
     }
     double started = Now();
+    pid_t  parent = getpid();
     pid_t  pid = fork();
     if (pid == 0) {
         close(pipeEnds[0]);
-        LimitChild(limits, pipeEnds[1]);
+        LimitChild(limits, pipeEnds[1], parent);
         run(context);
         _exit(127);
     }

@@ -41,7 +41,8 @@ bool RunChildProcess(const std::vector<std::string>& args, const ChildLimits& li
 // Runs function(context) in a copy of this process, under the limits, with stdout discarded and
 // stderr collected; what it returns is the child's exit code. Safe only while the program has a
 // single thread (the copy holds no other thread, nor any lock one held). False with the reason
-// when the child could not be started.
+// when the child could not be started. On Linux a child of either kind is killed when the thread
+// that started it ends.
 bool StartChildFunction(int (*function)(void*), void* context, const ChildLimits& limits,
                         ChildProcess* child, std::string* problem);
 // Collects the stderr of a started child until it ends, killing it once the time limit has

@@ -1,5 +1,5 @@
-// WriteImage: row flip, the format by extension and its encoding with stb_image_write, and the
-// temporary file renamed into place.
+// WriteImage: row flip, the format by extension and its encoding (PNG with zlib where it is
+// available, everything else with stb_image_write), and the temporary file renamed into place.
 #include "app/Screenshot.h"
 
 #include <cctype>
@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#ifdef VORN_PNG_ZLIB
+#include <zlib.h>
+#endif
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
@@ -58,6 +62,84 @@ bool Encode(ScreenshotFormat format, Sink* sink, int width, int height, const ui
         return false;
     }
 }
+
+#ifdef VORN_PNG_ZLIB
+// Big-endian 32-bit value into four bytes.
+void PutBig32(uint8_t* out, uint32_t value) {
+    out[0] = uint8_t(value >> 24), out[1] = uint8_t(value >> 16), out[2] = uint8_t(value >> 8);
+    out[3] = uint8_t(value);
+}
+
+void WriteChunk(Sink* sink, const char* type, const uint8_t* data, size_t size) {
+    uint8_t head[8];
+    PutBig32(head, static_cast<uint32_t>(size));
+    std::memcpy(head + 4, type, 4);
+    uLong crc = crc32(crc32(0, nullptr, 0), head + 4, 4);
+    if (size)
+        crc = crc32(crc, data, static_cast<uInt>(size));
+    uint8_t tail[4];
+    PutBig32(tail, static_cast<uint32_t>(crc));
+    WriteToSink(sink, head, 8);
+    if (size)
+        WriteToSink(sink, const_cast<uint8_t*>(data), static_cast<int>(size));
+    WriteToSink(sink, tail, 4);
+}
+
+// PNG straight from the bottom-up RGBA pixels: every row filtered by the pixel to its left, which
+// leaves runs of zeros along gradients and flat colour, and compressed by zlib at its fastest
+// level (several times faster than the encoder's own compressor, for files of about the same size).
+bool EncodePng(Sink* sink, int32_t width, int32_t height, const uint8_t* pixels) {
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    WriteToSink(sink, const_cast<uint8_t*>(signature), 8);
+    uint8_t header[13];
+    PutBig32(header, uint32_t(width)), PutBig32(header + 4, uint32_t(height));
+    header[8] = 8, header[9] = 2, header[10] = header[11] = header[12] = 0; // 8-bit RGB
+    WriteChunk(sink, "IHDR", header, sizeof header);
+    z_stream stream{};
+    if (deflateInit2(&stream, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    size_t               rowBytes = size_t(width) * 3 + 1;
+    std::vector<uint8_t> row(rowBytes), out(1 << 16);
+    stream.next_out = out.data(), stream.avail_out = uInt(out.size());
+    bool ok = true;
+    for (int32_t y = 0; y <= height && ok; ++y) {
+        int flush = Z_FINISH;
+        if (y < height) {
+            const uint8_t* source = pixels + size_t(height - 1 - y) * size_t(width) * 4;
+            uint8_t*       target = row.data();
+            target[0] = 1; // sub: each byte less the same byte of the pixel to its left
+            uint8_t left[3] = {0, 0, 0};
+            for (int32_t x = 0; x < width; ++x, source += 4) {
+                target[1 + 3 * x] = uint8_t(source[0] - left[0]);
+                target[2 + 3 * x] = uint8_t(source[1] - left[1]);
+                target[3 + 3 * x] = uint8_t(source[2] - left[2]);
+                left[0] = source[0], left[1] = source[1], left[2] = source[2];
+            }
+            stream.next_in = row.data(), stream.avail_in = uInt(rowBytes);
+            flush = Z_NO_FLUSH;
+        }
+        for (;;) {
+            int status = deflate(&stream, flush);
+            if (status == Z_STREAM_ERROR) {
+                ok = false;
+                break;
+            }
+            if (stream.avail_out == 0 ||
+                (status == Z_STREAM_END && stream.avail_out < out.size())) {
+                WriteChunk(sink, "IDAT", out.data(), out.size() - stream.avail_out);
+                stream.next_out = out.data(), stream.avail_out = uInt(out.size());
+            }
+            if (status == Z_STREAM_END ||
+                (flush == Z_NO_FLUSH && stream.avail_in == 0 && stream.avail_out != 0))
+                break;
+        }
+    }
+    deflateEnd(&stream);
+    if (ok)
+        WriteChunk(sink, "IEND", nullptr, 0);
+    return ok;
+}
+#endif
 
 // Top row first, three bytes a pixel.
 std::vector<uint8_t> TopDownRgb(int32_t width, int32_t height, const uint8_t* pixels) {
@@ -145,12 +227,17 @@ bool WriteImage(const char* fileName, ScreenshotFormat format, int32_t width, in
                 const uint8_t* pixels, std::string* reason) {
     if (!fileName || !pixels || width <= 0 || height <= 0)
         return Fail(reason, "there is no image to write");
-    std::vector<uint8_t> rows = TopDownRgb(width, height, pixels);
-    std::string          temporary = TemporaryName(fileName);
-    Sink                 sink{std::fopen(temporary.c_str(), "wb"), 0};
+    std::string temporary = TemporaryName(fileName);
+    Sink        sink{std::fopen(temporary.c_str(), "wb"), 0};
     if (!sink.file)
         return Fail(reason, std::strerror(errno));
-    bool encoded = Encode(format, &sink, width, height, rows.data());
+    bool encoded = false;
+#ifdef VORN_PNG_ZLIB
+    if (format == ScreenshotPng)
+        encoded = EncodePng(&sink, width, height, pixels);
+    else
+#endif
+        encoded = Encode(format, &sink, width, height, TopDownRgb(width, height, pixels).data());
     if (std::fclose(sink.file) != 0 && sink.error == 0)
         sink.error = errno ? errno : EIO;
     if (!encoded || sink.error != 0) {

@@ -26,13 +26,38 @@ struct ChildResult {
     std::string  errorOutput; // what the child wrote on stderr (at most 64 KiB)
 };
 
+// A child started and not yet waited for.
+struct ChildProcess {
+    int    id = -1;
+    int    errorPipe = -1; // the parent's end of the child's stderr
+    double started = 0.0;  // monotonic seconds, from which the time limit counts
+};
+
 // Runs args[0] (a path) with the arguments, stdout discarded, stderr collected, in a new process
 // under the limits; waits for its end. False only when it could not be started (reason in
 // result->errorOutput).
 bool RunChildProcess(const std::vector<std::string>& args, const ChildLimits& limits,
                      ChildResult* result);
+// Runs function(context) in a copy of this process, under the limits, with stdout discarded and
+// stderr collected; what it returns is the child's exit code. Safe only while the program has a
+// single thread (the copy holds no other thread, nor any lock one held). False with the reason
+// when the child could not be started. On Linux a child of either kind is killed when the thread
+// that started it ends.
+bool StartChildFunction(int (*function)(void*), void* context, const ChildLimits& limits,
+                        ChildProcess* child, std::string* problem);
+// Collects the stderr of a started child until it ends, killing it once the time limit has
+// passed since its start; the child is waited for and its pipe closed.
+void WaitChildProcess(ChildProcess* child, const ChildLimits& limits, ChildResult* result);
+// Kills a started child that is no longer wanted and waits for it.
+void StopChildProcess(ChildProcess* child);
+// Prepares the main heap for a working set of about bytes (from 2 MiB; less changes nothing):
+// blocks up to 32 MiB come from the heap, which keeps that much room, backed by huge pages where
+// the system offers them; that spares most page faults. Call first, before any thread starts.
+void PrepareLargeHeap(uint64_t bytes);
 // The path of the running program's own executable, or empty when it cannot be had.
 std::string ProgramPath();
-// Makes a new folder that only this user can enter, under the system's temporary folder, named
-// prefix followed by random characters. False with the system's reason.
-bool MakePrivateFolder(const char* prefix, std::string* path, std::string* problem);
+// Makes a new folder that only this user can enter, named prefix followed by random characters:
+// under TMPDIR when it is set, else in memory-backed storage (XDG_RUNTIME_DIR, /dev/shm) when that
+// has bytesWanted free, else under /tmp. False with the system's reason.
+bool MakePrivateFolder(const char* prefix, uint64_t bytesWanted, std::string* path,
+                       std::string* problem);

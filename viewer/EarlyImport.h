@@ -6,12 +6,7 @@
 #include <cstdint>
 #include <string>
 
-// Starts ImportModel(model, animationIndex) on a thread of its own; at most one at a time (a
-// second call does nothing while one is outstanding).
+// Starts the import of model (animation animationIndex) in a child process; called while the
+// program has a single thread, at most once (later calls do nothing while one is outstanding).
+// When it cannot start, ImportModel converts as usual and names the reason.
 void StartEarlyImport(const std::string& model, int32_t animationIndex);
-// When an early import of this model and animation is outstanding: waits for it, hands over what
-// ImportModel gave (imported, and the strings as ImportModel fills them) and returns true; false
-// when there is none, so that the caller imports itself. Called by ImportModel.
-bool TakeEarlyImport(const std::string& model, int32_t animationIndex, std::string* folder,
-                     std::string* scene, std::string* animation, std::string* problem,
-                     bool* imported);

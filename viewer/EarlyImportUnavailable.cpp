@@ -2,8 +2,3 @@
 #include "viewer/EarlyImport.h"
 
 void StartEarlyImport(const std::string&, int32_t) {}
-
-bool TakeEarlyImport(const std::string&, int32_t, std::string*, std::string*, std::string*,
-                     std::string*, bool*) {
-    return false;
-}

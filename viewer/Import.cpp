@@ -1,6 +1,7 @@
 // The import child and its parent's side. The child converts with the converter library and
 // reports a failure as one stderr line; the parent turns crashes, the time limit and the memory
-// limit into a line of its own.
+// limit into a line of its own. The first model's child is a fork started before the window
+// (StartEarlyImport); later ones run this program again, since threads exist by then.
 #include "viewer/Import.h"
 
 #include "platform/Process.h"
@@ -106,25 +107,10 @@ void TestMisbehaviour() {
     }
 }
 
-} // namespace
-
-bool ImportModel(const std::string& model, int32_t animationIndex, std::string* folder,
-                 std::string* scene, std::string* animation, std::string* problem) {
-    bool imported = false;
-    if (TakeEarlyImport(model, animationIndex, folder, scene, animation, problem, &imported))
-        return imported;
-    folder->clear();
-    std::string program = ProgramPath(), why;
-    if (program.empty() || !MakePrivateFolder("vorn-demo-", folder, &why)) {
-        *problem = model + ": " + (program.empty() ? "the program's own path is unknown" : why);
-        return false;
-    }
-    ChildLimits limits;
-    limits.memoryBytes = MemoryLimitBytes();
-    limits.seconds = TimeLimit();
-    ChildResult result;
-    RunChildProcess({program, childFlag, model, *folder, std::to_string(animationIndex)}, limits,
-                    &result);
+// The converted files of a child that ended; false with the line naming what went wrong, the
+// folder then removed.
+bool FinishImport(const std::string& model, const ChildResult& result, std::string* folder,
+                  std::string* scene, std::string* animation, std::string* problem) {
     if (result.outcome != ChildExited || result.code != 0) {
         *problem = Describe(model, result);
         RemoveImportFolder(*folder);
@@ -136,26 +122,28 @@ bool ImportModel(const std::string& model, int32_t animationIndex, std::string* 
     return true;
 }
 
-void RemoveImportFolder(const std::string& folder) {
+ChildLimits Limits() {
+    ChildLimits limits;
+    limits.memoryBytes = MemoryLimitBytes();
+    limits.seconds = TimeLimit();
+    return limits;
+}
+
+// Room for the converted files: a few times the model's size, which the scene and its textures
+// seldom exceed.
+uint64_t RoomFor(const std::string& model) {
     std::error_code error;
-    if (!folder.empty())
-        std::filesystem::remove_all(folder, error);
+    uintmax_t       size = std::filesystem::file_size(model, error);
+    return (error ? 0 : uint64_t(size) * 8) + (64u << 20);
 }
 
-bool IsImportChild(int argc, char** argv) {
-    return argc > 1 && std::strcmp(argv[1], childFlag) == 0;
-}
-
-int ImportChildMain(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "%susage: vorn-demo %s MODEL OUTDIR ANIM\n", linePrefix, childFlag);
-        return 2;
-    }
+// The import child's whole work: converts, prints one line when that fails; the exit code.
+int Convert(const std::string& model, const std::string& folder, int32_t animationIndex) {
     ConvertRequest request;
-    request.input = argv[2];
-    request.outFolder = argv[3];
+    request.input = model;
+    request.outFolder = folder;
     request.name = baseName;
-    request.animation = std::strtol(argv[4], nullptr, 10);
+    request.animation = animationIndex;
     request.animationGiven = true;
     ConvertResult result;
     std::string   problem;
@@ -175,4 +163,86 @@ int ImportChildMain(int argc, char** argv) {
     }
     std::fprintf(stderr, "%s%s\n", linePrefix, problem.c_str());
     return 1;
+}
+
+// The first model's import, started by fork before the window: the child converts at once,
+// without loading the program again. Its outcome waits until ImportModel asks for that model;
+// one never asked for is stopped and its folder removed at exit.
+struct EarlyImport {
+    bool         outstanding = false;
+    std::string  model, folder;
+    int32_t      animationIndex = 0;
+    ChildLimits  limits;
+    ChildProcess child;
+
+    ~EarlyImport() {
+        if (!outstanding)
+            return;
+        StopChildProcess(&child);
+        RemoveImportFolder(folder);
+    }
+};
+
+EarlyImport early;
+
+int ConvertEarly(void*) {
+    return Convert(early.model, early.folder, early.animationIndex);
+}
+
+} // namespace
+
+void StartEarlyImport(const std::string& model, int32_t animationIndex) {
+    if (early.outstanding)
+        return;
+    std::string problem;
+    if (!MakePrivateFolder("vorn-demo-", RoomFor(model), &early.folder, &problem))
+        return; // ImportModel tries again and names the reason
+    early.model = model;
+    early.animationIndex = animationIndex;
+    early.limits = Limits();
+    if (!StartChildFunction(ConvertEarly, nullptr, early.limits, &early.child, &problem)) {
+        RemoveImportFolder(early.folder);
+        early.folder.clear();
+        return;
+    }
+    early.outstanding = true;
+}
+
+bool ImportModel(const std::string& model, int32_t animationIndex, std::string* folder,
+                 std::string* scene, std::string* animation, std::string* problem) {
+    ChildResult result;
+    if (early.outstanding && early.model == model && early.animationIndex == animationIndex) {
+        WaitChildProcess(&early.child, early.limits, &result);
+        early.outstanding = false;
+        *folder = early.folder;
+        early.folder.clear();
+        return FinishImport(model, result, folder, scene, animation, problem);
+    }
+    folder->clear();
+    std::string program = ProgramPath(), why;
+    if (program.empty() || !MakePrivateFolder("vorn-demo-", RoomFor(model), folder, &why)) {
+        *problem = model + ": " + (program.empty() ? "the program's own path is unknown" : why);
+        return false;
+    }
+    RunChildProcess({program, childFlag, model, *folder, std::to_string(animationIndex)}, Limits(),
+                    &result);
+    return FinishImport(model, result, folder, scene, animation, problem);
+}
+
+void RemoveImportFolder(const std::string& folder) {
+    std::error_code error;
+    if (!folder.empty())
+        std::filesystem::remove_all(folder, error);
+}
+
+bool IsImportChild(int argc, char** argv) {
+    return argc > 1 && std::strcmp(argv[1], childFlag) == 0;
+}
+
+int ImportChildMain(int argc, char** argv) {
+    if (argc != 5) {
+        std::fprintf(stderr, "%susage: vorn-demo %s MODEL OUTDIR ANIM\n", linePrefix, childFlag);
+        return 2;
+    }
+    return Convert(argv[2], argv[3], static_cast<int32_t>(std::strtol(argv[4], nullptr, 10)));
 }

@@ -1,7 +1,8 @@
-// Model files through the import child: this program run again as
-// `vorn-demo --import-child MODEL OUTDIR ANIM`, which converts MODEL with the converter library
-// into OUTDIR, a private temporary folder, under limits on memory and time. The viewer then loads
-// the result with the engine's own loaders. Nothing here draws.
+// Model files through the import child, which converts MODEL with the converter library into
+// OUTDIR, a private temporary folder, under limits on memory and time: for the first model a copy
+// of this process forked before the window (StartEarlyImport), for later ones this program run
+// again as `vorn-demo --import-child MODEL OUTDIR ANIM`. The viewer then loads the result with the
+// engine's own loaders. Nothing here draws.
 #pragma once
 
 #include <cstdint>

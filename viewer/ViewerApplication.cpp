@@ -71,6 +71,16 @@ void Apply(const double m[3][3], const double p[3], double out[3]) {
         out[i] = m[i][0] * p[0] + m[i][1] * p[1] + m[i][2] * p[2];
 }
 
+// std::fmin and std::fmax as the C library computes them, inline: the other value where one is not
+// a number, else the first where it is strictly smaller (larger), else the second.
+inline double Smaller(double a, double b) {
+    return b != b ? a : (a < b ? a : b);
+}
+
+inline double Larger(double a, double b) {
+    return b != b ? a : (a > b ? a : b);
+}
+
 } // namespace
 
 CViewerApplication::CViewerApplication()
@@ -167,7 +177,7 @@ bool CViewerApplication::LoadEntry(const ViewerFile& file, std::string* problem)
     shownModel = file.model;
     lit = options.lit || file.model; // model files open lit, .MES scenes unlit
     framed = file.model || options.fit;
-    ResetView();
+    ResetView(true); // HasArea posed the scene
     frameWanted = true;
     return true;
 }
@@ -191,7 +201,7 @@ bool CViewerApplication::OpenFile(size_t index) {
     return false;
 }
 
-void CViewerApplication::ResetView() {
+void CViewerApplication::ResetView(bool posed) {
     if (!camera || !rasterizer)
         return;
     camera->Reset();
@@ -201,10 +211,10 @@ void CViewerApplication::ResetView() {
     pivot[0] = pivot[1] = pivot[2] = 0.0;
     if (framed) {
         double lo[3], hi[3];
-        if (SceneBounds(false, lo, hi))
+        if (SceneBounds(false, lo, hi, posed))
             for (int i = 0; i < 3; ++i)
                 pivot[i] = 0.5 * (lo[i] + hi[i]);
-        FrameScene();
+        FrameScene(true);
     }
     frameWanted = true;
 }
@@ -223,10 +233,11 @@ void CViewerApplication::Rotations(double up[3][3], double turn[3][3]) const {
 
 // The bounds of the scene as posed now (the animation's current frame), turned upright and, with
 // withCamera, about the orbit centre by the camera's rotation. False for a scene without vertices.
-bool CViewerApplication::SceneBounds(bool withCamera, double lo[3], double hi[3]) {
+bool CViewerApplication::SceneBounds(bool withCamera, double lo[3], double hi[3], bool posed) {
     if (!scene || !camera)
         return false;
-    scene->Animate();
+    if (!posed)
+        scene->Animate();
     double up[3][3], turn[3][3];
     Rotations(up, turn);
     bool any = false;
@@ -242,8 +253,8 @@ bool CViewerApplication::SceneBounds(bool withCamera, double lo[3], double hi[3]
                 Apply(turn, p, q);
             }
             for (int k = 0; k < 3; ++k) {
-                lo[k] = any ? std::fmin(lo[k], q[k]) : q[k];
-                hi[k] = any ? std::fmax(hi[k], q[k]) : q[k];
+                lo[k] = any ? Smaller(lo[k], q[k]) : q[k];
+                hi[k] = any ? Larger(hi[k], q[k]) : q[k];
             }
             any = true;
         }
@@ -283,9 +294,9 @@ bool CViewerApplication::HasArea() {
 
 // As CDemoApplication::FitView, from the camera's current direction about the orbit centre: the
 // box of the turned scene is centred and its larger projected side covers two thirds of the view.
-void CViewerApplication::FrameScene() {
+void CViewerApplication::FrameScene(bool posed) {
     double lo[3], hi[3];
-    if (!camera || !rasterizer || !SceneBounds(true, lo, hi))
+    if (!camera || !rasterizer || !SceneBounds(true, lo, hi, posed))
         return;
     const double tanHalfAngle = std::tan(22.5 * pi / 180.0);
     const double aspect = double(std::max(viewWidth, viewHeight)) /

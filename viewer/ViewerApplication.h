@@ -43,8 +43,10 @@ public:
     void OnDrop(const char* path); // a file dropped on the window: added after the current
     bool NeedsFrame() const;       // false while paused with no change and no drag
     bool OpenFile(size_t index);   // shows files[index]; false (one stderr line) keeps the scene
-    void FrameScene();             // camera distance, pan and clipping planes to the bounds
-    void ResetView();              // the view the file opened with, framed when it was
+    // Camera distance, pan and clipping planes to the bounds; posed: the scene is posed as now
+    // already (Animate ran since the pose last changed), so it is not posed again.
+    void FrameScene(bool posed = false);
+    void ResetView(bool posed = false); // the view the file opened with, framed when it was
 
     ViewerOptions           options;     // set before Create
     std::vector<ViewerFile> files;       // the files to show, from options.files and drops
@@ -72,7 +74,7 @@ private:
     void StepFile(size_t step);
     void DrawBackground();
     void Rotations(double up[3][3], double turn[3][3]) const;
-    bool SceneBounds(bool withCamera, double lo[3], double hi[3]);
+    bool SceneBounds(bool withCamera, double lo[3], double hi[3], bool posed = false);
     bool HasArea();
 
     std::string sceneName, animationName; // the files loaded (for a model: the converted ones)

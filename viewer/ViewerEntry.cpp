@@ -3,6 +3,7 @@
 
 #include "app/FrameWnd.h"
 #include "app/Screenshot.h"
+#include "platform/Process.h"
 #include "viewer/EarlyImport.h"
 #include "viewer/Import.h"
 #include "viewer/Record.h"
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -50,6 +53,13 @@ void HandleInput(CViewerApplication& application, const MSG& msg) {
     default:
         break;
     }
+}
+
+// About what the first file takes in memory once loaded and drawn: several times its size on disk.
+uint64_t ExpectedHeap(const ViewerFile& file) {
+    std::error_code error;
+    uintmax_t       size = std::filesystem::file_size(file.path, error);
+    return error ? 0 : uint64_t(size) * (file.model ? 8 : 4);
 }
 
 } // namespace
@@ -174,5 +184,6 @@ int ViewerMain(HINSTANCE instance, int argc, char** argv) {
     case ViewerArgumentsRun:
         break;
     }
+    PrepareLargeHeap(ExpectedHeap(options.files.front()));
     return RunViewer(instance, options);
 }

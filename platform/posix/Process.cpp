@@ -1,11 +1,18 @@
-// Child processes and private folders on POSIX: fork and exec with setrlimit, a pipe for stderr
-// read while waiting, SIGKILL at the time limit; mkdtemp for the folders.
+// Child processes and private folders on POSIX: fork (then exec, or a function of this program)
+// with setrlimit, a pipe for stderr read while waiting, SIGKILL at the time limit; mkdtemp for
+// the folders.
 #include "platform/Process.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -28,8 +36,14 @@ double Now() {
     return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
 }
 
-// In the new process, between fork and exec: only calls that are safe there.
-[[noreturn]] void StartChild(char* const* argv, const ChildLimits& limits, int errorPipe) {
+// In the new process, before it execs or runs its function: only calls that are safe there.
+void LimitChild(const ChildLimits& limits, int errorPipe, pid_t parent) {
+#ifdef __linux__
+    // The parent enforces the time limit, so the child does not outlive it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(127);
+#endif
     if (limits.memoryBytes > 0) {
         rlimit memory = {static_cast<rlim_t>(limits.memoryBytes),
                          static_cast<rlim_t>(limits.memoryBytes)};
@@ -43,37 +57,111 @@ double Now() {
         dup2(null, STDOUT_FILENO);
     }
     dup2(errorPipe, STDERR_FILENO);
-    execv(argv[0], argv);
-    _exit(127);
+    if (errorPipe != STDERR_FILENO) // a child that closes its stderr closes the pipe
+        close(errorPipe);
+}
+
+// Forks with a pipe for the child's stderr; in the child, run(context) never returns.
+bool Fork(void (*run)(void*), void* context, const ChildLimits& limits, ChildProcess* child,
+          std::string* problem) {
+    *child = ChildProcess();
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        *problem = std::strerror(errno);
+        return false;
+    }
+    double started = Now();
+    pid_t  parent = getpid();
+    pid_t  pid = fork();
+    if (pid == 0) {
+        close(pipeEnds[0]);
+        LimitChild(limits, pipeEnds[1], parent);
+        run(context);
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    if (pid < 0) {
+        *problem = std::strerror(errno);
+        close(pipeEnds[0]);
+        return false;
+    }
+    child->id = pid, child->errorPipe = pipeEnds[0], child->started = started;
+    return true;
+}
+
+void Exec(void* argv) {
+    char* const* args = static_cast<char* const*>(argv);
+    execv(args[0], args);
+}
+
+struct Function {
+    int (*function)(void*);
+    void* context;
+};
+
+// The function's result is the exit code; _exit leaves the parent's buffers and exit handlers to
+// the parent.
+void Call(void* function) {
+    Function* call = static_cast<Function*>(function);
+    int       code = call->function(call->context);
+    std::fflush(stderr);
+    _exit(code);
+}
+
+// Waits up to ms for the child's stderr and reads what is there; open becomes false at its end.
+// True when something was read.
+bool ReadSome(int errorPipe, int ms, ChildResult* result, bool* open) {
+    pollfd wait = {errorPipe, POLLIN, 0};
+    if (poll(&wait, 1, ms) <= 0)
+        return false;
+    char    buffer[4096];
+    ssize_t got = read(errorPipe, buffer, sizeof buffer);
+    if (got > 0 && result->errorOutput.size() < maxErrorOutput)
+        result->errorOutput.append(buffer, static_cast<size_t>(got));
+    else if (got == 0)
+        *open = false;
+    return got > 0;
 }
 
 // Reads what the child writes on stderr until it ends or the time runs out; true when it ended.
-bool Collect(pid_t pid, int errorPipe, const ChildLimits& limits, ChildResult* result,
-             int* status) {
-    double deadline = limits.seconds > 0.0 ? Now() + limits.seconds : 0.0;
+bool Collect(pid_t pid, int errorPipe, double started, const ChildLimits& limits,
+             ChildResult* result, int* status) {
+    double deadline = limits.seconds > 0.0 ? started + limits.seconds : 0.0;
     bool   open = true;
+    int    pause = 500; // microseconds between looks once the pipe has closed
     for (;;) {
-        pid_t done = waitpid(pid, status, open ? WNOHANG : 0);
-        if (done == pid)
+        pid_t done = waitpid(pid, status, WNOHANG);
+        if (done == pid) { // what it wrote before it ended may still wait in the pipe
+            while (open && ReadSome(errorPipe, 0, result, &open)) {
+            }
             return true;
+        }
         double left = deadline > 0.0 ? deadline - Now() : 1.0;
         if (left <= 0.0)
             return false;
-        if (!open) { // the pipe is closed but the child lives on: poll its end
-            usleep(20000);
+        if (!open) { // the pipe closes as the child ends, or it lives on without it
+            usleep(pause);
+            pause = std::min(pause * 2, 20000);
             continue;
         }
-        pollfd wait = {errorPipe, POLLIN, 0};
-        int    ms = static_cast<int>(std::min(left, 0.1) * 1000.0) + 1;
-        if (poll(&wait, 1, ms) > 0) {
-            char    buffer[4096];
-            ssize_t got = read(errorPipe, buffer, sizeof buffer);
-            if (got > 0 && result->errorOutput.size() < maxErrorOutput)
-                result->errorOutput.append(buffer, static_cast<size_t>(got));
-            else if (got == 0)
-                open = false;
-        }
+        ReadSome(errorPipe, static_cast<int>(std::min(left, 0.1) * 1000.0) + 1, result, &open);
     }
+}
+
+// Where private folders go. Files there never reach a disk: writing and reading them back is
+// copying memory, without the file system's journal and write-back.
+std::string TemporaryBase(uint64_t bytesWanted) {
+    const char* chosen = std::getenv("TMPDIR");
+    if (chosen && *chosen)
+        return chosen;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    for (const char* memory : {runtime, "/dev/shm"}) {
+        struct statvfs space;
+        if (memory && *memory && access(memory, W_OK | X_OK) == 0 && statvfs(memory, &space) == 0 &&
+            uint64_t(space.f_bavail) * space.f_frsize >= bytesWanted)
+            return memory;
+    }
+    return "/tmp";
 }
 
 } // namespace
@@ -81,31 +169,33 @@ bool Collect(pid_t pid, int errorPipe, const ChildLimits& limits, ChildResult* r
 bool RunChildProcess(const std::vector<std::string>& args, const ChildLimits& limits,
                      ChildResult* result) {
     *result = ChildResult();
+    if (args.empty()) {
+        result->errorOutput = "no program";
+        return false;
+    }
     std::vector<char*> argv;
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    int pipeEnds[2];
-    if (args.empty() || pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        result->errorOutput = args.empty() ? "no program" : std::strerror(errno);
+    ChildProcess child;
+    if (!Fork(Exec, argv.data(), limits, &child, &result->errorOutput))
         return false;
-    }
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(pipeEnds[0]);
-        fcntl(pipeEnds[1], F_SETFD, 0);
-        StartChild(argv.data(), limits, pipeEnds[1]);
-    }
-    close(pipeEnds[1]);
-    if (pid < 0) {
-        result->errorOutput = std::strerror(errno);
-        close(pipeEnds[0]);
-        return false;
-    }
+    WaitChildProcess(&child, limits, result);
+    return true;
+}
+
+bool StartChildFunction(int (*function)(void*), void* context, const ChildLimits& limits,
+                        ChildProcess* child, std::string* problem) {
+    Function call = {function, context};
+    return Fork(Call, &call, limits, child, problem);
+}
+
+void WaitChildProcess(ChildProcess* child, const ChildLimits& limits, ChildResult* result) {
+    *result = ChildResult();
     int status = 0;
-    if (!Collect(pid, pipeEnds[0], limits, result, &status)) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
+    if (!Collect(child->id, child->errorPipe, child->started, limits, result, &status)) {
+        kill(child->id, SIGKILL);
+        waitpid(child->id, &status, 0);
         result->outcome = ChildTimedOut;
     } else if (WIFSIGNALED(status)) {
         result->outcome = ChildSignalled;
@@ -115,8 +205,41 @@ bool RunChildProcess(const std::vector<std::string>& args, const ChildLimits& li
         result->outcome = ChildExited;
         result->code = WEXITSTATUS(status);
     }
-    close(pipeEnds[0]);
-    return true;
+    close(child->errorPipe);
+    *child = ChildProcess();
+}
+
+void StopChildProcess(ChildProcess* child) {
+    if (child->id <= 0)
+        return;
+    kill(child->id, SIGKILL);
+    waitpid(child->id, nullptr, 0);
+    close(child->errorPipe);
+    *child = ChildProcess();
+}
+
+void PrepareLargeHeap(uint64_t bytes) {
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    const uintptr_t hugePage = 2u << 20;
+    if (bytes < hugePage)
+        return;
+    int room = static_cast<int>(std::min<uint64_t>(bytes, 1u << 30));
+    // Blocks up to the largest size the allocator takes come from the heap, and up to room bytes
+    // freed at its top stay there for reuse.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, room);
+    // The heap grows once by room and keeps it, mapped but not touched until used; the advice then
+    // covers what is later allocated there.
+    uintptr_t start = reinterpret_cast<uintptr_t>(sbrk(0));
+    mallopt(M_TOP_PAD, room);
+    void* volatile block = std::malloc(8u << 20); // volatile: the pair is not optimised away
+    std::free(block);
+    mallopt(M_TOP_PAD, 2 << 20);
+    uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0));
+    start = (start + hugePage - 1) & ~(hugePage - 1);
+    if (end > start)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#endif
 }
 
 std::string ProgramPath() {
@@ -127,9 +250,10 @@ std::string ProgramPath() {
     return std::string(path, static_cast<size_t>(length));
 }
 
-bool MakePrivateFolder(const char* prefix, std::string* path, std::string* problem) {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "XXXXXX";
+bool MakePrivateFolder(const char* prefix, uint64_t bytesWanted, std::string* path,
+                       std::string* problem) {
+    std::string       base = TemporaryBase(bytesWanted);
+    std::string       pattern = base + "/" + prefix + "XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (!mkdtemp(name.data())) { // mode 0700

@@ -8,11 +8,26 @@ bool RunChildProcess(const std::vector<std::string>& args, const ChildLimits& li
     return false;
 }
 
+bool StartChildFunction(int (*function)(void*), void* context, const ChildLimits& limits,
+                        ChildProcess* child, std::string* problem) {
+    *problem = "model files cannot be converted on this system";
+    return false;
+}
+
+void WaitChildProcess(ChildProcess* child, const ChildLimits& limits, ChildResult* result) {
+    *result = ChildResult();
+}
+
+void StopChildProcess(ChildProcess* child) {}
+
+void PrepareLargeHeap(uint64_t bytes) {}
+
 std::string ProgramPath() {
     return std::string();
 }
 
-bool MakePrivateFolder(const char* prefix, std::string* path, std::string* problem) {
+bool MakePrivateFolder(const char* prefix, uint64_t bytesWanted, std::string* path,
+                       std::string* problem) {
     *problem = "model files cannot be converted on this system";
     return false;
 }

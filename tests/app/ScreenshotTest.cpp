@@ -86,6 +86,32 @@ TEST_F(ScreenshotTest, EachExtensionWritesItsFormatTopRowFirst) {
     EXPECT_EQ(Entries().size(), 5u); // no temporary file left beside them
 }
 
+// Noise compresses to several times the encoder's 64 KiB output block, so the PNG spans many data
+// chunks; an odd width leaves rows that no word size divides.
+TEST_F(ScreenshotTest, ALargeNoisyFrameDecodesToTheSamePixels) {
+    const int            width = 333, height = 251;
+    std::vector<uint8_t> noise(size_t(width) * height * 4);
+    uint32_t             state = 12345;
+    for (uint8_t& value : noise)
+        value = uint8_t((state = state * 1664525u + 1013904223u) >> 24);
+    std::string path = folder + "/noise.png", reason;
+    ASSERT_TRUE(WriteScreenshot(path.c_str(), width, height, noise.data(), &reason)) << reason;
+    EXPECT_GT(fs::file_size(path), 3u * 65536u);
+    int      decodedWidth = 0, decodedHeight = 0, channels = 0;
+    stbi_uc* decoded = stbi_load(path.c_str(), &decodedWidth, &decodedHeight, &channels, 3);
+    ASSERT_NE(decoded, nullptr) << stbi_failure_reason();
+    ASSERT_EQ(decodedWidth, width);
+    ASSERT_EQ(decodedHeight, height);
+    size_t differ = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int k = 0; k < 3; ++k)
+                differ += decoded[(size_t(y) * width + x) * 3 + k] !=
+                          noise[(size_t(height - 1 - y) * width + x) * 4 + k];
+    EXPECT_EQ(differ, 0u);
+    stbi_image_free(decoded);
+}
+
 TEST_F(ScreenshotTest, AFileIsReplacedWholeAndFailuresSayWhy) {
     std::string path = folder + "/shot.png";
     std::ofstream(path) << "an older file, longer than nothing";

@@ -1,14 +1,19 @@
 // fopen for the fuzz targets that read their input from memory (MemoryFiles.h).
 #include "MemoryFiles.h"
 
+#include "io/FileStream.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 extern "C" FILE* __real_fopen(const char* name, const char* mode);
+extern "C" int   __real_fileno(FILE* file);
+extern "C" int   __real_fstat(int descriptor, struct stat* status);
 
 namespace {
 
@@ -20,9 +25,12 @@ struct Bytes {
 struct OpenFile {
     Bytes   bytes;
     off64_t position;
+    int     descriptor; // what fileno gives: below -1, so no system call takes it
 };
 
 std::map<std::string, Bytes> served;
+std::map<FILE*, OpenFile*>   streams; // the open memory streams
+int                          lastDescriptor = -1;
 
 ssize_t ReadFile(void* cookie, char* buffer, size_t size) {
     OpenFile* file = static_cast<OpenFile*>(cookie);
@@ -50,6 +58,12 @@ int SeekFile(void* cookie, off64_t* offset, int whence) {
 }
 
 int CloseFile(void* cookie) {
+    for (auto stream = streams.begin(); stream != streams.end(); ++stream) {
+        if (stream->second == cookie) {
+            streams.erase(stream);
+            break;
+        }
+    }
     delete static_cast<OpenFile*>(cookie);
     return 0;
 }
@@ -67,8 +81,52 @@ extern "C" FILE* __wrap_fopen(const char* name, const char* mode) {
         auto found = served.find(name);
         if (found != served.end()) {
             cookie_io_functions_t functions = {ReadFile, nullptr, SeekFile, CloseFile};
-            return fopencookie(new OpenFile{found->second, 0}, "rb", functions);
+            lastDescriptor = lastDescriptor <= -1000000 ? -2 : lastDescriptor - 1;
+            OpenFile* file = new OpenFile{found->second, 0, lastDescriptor};
+            FILE*     stream = fopencookie(file, "rb", functions);
+            if (stream)
+                streams[stream] = file;
+            else
+                delete file;
+            return stream;
         }
     }
     return __real_fopen(name, mode);
+}
+
+// The loaders check counts against the bytes left in a file, which they take from fstat of the
+// stream's descriptor: a memory stream has none of its own, so it gets one that only fstat knows.
+extern "C" int __wrap_fileno(FILE* file) {
+    auto found = streams.find(file);
+    return found != streams.end() ? found->second->descriptor : __real_fileno(file);
+}
+
+extern "C" int __wrap_fstat(int descriptor, struct stat* status) {
+    for (const auto& [stream, file] : streams) {
+        if (file->descriptor == descriptor) {
+            std::memset(status, 0, sizeof *status);
+            status->st_mode = S_IFREG | 0444;
+            status->st_nlink = 1;
+            status->st_size = static_cast<off_t>(file->bytes.size);
+            return 0;
+        }
+    }
+    return __real_fstat(descriptor, status);
+}
+
+void CheckMemoryFiles() {
+    static const uint8_t bytes[] = {1, 2, 3, 4, 5};
+    ServeFromMemory({FuzzFile{"probe", bytes, sizeof bytes}});
+    {
+        CFileStream stream;
+        uint8_t     read[2] = {};
+        FUZZ_CHECK(stream.Open("probe", FileModeRead));
+        FUZZ_CHECK(BytesLeft(&stream) == 5);
+        FUZZ_CHECK(stream.Read(read, 1, 2) == 2 && read[0] == 1 && read[1] == 2);
+        FUZZ_CHECK(BytesLeft(&stream) == 3);
+        FUZZ_CHECK(stream.Seek(1, 2) == 0 && BytesLeft(&stream) == -1); // past the end
+        FUZZ_CHECK(stream.Seek(-1, 2) == 0 && stream.ReadByte() == 5 && stream.ReadByte() == -1);
+    }
+    FUZZ_CHECK(streams.empty());
+    ServeFromMemory({});
 }

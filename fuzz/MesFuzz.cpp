@@ -12,6 +12,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     EnterPrivateDirectory(argc, argv);
+    CheckMemoryFiles();
     return 0;
 }
 

@@ -31,6 +31,7 @@ void Play(CMeshFrame* frame, CKeyFrame* animation) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     EnterPrivateDirectory(argc, argv);
+    CheckMemoryFiles();
     return 0;
 }
 

@@ -117,17 +117,21 @@ void APIENTRY DrawElements(GLenum mode, GLsizei count, GLenum type, const void* 
 
 } // namespace
 
-void InstallCheckedGL(bool paletted) {
+void InstallCheckedGL() {
     fakegl::ForgetBinding();
     fakegl::Install();
     maxTextureSize = 1024;
-    has_GL_EXT_paletted_texture = paletted ? 1 : 0;
+    OfferPalettedTextures(false);
     vorn::glTexImage2D = TexImage2D;
-    vorn::glColorTableEXT = paletted ? ColorTable : nullptr;
     vorn::glCompressedTexImage2DARB = CompressedTexImage2D;
     vorn::glMaterialfv = Materialfv;
     vorn::glInterleavedArrays = InterleavedArrays;
     vorn::glDrawElements = DrawElements;
+}
+
+void OfferPalettedTextures(bool paletted) {
+    has_GL_EXT_paletted_texture = paletted ? 1 : 0;
+    vorn::glColorTableEXT = paletted ? ColorTable : nullptr;
 }
 
 void ClearCheckedGL() {

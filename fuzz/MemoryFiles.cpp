@@ -1,7 +1,9 @@
-// fopen for the fuzz targets that read their input from memory (MemoryFiles.h).
+// fopen, fileno, fstat and the texture look-up's folder queries for the fuzz targets that read
+// their input from memory (MemoryFiles.h).
 #include "MemoryFiles.h"
 
 #include "io/FileStream.h"
+#include "resource/Kernel.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <vector>
 
 extern "C" FILE* __real_fopen(const char* name, const char* mode);
 extern "C" int   __real_fileno(FILE* file);
@@ -31,6 +34,14 @@ struct OpenFile {
 std::map<std::string, Bytes> served;
 std::map<FILE*, OpenFile*>   streams; // the open memory streams
 int                          lastDescriptor = -1;
+
+// A path in the working folder without its leading "./" parts; "." gives "".
+std::string InWorkingFolder(const char* path) {
+    std::string name(path);
+    while (name.compare(0, 2, "./") == 0)
+        name.erase(0, 2);
+    return name == "." ? std::string() : name;
+}
 
 ssize_t ReadFile(void* cookie, char* buffer, size_t size) {
     OpenFile* file = static_cast<OpenFile*>(cookie);
@@ -114,6 +125,26 @@ extern "C" int __wrap_fstat(int descriptor, struct stat* status) {
     return __real_fstat(descriptor, status);
 }
 
+// The texture look-up (io/Folder.h) sees the working folder holding the served files and
+// nothing else; their names are plain, so no folder lies within it. The wrapped names are the
+// functions' linker names.
+extern "C" bool __wrap__Z10PathIsFilePKc(const char* path) {
+    return served.count(InWorkingFolder(path)) > 0;
+}
+
+extern "C" bool __wrap__Z12PathIsFolderPKc(const char* path) {
+    return InWorkingFolder(path).empty();
+}
+
+extern "C" void
+__wrap__Z10ListFolderPKcPSt6vectorINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEESaIS7_EE(
+    const char* folder, std::vector<std::string>* names) {
+    if (!InWorkingFolder(folder).empty())
+        return;
+    for (const auto& [name, bytes] : served)
+        names->push_back(name);
+}
+
 void CheckMemoryFiles() {
     static const uint8_t bytes[] = {1, 2, 3, 4, 5};
     ServeFromMemory({FuzzFile{"probe", bytes, sizeof bytes}});
@@ -128,5 +159,13 @@ void CheckMemoryFiles() {
         FUZZ_CHECK(stream.Seek(-1, 2) == 0 && stream.ReadByte() == 5 && stream.ReadByte() == -1);
     }
     FUZZ_CHECK(streams.empty());
+    // The texture look-up finds a served file by its name in any letter case, and no other.
+    ServeFromMemory({FuzzFile{"2.MES", bytes, 0}, FuzzFile{"Steel.tga", bytes, 0}});
+    std::string path, places;
+    FUZZ_CHECK(CKernel::FindTextureFile("STEEL", "2.MES", &path, &places) == TextureLookupFound);
+    FUZZ_CHECK(path == "Steel.tga");
+    FUZZ_CHECK(CKernel::FindTextureFile("2", "2.MES", &path, &places) == TextureLookupMissing);
+    FUZZ_CHECK(CKernel::FindTextureFile("sub/Steel", "2.MES", &path, &places) ==
+               TextureLookupMissing);
     ServeFromMemory({});
 }

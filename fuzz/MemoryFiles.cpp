@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -25,15 +26,27 @@ struct Bytes {
     size_t         size;
 };
 
+// One open memory stream. The slots are kept for the whole run with their stdio buffers, so an
+// open costs no allocation beyond the stream's own.
 struct OpenFile {
+    FILE*   stream; // null while the slot is free
     Bytes   bytes;
     off64_t position;
     int     descriptor; // what fileno gives: below -1, so no system call takes it
+    char    buffer[BUFSIZ];
 };
 
-std::map<std::string, Bytes> served;
-std::map<FILE*, OpenFile*>   streams; // the open memory streams
-int                          lastDescriptor = -1;
+std::map<std::string, Bytes>           served;
+std::vector<std::unique_ptr<OpenFile>> slots;
+
+// The slot of an open memory stream, or null for any other stream.
+OpenFile* FindStream(FILE* stream) {
+    for (const auto& slot : slots) {
+        if (slot->stream && slot->stream == stream)
+            return slot.get();
+    }
+    return nullptr;
+}
 
 // A path in the working folder without its leading "./" parts; "." gives "".
 std::string InWorkingFolder(const char* path) {
@@ -69,13 +82,7 @@ int SeekFile(void* cookie, off64_t* offset, int whence) {
 }
 
 int CloseFile(void* cookie) {
-    for (auto stream = streams.begin(); stream != streams.end(); ++stream) {
-        if (stream->second == cookie) {
-            streams.erase(stream);
-            break;
-        }
-    }
-    delete static_cast<OpenFile*>(cookie);
+    static_cast<OpenFile*>(cookie)->stream = nullptr; // stdio no longer touches the buffer
     return 0;
 }
 
@@ -91,14 +98,24 @@ extern "C" FILE* __wrap_fopen(const char* name, const char* mode) {
     if (name && mode && std::strcmp(mode, "rb") == 0) {
         auto found = served.find(name);
         if (found != served.end()) {
+            OpenFile* file = nullptr;
+            for (size_t i = 0; i < slots.size() && !file; ++i) {
+                if (!slots[i]->stream)
+                    file = slots[i].get();
+            }
+            if (!file) {
+                slots.push_back(std::make_unique<OpenFile>());
+                file = slots.back().get();
+                file->descriptor = -1 - static_cast<int>(slots.size());
+            }
             cookie_io_functions_t functions = {ReadFile, nullptr, SeekFile, CloseFile};
-            lastDescriptor = lastDescriptor <= -1000000 ? -2 : lastDescriptor - 1;
-            OpenFile* file = new OpenFile{found->second, 0, lastDescriptor};
-            FILE*     stream = fopencookie(file, "rb", functions);
-            if (stream)
-                streams[stream] = file;
-            else
-                delete file;
+            FILE*                 stream = fopencookie(file, "rb", functions);
+            if (stream) {
+                setvbuf(stream, file->buffer, _IOFBF, sizeof file->buffer);
+                file->stream = stream;
+                file->bytes = found->second;
+                file->position = 0;
+            }
             return stream;
         }
     }
@@ -108,13 +125,14 @@ extern "C" FILE* __wrap_fopen(const char* name, const char* mode) {
 // The loaders check counts against the bytes left in a file, which they take from fstat of the
 // stream's descriptor: a memory stream has none of its own, so it gets one that only fstat knows.
 extern "C" int __wrap_fileno(FILE* file) {
-    auto found = streams.find(file);
-    return found != streams.end() ? found->second->descriptor : __real_fileno(file);
+    OpenFile* open = FindStream(file);
+    return open ? open->descriptor : __real_fileno(file);
 }
 
 extern "C" int __wrap_fstat(int descriptor, struct stat* status) {
-    for (const auto& [stream, file] : streams) {
-        if (file->descriptor == descriptor) {
+    for (const auto& slot : slots) {
+        const OpenFile* file = slot.get();
+        if (file->stream && file->descriptor == descriptor) {
             std::memset(status, 0, sizeof *status);
             status->st_mode = S_IFREG | 0444;
             status->st_nlink = 1;
@@ -158,7 +176,8 @@ void CheckMemoryFiles() {
         FUZZ_CHECK(stream.Seek(1, 2) == 0 && BytesLeft(&stream) == -1); // past the end
         FUZZ_CHECK(stream.Seek(-1, 2) == 0 && stream.ReadByte() == 5 && stream.ReadByte() == -1);
     }
-    FUZZ_CHECK(streams.empty());
+    for (const auto& slot : slots)
+        FUZZ_CHECK(slot->stream == nullptr);
     // The texture look-up finds a served file by its name in any letter case, and no other.
     ServeFromMemory({FuzzFile{"2.MES", bytes, 0}, FuzzFile{"Steel.tga", bytes, 0}});
     std::string path, places;

@@ -108,10 +108,9 @@ void APIENTRY DrawElements(GLenum mode, GLsizei count, GLenum type, const void* 
     FUZZ_CHECK(arrayMesh != nullptr);
     ReadBytes(indices, int64_t{count} * 4);
     const uint32_t* index = static_cast<const uint32_t*>(indices);
-    for (GLsizei i = 0; i < count; ++i) {
+    // In range is enough: glInterleavedArrays read the whole array.
+    for (GLsizei i = 0; i < count; ++i)
         FUZZ_CHECK(index[i] < static_cast<uint32_t>(arrayMesh->vertexCount));
-        ReadBytes(&arrayMesh->vertices[index[i]], sizeof(MeshVertex));
-    }
     Recorder<vorn::GLSlot_glDrawElements, vorn::PFN_glDrawElements>()(mode, count, type, indices);
 }
 

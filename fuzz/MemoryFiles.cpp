@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -36,8 +35,22 @@ struct OpenFile {
     char    buffer[BUFSIZ];
 };
 
-std::map<std::string, Bytes>           served;
+struct ServedFile {
+    std::string name;
+    Bytes       bytes;
+};
+
+std::vector<ServedFile>                served; // names unique; kept with its storage
 std::vector<std::unique_ptr<OpenFile>> slots;
+
+// The served file of that name, or null.
+const ServedFile* FindServed(const char* name) {
+    for (const ServedFile& file : served) {
+        if (file.name == name)
+            return &file;
+    }
+    return nullptr;
+}
 
 // The slot of an open memory stream, or null for any other stream.
 OpenFile* FindStream(FILE* stream) {
@@ -49,11 +62,10 @@ OpenFile* FindStream(FILE* stream) {
 }
 
 // A path in the working folder without its leading "./" parts; "." gives "".
-std::string InWorkingFolder(const char* path) {
-    std::string name(path);
-    while (name.compare(0, 2, "./") == 0)
-        name.erase(0, 2);
-    return name == "." ? std::string() : name;
+const char* InWorkingFolder(const char* path) {
+    while (path[0] == '.' && path[1] == '/')
+        path += 2;
+    return std::strcmp(path, ".") == 0 ? "" : path;
 }
 
 ssize_t ReadFile(void* cookie, char* buffer, size_t size) {
@@ -90,14 +102,19 @@ int CloseFile(void* cookie) {
 
 void ServeFromMemory(const std::vector<FuzzFile>& files) {
     served.clear();
-    for (const FuzzFile& file : files)
-        served[file.name] = Bytes{file.data, file.size}; // a later file replaces an earlier one
+    for (const FuzzFile& file : files) {
+        ServedFile* known = const_cast<ServedFile*>(FindServed(file.name.c_str()));
+        if (known)
+            known->bytes = Bytes{file.data, file.size}; // a later file replaces an earlier one
+        else
+            served.push_back(ServedFile{file.name, Bytes{file.data, file.size}});
+    }
 }
 
 extern "C" FILE* __wrap_fopen(const char* name, const char* mode) {
     if (name && mode && std::strcmp(mode, "rb") == 0) {
-        auto found = served.find(name);
-        if (found != served.end()) {
+        const ServedFile* found = FindServed(name);
+        if (found) {
             OpenFile* file = nullptr;
             for (size_t i = 0; i < slots.size() && !file; ++i) {
                 if (!slots[i]->stream)
@@ -113,7 +130,7 @@ extern "C" FILE* __wrap_fopen(const char* name, const char* mode) {
             if (stream) {
                 setvbuf(stream, file->buffer, _IOFBF, sizeof file->buffer);
                 file->stream = stream;
-                file->bytes = found->second;
+                file->bytes = found->bytes;
                 file->position = 0;
             }
             return stream;
@@ -147,20 +164,20 @@ extern "C" int __wrap_fstat(int descriptor, struct stat* status) {
 // nothing else; their names are plain, so no folder lies within it. The wrapped names are the
 // functions' linker names.
 extern "C" bool __wrap__Z10PathIsFilePKc(const char* path) {
-    return served.count(InWorkingFolder(path)) > 0;
+    return FindServed(InWorkingFolder(path)) != nullptr;
 }
 
 extern "C" bool __wrap__Z12PathIsFolderPKc(const char* path) {
-    return InWorkingFolder(path).empty();
+    return *InWorkingFolder(path) == 0;
 }
 
 extern "C" void
 __wrap__Z10ListFolderPKcPSt6vectorINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEESaIS7_EE(
     const char* folder, std::vector<std::string>* names) {
-    if (!InWorkingFolder(folder).empty())
+    if (*InWorkingFolder(folder) != 0)
         return;
-    for (const auto& [name, bytes] : served)
-        names->push_back(name);
+    for (const ServedFile& file : served)
+        names->push_back(file.name);
 }
 
 void CheckMemoryFiles() {

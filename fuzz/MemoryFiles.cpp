@@ -44,8 +44,8 @@ std::vector<ServedFile>                served; // names unique; kept with its st
 std::vector<std::unique_ptr<OpenFile>> slots;
 
 // The served file of that name, or null.
-const ServedFile* FindServed(const char* name) {
-    for (const ServedFile& file : served) {
+ServedFile* FindServed(const char* name) {
+    for (ServedFile& file : served) {
         if (file.name == name)
             return &file;
     }
@@ -103,7 +103,7 @@ int CloseFile(void* cookie) {
 void ServeFromMemory(const std::vector<FuzzFile>& files) {
     served.clear();
     for (const FuzzFile& file : files) {
-        ServedFile* known = const_cast<ServedFile*>(FindServed(file.name.c_str()));
+        ServedFile* known = FindServed(file.name.c_str());
         if (known)
             known->bytes = Bytes{file.data, file.size}; // a later file replaces an earlier one
         else

@@ -108,26 +108,29 @@ void APIENTRY DrawElements(GLenum mode, GLsizei count, GLenum type, const void* 
     FUZZ_CHECK(arrayMesh != nullptr);
     ReadBytes(indices, int64_t{count} * 4);
     const uint32_t* index = static_cast<const uint32_t*>(indices);
-    for (GLsizei i = 0; i < count; ++i) {
+    // In range is enough: glInterleavedArrays read the whole array.
+    for (GLsizei i = 0; i < count; ++i)
         FUZZ_CHECK(index[i] < static_cast<uint32_t>(arrayMesh->vertexCount));
-        ReadBytes(&arrayMesh->vertices[index[i]], sizeof(MeshVertex));
-    }
     Recorder<vorn::GLSlot_glDrawElements, vorn::PFN_glDrawElements>()(mode, count, type, indices);
 }
 
 } // namespace
 
-void InstallCheckedGL(bool paletted) {
+void InstallCheckedGL() {
     fakegl::ForgetBinding();
     fakegl::Install();
     maxTextureSize = 1024;
-    has_GL_EXT_paletted_texture = paletted ? 1 : 0;
+    OfferPalettedTextures(false);
     vorn::glTexImage2D = TexImage2D;
-    vorn::glColorTableEXT = paletted ? ColorTable : nullptr;
     vorn::glCompressedTexImage2DARB = CompressedTexImage2D;
     vorn::glMaterialfv = Materialfv;
     vorn::glInterleavedArrays = InterleavedArrays;
     vorn::glDrawElements = DrawElements;
+}
+
+void OfferPalettedTextures(bool paletted) {
+    has_GL_EXT_paletted_texture = paletted ? 1 : 0;
+    vorn::glColorTableEXT = paletted ? ColorTable : nullptr;
 }
 
 void ClearCheckedGL() {

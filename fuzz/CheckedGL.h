@@ -6,9 +6,12 @@
 
 class CMeshFrame;
 
-// Installs the recording fake driver in every slot, then the checking slots over it. paletted
-// says whether the GL_EXT_paletted_texture path is offered; the largest texture is 1024 pixels.
-void InstallCheckedGL(bool paletted);
+// Installs the recording fake driver in every slot, then the checking slots over it; the largest
+// texture is 1024 pixels and the GL_EXT_paletted_texture path is not offered. Nothing the engine
+// does while loading or drawing changes the slots, so a target installs them once.
+void InstallCheckedGL();
+// Whether the GL_EXT_paletted_texture path is offered, with its checking slot.
+void OfferPalettedTextures(bool paletted);
 // Forgets the recorded calls (they would grow without end over a fuzzing run).
 void ClearCheckedGL();
 // The scene whose meshes the draws must come from: glInterleavedArrays must name the vertices of

@@ -76,7 +76,7 @@ void RestPose(const MesScene& scene, KnxAnimation* out) {
 
 // Loads the written scene and animation through the engine, as the demo does after a conversion.
 void LoadWritten() {
-    InstallCheckedGL(false);
+    InstallCheckedGL();
     CMeshFrame* frame = new CMeshFrame;
     CKeyFrame*  animation = new CKeyFrame;
     FUZZ_CHECK(frame->Load("out/model.MES"));

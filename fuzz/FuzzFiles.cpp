@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <unistd.h>
 
 namespace {
@@ -42,9 +41,6 @@ size_t FindMarker(const uint8_t* data, size_t size, size_t from) {
     const void* found = memmem(data + from, size - from, marker, markerSize);
     return found ? static_cast<size_t>(static_cast<const uint8_t*>(found) - data) : size;
 }
-
-// The bytes of each file in the working directory as SyncFiles last wrote them.
-std::map<std::string, std::vector<uint8_t>> filesOnDisk;
 
 std::string Absolute(const std::string& path) {
     if (path.empty() || path[0] == '/')
@@ -112,10 +108,11 @@ void EnterPrivateDirectory(int* argc, char*** argv) {
     std::atexit(RemovePrivateDirectory);
 }
 
-std::vector<FuzzFile> SplitInput(const uint8_t* data, size_t size, const std::string& firstName) {
-    std::vector<FuzzFile> files;
-    size_t                end = FindMarker(data, size, 0);
-    files.push_back(FuzzFile{firstName, data, end});
+void SplitInput(const uint8_t* data, size_t size, const std::string& firstName,
+                std::vector<FuzzFile>* files) {
+    files->clear();
+    size_t end = FindMarker(data, size, 0);
+    files->push_back(FuzzFile{firstName, data, end});
     while (end < size) {
         size_t nameStart = end + markerSize;
         size_t nameEnd = nameStart;
@@ -126,8 +123,13 @@ std::vector<FuzzFile> SplitInput(const uint8_t* data, size_t size, const std::st
         size_t      bodySize = end > bodyStart ? end - bodyStart : 0;
         std::string name(reinterpret_cast<const char*>(data + nameStart), nameEnd - nameStart);
         if (PlainFileName(name))
-            files.push_back(FuzzFile{name, data + bodyStart, bodySize});
+            files->push_back(FuzzFile{name, data + bodyStart, bodySize});
     }
+}
+
+std::vector<FuzzFile> SplitInput(const uint8_t* data, size_t size, const std::string& firstName) {
+    std::vector<FuzzFile> files;
+    SplitInput(data, size, firstName, &files);
     return files;
 }
 
@@ -150,27 +152,4 @@ void WriteFile(const std::string& name, const uint8_t* data, size_t size) {
     FUZZ_CHECK(file != nullptr);
     FUZZ_CHECK(size == 0 || std::fwrite(data, 1, size, file) == size);
     FUZZ_CHECK(std::fclose(file) == 0);
-}
-
-void SyncFiles(const std::vector<FuzzFile>& files, bool namesOnly) {
-    std::map<std::string, const FuzzFile*> wanted;
-    for (const FuzzFile& file : files)
-        wanted[file.name] = &file;
-    for (auto kept = filesOnDisk.begin(); kept != filesOnDisk.end();) {
-        if (wanted.count(kept->first)) {
-            ++kept;
-        } else {
-            std::remove(kept->first.c_str());
-            kept = filesOnDisk.erase(kept);
-        }
-    }
-    for (const auto& [name, file] : wanted) {
-        size_t size = namesOnly ? 0 : file->size;
-        auto   known = filesOnDisk.find(name);
-        if (known != filesOnDisk.end() && known->second.size() == size &&
-            (size == 0 || std::memcmp(known->second.data(), file->data, size) == 0))
-            continue;
-        WriteFile(name, file->data, size);
-        filesOnDisk[name].assign(file->data, file->data + size);
-    }
 }

@@ -27,18 +27,14 @@ void EnterPrivateDirectory(int* argc, char*** argv);
 // Splits an input at every marker; the first part is named firstName. A part whose name is not
 // a plain file name (1 to 80 letters, digits, '_', '-' or '.', not "." or "..") is dropped.
 std::vector<FuzzFile> SplitInput(const uint8_t* data, size_t size, const std::string& firstName);
+// The same into files, which is emptied first (its storage is kept for the next input).
+void SplitInput(const uint8_t* data, size_t size, const std::string& firstName,
+                std::vector<FuzzFile>* files);
 // The inverse: firstBytes, then each named file behind its marker.
 std::vector<uint8_t>
 JoinInput(const std::vector<uint8_t>&                                      firstBytes,
           const std::vector<std::pair<std::string, std::vector<uint8_t>>>& rest);
 
-// Leaves the working directory holding these files (a later file of the same name replaces an
-// earlier one) besides those WriteFile made: writes only the files whose bytes differ from the
-// last call's and removes those the last call made that are no longer named. A mutated input
-// mostly changes one file, so the others stay as they are. With namesOnly, each file is made
-// empty, once: for targets that read the bytes from memory (MemoryFiles.h) and need the names
-// only for the folder listing. Aborts when a file cannot be written.
-void SyncFiles(const std::vector<FuzzFile>& files, bool namesOnly = false);
 // Writes one file in the working directory.
 void WriteFile(const std::string& name, const uint8_t* data, size_t size);
 

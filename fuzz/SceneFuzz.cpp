@@ -2,13 +2,11 @@
 // further files, normally "2.KNX" and the textures (FuzzFiles.h). The scene is loaded, the
 // animation loaded and attached, and several frames are animated and drawn through the recording
 // fake driver, whose checking slots read every vertex, index, material and pixel handed over.
-// The loaders read the files from memory (MemoryFiles.h); the folder holds their names.
+// The loaders read the files from memory (SceneInput.h).
 #include "CheckedGL.h"
-#include "FuzzFiles.h"
-#include "MemoryFiles.h"
 #include "ModelChecks.h"
+#include "SceneInput.h"
 #include "anim/KeyFrame.h"
-#include "resource/Kernel.h"
 #include "scene/MeshFrame.h"
 
 namespace {
@@ -30,15 +28,12 @@ void Play(CMeshFrame* frame, CKeyFrame* animation) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    EnterPrivateDirectory(argc, argv);
+    StartSceneTarget(argc, argv);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<FuzzFile> files = SplitInput(data, size, "2.MES");
-    SyncFiles(files, true);
-    ServeFromMemory(files);
-    InstallCheckedGL(size % 2 == 1);
+    BeginSceneInput(data, size);
     CMeshFrame* frame = new CMeshFrame;
     CKeyFrame*  animation = new CKeyFrame;
     if (frame->Load("2.MES")) {
@@ -52,8 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     delete frame;
     delete animation;
-    CKernel::ReleaseResources();
-    ClearCheckedGL();
-    ServeFromMemory({});
+    EndSceneInput();
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "gl/Extensions.h"
 #include "io/FileStream.h"
+#include "io/Folder.h"
 #include "io/TGAImage.h"
 #include "resource/Material.h"
 #include "resource/Texture.h"
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
-#include <system_error>
 
 CMaterial*                  CKernel::materialList = nullptr;
 CTexture*                   CKernel::textureList = nullptr;
@@ -59,8 +59,8 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
 }
 
 bool IsKind(const fs::path& path, bool folder) {
-    std::error_code error;
-    return folder ? fs::is_directory(path, error) : fs::is_regular_file(path, error);
+    std::string name = path.string();
+    return folder ? PathIsFolder(name.c_str()) : PathIsFile(name.c_str());
 }
 
 // The entry of folder named part (a folder or a file, as asked): the exact name when it exists,
@@ -71,12 +71,12 @@ bool FindEntry(const fs::path& folder, const std::string& part, bool wantFolder,
         *found = exact;
         return true;
     }
-    std::error_code error;
-    std::string     best;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        std::string entry = it->path().filename().string();
+    std::vector<std::string> entries;
+    std::string              best;
+    ListFolder(folder.string().c_str(), &entries);
+    for (const std::string& entry : entries) {
         if (SameIgnoringCase(entry, part) && (best.empty() || entry < best) &&
-            IsKind(it->path(), wantFolder))
+            IsKind(folder / entry, wantFolder))
             best = entry;
     }
     if (best.empty())

@@ -2,11 +2,7 @@
 #include "FuzzFiles.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -62,33 +58,6 @@ TEST(FuzzFiles, JoinIsTheInverseOfSplit) {
     EXPECT_EQ(Bytes(files[1].data, files[1].data + files[1].size), tga);
     EXPECT_EQ(files[2].name, "2.KNX");
     EXPECT_EQ(files[2].size, 0u);
-}
-
-std::string Contents(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Only changed files are written again, and a file the next input no longer names goes.
-TEST(FuzzFiles, SyncLeavesExactlyTheNamedFiles) {
-    namespace fs = std::filesystem;
-    fs::path before = fs::current_path();
-    fs::path folder = fs::temp_directory_path() / ("vorn-sync-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    fs::current_path(folder);
-    Bytes first = B("scene\n--file:A.TGA\na\n--file:B.TGA\nb");
-    SyncFiles(SplitInput(first.data(), first.size(), "2.MES"));
-    EXPECT_EQ(Contents("2.MES"), "scene");
-    EXPECT_EQ(Contents("B.TGA"), "b");
-    Bytes second = B("scene\n--file:A.TGA\nchanged\n--file:A.TGA\nlast");
-    SyncFiles(SplitInput(second.data(), second.size(), "2.MES"));
-    EXPECT_EQ(Contents("2.MES"), "scene");
-    EXPECT_EQ(Contents("A.TGA"), "last");
-    EXPECT_FALSE(fs::exists("B.TGA"));
-    SyncFiles({});
-    EXPECT_TRUE(fs::is_empty(folder));
-    fs::current_path(before);
-    fs::remove_all(folder);
 }
 
 } // namespace

@@ -1,11 +1,12 @@
-// The import child and its parent's side. The child converts with the converter library and
-// reports a failure as one stderr line; the parent turns crashes, the time limit and the memory
-// limit into a line of its own. The first model's child is a fork started before the window
+// The import child and its parent's side. The child loads the converter module, converts with it
+// and reports a failure as one stderr line; the parent turns crashes, the time limit and the
+// memory limit into a line of its own. The first model's child is a fork started before the window
 // (StartEarlyImport); later ones run this program again, since threads exist by then.
 #include "viewer/Import.h"
 
 #include "platform/Process.h"
-#include "tools/convert/ConvertModel.h"
+#include "platform/ProgramModule.h"
+#include "tools/convert/ConvertEntry.h"
 #include "viewer/EarlyImport.h"
 
 #include <chrono>
@@ -137,29 +138,62 @@ uint64_t RoomFor(const std::string& model) {
     return (error ? 0 : uint64_t(size) * 8) + (64u << 20);
 }
 
-// The import child's whole work: converts, prints one line when that fails; the exit code.
+const char* const moduleFile = "vorn-convert.so";
+
+// The converter module: beside the program (a build tree), else where the installed program finds
+// it; the first of those when neither exists, for the line that names it.
+std::string ModulePath(const std::string& program) {
+    namespace fs = std::filesystem;
+    fs::path        folder = fs::path(program).parent_path();
+    fs::path        beside = folder / moduleFile;
+    std::error_code error;
+    if (fs::exists(beside, error))
+        return beside.string();
+    fs::path installed = (folder / VORN_INSTALLED_MODULE_FOLDER / moduleFile).lexically_normal();
+    return fs::exists(installed, error) ? installed.string() : beside.string();
+}
+
+// The module's entry point, or null with the line naming the module file and the system's reason.
+ConvertModelFileFunction LoadConverter(const std::string& model, std::string* problem) {
+    std::string program = ProgramPath();
+    if (program.empty()) {
+        *problem =
+            model + ": the program's own path is unknown, so " + moduleFile + " cannot be found";
+        return nullptr;
+    }
+    std::string path = ModulePath(program), why;
+    void*       function = LoadModuleFunction(path, convertModelFileName, &why);
+    if (function)
+        return reinterpret_cast<ConvertModelFileFunction>(function);
+    if (why.compare(0, path.size() + 2, path + ": ") == 0)
+        why.erase(0, path.size() + 2); // the reason names the file already
+    *problem = model + ": the converter module " + path + " cannot be loaded: " + why;
+    return nullptr;
+}
+
+// The import child's whole work: loads the converter, converts, prints one line when that fails;
+// the exit code.
 int Convert(const std::string& model, const std::string& folder, int32_t animationIndex) {
-    ConvertRequest request;
-    request.input = model;
-    request.outFolder = folder;
-    request.name = baseName;
-    request.animation = animationIndex;
-    request.animationGiven = true;
-    ConvertResult result;
-    std::string   problem;
-    bool          converted = false;
-    try {
-        TestMisbehaviour();
-        converted = ConvertModel(request, &result, &problem);
-    } catch (const std::bad_alloc&) {
-        problem = "bad_alloc";
+    std::string              problem;
+    ConvertModelFileFunction convert = LoadConverter(model, &problem);
+    bool                     converted = false;
+    if (convert) {
+        char why[8192] = "";
+        try {
+            TestMisbehaviour();
+            converted = convert(model.c_str(), folder.c_str(), baseName, animationIndex, why,
+                                sizeof why) != 0;
+        } catch (const std::bad_alloc&) {
+            std::snprintf(why, sizeof why, "bad_alloc");
+        }
+        problem = why;
     }
     if (converted)
         return 0;
     if (problem.find("bad_alloc") != std::string::npos) {
         char limit[64];
         std::snprintf(limit, sizeof limit, "%g MB", MemoryLimitMegabytes());
-        problem = request.input + ": the importer ran out of memory (limit " + limit + ")";
+        problem = model + ": the importer ran out of memory (limit " + limit + ")";
     }
     std::fprintf(stderr, "%s%s\n", linePrefix, problem.c_str());
     return 1;

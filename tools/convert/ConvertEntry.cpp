@@ -1,0 +1,34 @@
+// The converter module's one export; everything else in the module stays hidden.
+#include "tools/convert/ConvertEntry.h"
+
+#include "tools/convert/ConvertModel.h"
+
+#include <cstdio>
+#include <new>
+#include <string>
+
+extern "C" __attribute__((visibility("default"))) int
+VornConvertModelFile(const char* input, const char* outFolder, const char* name, long animation,
+                     char* problem, size_t problemSize) {
+    ConvertRequest request;
+    request.input = input;
+    request.outFolder = outFolder;
+    request.name = name;
+    request.animation = animation;
+    request.animationGiven = true;
+    ConvertResult result;
+    std::string   why;
+    bool          converted = false;
+    try {
+        converted = ConvertModel(request, &result, &why);
+    } catch (const std::bad_alloc&) {
+        why = "bad_alloc";
+    }
+    if (!converted && problemSize > 0)
+        std::snprintf(problem, problemSize, "%s", why.c_str());
+    return converted ? 1 : 0;
+}
+
+namespace {
+[[maybe_unused]] constexpr ConvertModelFileFunction exportMatchesItsType = &VornConvertModelFile;
+} // namespace

@@ -145,6 +145,46 @@ TEST(ViewerProgramTest, AnImporterThatCrashesOrHangsIsOneLineAndTheViewerGoesOn)
     }
 }
 
+// A copy of vorn-demo in a folder without vorn-convert.so (or with a file that is no library
+// there): each model, imported by the early child or by the program run again, is one line naming
+// the module and the system's reason; the viewer goes on to the next file.
+TEST(ViewerProgramTest, AnImportWithoutItsConverterModuleIsOneLineAndTheViewerGoesOn) {
+    const std::string objModel = models + "/OBJ/box.obj";
+    struct Case {
+        const char* module; // what lies where the module belongs; null: nothing
+        const char* reason;
+    } cases[] = {
+        {nullptr, "cannot open shared object file"},
+        {"not a library\n", "file too short"},
+    };
+    for (const Case& c : cases) {
+        TempFolder program, temporary;
+        std::filesystem::copy_file(VORN_DEMO_PATH, program.File("vorn-demo"));
+        std::filesystem::permissions(program.File("vorn-demo"), std::filesystem::perms::owner_exec,
+                                     std::filesystem::perm_options::add);
+        if (c.module)
+            std::ofstream(program.File("vorn-convert.so")) << c.module;
+        TempFile      png(".png");
+        ProcessResult run =
+            RunProcess({program.File("vorn-demo"), "--frames", "1", "--screenshot", png.Path(),
+                        boxModel, objModel, VORN_SAMPLE_DIR "/2.MES", VORN_SAMPLE_DIR "/2.KNX"},
+                       {"SDL_VIDEODRIVER=offscreen", "TMPDIR=" + temporary.path});
+        EXPECT_EQ(run.status, 0) << run.err;
+        ASSERT_EQ(Lines(run.err), 2) << run.err;
+        size_t            split = run.err.find('\n') + 1;
+        const std::string lines[] = {run.err.substr(0, split), run.err.substr(split)};
+        const std::string imported[] = {boxModel, objModel};
+        for (int i = 0; i < 2; ++i) {
+            std::string start = "vorn-demo: " + imported[i] + ": the converter module " +
+                                program.File("vorn-convert.so") + " cannot be loaded: ";
+            EXPECT_EQ(lines[i].compare(0, start.size(), start), 0) << lines[i];
+            EXPECT_NE(lines[i].find(c.reason), std::string::npos) << lines[i];
+        }
+        EXPECT_EQ(Picture(png.Path()).width, 800);
+        EXPECT_TRUE(temporary.Empty());
+    }
+}
+
 TEST(ViewerProgramTest, AFileThatCannotBeReadIsOneLineAndExitOne) {
     TempFolder  temporary;
     std::string notModel = std::string(VORN_SAMPLE_DIR) + "/STEEL.TGA";

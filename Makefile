@@ -163,7 +163,8 @@ screenshots: configure-run
 	cp $(SHOTS)/model/frame-00001.png $(DOCS)/model.png
 	@echo "screenshots: $(DOCS)/sample.png and $(DOCS)/model.png"
 
-# vorn-demo and vorn-tool into $(PREFIX)/bin (DESTDIR, when set, is put before it), built first.
+# vorn-demo and vorn-tool into $(PREFIX)/bin, the converter module into $(PREFIX)/lib/vorn (DESTDIR,
+# when set, is put before it), built first.
 PREFIX ?= /usr/local
 
 install: configure-run

@@ -5,3 +5,7 @@
 // Null while windows can be made; otherwise one line on why not, naming the display, such as
 // "the display :5 cannot be opened". Starts the backend's video when it has not started yet.
 const char* PlatformDisplayProblem();
+
+// Draws without showing any window, unless the user named a video driver: for runs that only
+// write pictures. Takes effect when called before the backend's video starts.
+void PlatformPreferOffscreen();

@@ -106,6 +106,11 @@ int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
     }
     if (!options.record.empty() && !PrepareRecordFolder(options.record, &problem))
         return Fail(problem.c_str());
+#ifndef _WIN32
+    // A run of a set number of frames that writes pictures shows no window: it draws offscreen.
+    if (options.frames > 0 && (!options.screenshot.empty() || !options.record.empty()))
+        PlatformPreferOffscreen();
+#endif
     // The first model converts in its child while the window and the context are made.
     if (options.files.front().model)
         StartEarlyImport(options.files.front().path, options.animationIndex);

@@ -334,6 +334,10 @@ void FakeSetDisplaySize(int width, int height) {
     startMode.height = currentMode.height = height;
 }
 
+void PlatformPreferOffscreen() {
+    BackendTrace("PlatformPreferOffscreen");
+}
+
 // The fake display always opens; a failed window comes from FakePlatformFail.
 const char* PlatformDisplayProblem() {
     return nullptr;

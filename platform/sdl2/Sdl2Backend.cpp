@@ -29,6 +29,7 @@ const LibraryMapping libraryMappings[] = {
 
 std::map<Uint32, HWND> windowsById;  // SDL window id to window handle
 std::string            videoProblem; // why the last start of the video failed; empty otherwise
+bool                   preferOffscreen = false; // a run that only writes pictures
 
 bool IsSet(const char* value) {
     return value && *value;
@@ -63,8 +64,9 @@ HWND WindowOfNativeId(Uint32 id) {
 
 // The driver the user names in SDL_VIDEODRIVER is used as named. Otherwise the offscreen driver
 // is chosen directly when no display is set (no other driver is probed, so no library complains
-// about the missing display), X11 when only DISPLAY is set, and SDL's choice with a Wayland
-// display; a display that is set but cannot be opened is a failure, never a silent offscreen run.
+// about the missing display) or the run only writes pictures, X11 when only DISPLAY is set, and
+// SDL's choice with a Wayland display; a display that is set but cannot be opened is a failure,
+// never a silent offscreen run.
 bool EnsureVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO))
         return true;
@@ -74,7 +76,9 @@ bool EnsureVideo() {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* driver = nullptr;
     if (!IsSet(asked))
-        driver = !IsSet(x11) && !IsSet(wayland) ? "offscreen" : !IsSet(wayland) ? "x11" : nullptr;
+        driver = preferOffscreen || (!IsSet(x11) && !IsSet(wayland)) ? "offscreen"
+                 : !IsSet(wayland)                                   ? "x11"
+                                                                     : nullptr;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
         if (IsSet(asked) || !IsOffscreen(SDL_GetCurrentVideoDriver()) ||
@@ -240,6 +244,10 @@ BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count) {
 // Milliseconds of the monotonic clock, wrapping after 2^32 ms as the Windows count does.
 DWORD WINAPI timeGetTime(void) {
     return static_cast<DWORD>(MonotonicNanoseconds() / 1000000);
+}
+
+void PlatformPreferOffscreen() {
+    vorn_platform::preferOffscreen = true;
 }
 
 const char* PlatformDisplayProblem() {

@@ -241,26 +241,35 @@ TEST(DemoProgramTest, AMissingTextureIsOneWarningAndTheSceneStillShows) {
     EXPECT_GT(scene, 20000u) << "the scene is missing";
 }
 
-// Offscreen drawing only without any display (no other driver is probed, so stderr stays empty)
-// or when asked for; a display that is set but cannot be opened is named, with exit code 1.
+// Offscreen drawing only without any display (no other driver is probed, so stderr stays empty),
+// when asked for, or for a run of a set number of frames that writes a picture (no window is
+// shown, so no display is needed); a display that is set but cannot be opened is named otherwise,
+// with exit code 1.
 TEST(DemoProgramTest, OffscreenWithoutADisplayAndOneLineForADisplayThatCannotBeOpened) {
     SampleFolderCopy sample;
     struct Case {
         std::vector<std::string> env;
+        bool                     picture; // --screenshot too
         int                      status;
         std::string              err;
     } cases[] = {
-        {{"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, 0, ""},
+        {{"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, false, 0, ""},
         {{"DISPLAY=:99999", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="},
+         false,
          1,
          "vorn-demo: the display :99999 cannot be opened\n"},
-        {{"DISPLAY=:99999", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=offscreen"}, 0, ""},
+        {{"DISPLAY=:99999", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=offscreen"}, false, 0, ""},
+        {{"DISPLAY=:99999", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, true, 0, ""},
     };
     for (const Case& c : cases) {
-        ProcessResult run = RunProcess({VORN_DEMO_PATH, "--frames", "2"}, c.env, sample.path, 60.0);
+        std::vector<std::string> args = {VORN_DEMO_PATH, "--frames", "2"};
+        if (c.picture)
+            args.insert(args.end(), {"--screenshot", "shot.png"});
+        ProcessResult run = RunProcess(args, c.env, sample.path, 60.0);
         EXPECT_EQ(run.status, c.status) << c.env[0] << " " << c.env[2] << "\n" << run.err;
         EXPECT_EQ(run.err, c.err) << c.env[0] << " " << c.env[2];
     }
+    EXPECT_TRUE(std::filesystem::exists(sample.path + "/shot.png"));
 }
 
 TEST(DemoProgramTest, AMissingFileIsNamedAndEndsWithOne) {

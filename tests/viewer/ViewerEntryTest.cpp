@@ -1,7 +1,7 @@
 // The viewer's entry routine on the fake platform and driver: the exit status and the one line of
 // each failure (the window, the driver, a scene or animation file missing or malformed) with the
 // teardown after it, the files named on the command line, an animation that does not fit, and a
-// whole run that closes itself after a number of frames and saves the last one.
+// whole run that closes itself after a number of frames and saves the last one, offscreen.
 #include "ViewerMainFixture.h"
 
 #include "support/TempFile.h"
@@ -112,6 +112,7 @@ TEST_F(ViewerEntryTest, AnAnimationThatDoesNotFitTheSceneIsOneWarningAndTheScene
     WriteSampleAnimationWithoutLastTrack();
     std::string err;
     EXPECT_EQ(Run({"--frames", "3"}, &err), 0);
+    EXPECT_TRUE(PlatformCalls({"PlatformPreferOffscreen"}).empty()); // it writes no picture
     EXPECT_EQ(err, "vorn-demo: warning: 2.KNX (6 tracks of 121 frames) does not have one track "
                    "with keys for each of the 7 nodes of 2.MES, so the scene stays at its rest "
                    "pose\n");
@@ -123,6 +124,8 @@ TEST_F(ViewerEntryTest, ClosesItselfAfterTheFramesAndSavesTheLastOne) {
     std::string err;
     EXPECT_EQ(Run({"--frames", "3", "--screenshot", png.Path()}, &err), 0) << err;
     EXPECT_EQ(err, "");
+    // A run that only writes a picture shows no window.
+    EXPECT_EQ(PlatformCalls({"PlatformPreferOffscreen"}), Texts{"PlatformPreferOffscreen"});
     EXPECT_EQ(FakeSwapCount(), 3);
     EXPECT_EQ(fakegl::Count("glReadPixels"), 1); // only the last frame is read back
     EXPECT_EQ(PlatformModuleLoadCount("OPENGL32.DLL"), 0);

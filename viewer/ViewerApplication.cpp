@@ -81,6 +81,51 @@ inline double Larger(double a, double b) {
     return b != b ? a : (a > b ? a : b);
 }
 
+// The points of count vertices turned upright by up and, withCamera, about pivot by turn, added
+// to the box lo..hi (which they start when *any is false). One pass without a test per point of
+// whether the box has started, so that the compiler keeps it tight.
+template <bool withCamera>
+void GrowBounds(const MeshVertex* vertices, int32_t count, const double up[3][3],
+                const double turn[3][3], const double pivot[3], bool* any, double lo[3],
+                double hi[3]) {
+    // Locals, so that the stores into the box cannot make the compiler reload the matrices.
+    double a[3][3], b[3][3], centre[3] = {pivot[0], pivot[1], pivot[2]}, l[3], h[3];
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k)
+            a[i][k] = up[i][k], b[i][k] = turn[i][k];
+    auto point = [&](const MeshVertex& vertex, double q[3]) {
+        double p[3] = {vertex.x, vertex.y, vertex.z};
+        Apply(a, p, q);
+        if (withCamera) {
+            for (int k = 0; k < 3; ++k)
+                p[k] = q[k] - centre[k];
+            Apply(b, p, q);
+        }
+    };
+    int32_t v = 0;
+    if (*any) {
+        for (int k = 0; k < 3; ++k)
+            l[k] = lo[k], h[k] = hi[k];
+    } else if (count > 0) {
+        point(vertices[0], l);
+        h[0] = l[0], h[1] = l[1], h[2] = l[2];
+        *any = true;
+        v = 1;
+    } else {
+        return;
+    }
+    for (; v < count; ++v) {
+        double q[3];
+        point(vertices[v], q);
+        for (int k = 0; k < 3; ++k) {
+            l[k] = Smaller(l[k], q[k]);
+            h[k] = Larger(h[k], q[k]);
+        }
+    }
+    for (int k = 0; k < 3; ++k)
+        lo[k] = l[k], hi[k] = h[k];
+}
+
 } // namespace
 
 CViewerApplication::CViewerApplication()
@@ -243,21 +288,10 @@ bool CViewerApplication::SceneBounds(bool withCamera, double lo[3], double hi[3]
     bool any = false;
     for (int32_t i = 0; i < scene->meshCount; ++i) {
         const CMesh& mesh = scene->meshes[i];
-        for (int32_t v = 0; v < mesh.vertexCount; ++v) {
-            const MeshVertex& vertex = mesh.vertices[v];
-            double            p[3] = {vertex.x, vertex.y, vertex.z}, q[3];
-            Apply(up, p, q);
-            if (withCamera) {
-                for (int k = 0; k < 3; ++k)
-                    p[k] = q[k] - pivot[k];
-                Apply(turn, p, q);
-            }
-            for (int k = 0; k < 3; ++k) {
-                lo[k] = any ? Smaller(lo[k], q[k]) : q[k];
-                hi[k] = any ? Larger(hi[k], q[k]) : q[k];
-            }
-            any = true;
-        }
+        if (withCamera)
+            GrowBounds<true>(mesh.vertices, mesh.vertexCount, up, turn, pivot, &any, lo, hi);
+        else
+            GrowBounds<false>(mesh.vertices, mesh.vertexCount, up, turn, pivot, &any, lo, hi);
     }
     return any;
 }

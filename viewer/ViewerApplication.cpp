@@ -66,11 +66,6 @@ void Multiply(const double a[3][3], const double b[3][3], double out[3][3]) {
             out[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
 }
 
-void Apply(const double m[3][3], const double p[3], double out[3]) {
-    for (int i = 0; i < 3; ++i)
-        out[i] = m[i][0] * p[0] + m[i][1] * p[1] + m[i][2] * p[2];
-}
-
 // std::fmin and std::fmax as the C library computes them, inline: the other value where one is not
 // a number, else the first where it is strictly smaller (larger), else the second.
 inline double Smaller(double a, double b) {
@@ -79,6 +74,55 @@ inline double Smaller(double a, double b) {
 
 inline double Larger(double a, double b) {
     return b != b ? a : (a > b ? a : b);
+}
+
+// A 3x3 matrix as nine scalars, so that the compiler keeps them in registers.
+struct Turn {
+    double m00, m01, m02, m10, m11, m12, m20, m21, m22;
+    explicit Turn(const double m[3][3])
+        : m00(m[0][0]), m01(m[0][1]), m02(m[0][2]), m10(m[1][0]), m11(m[1][1]), m12(m[1][2]),
+          m20(m[2][0]), m21(m[2][1]), m22(m[2][2]) {}
+    // The matrix times (x, y, z).
+    void Of(double x, double y, double z, double* ox, double* oy, double* oz) const {
+        *ox = m00 * x + m01 * y + m02 * z;
+        *oy = m10 * x + m11 * y + m12 * z;
+        *oz = m20 * x + m21 * y + m22 * z;
+    }
+};
+
+// The points of count vertices turned upright by up and, withCamera, about pivot by turn, added
+// to the box lo..hi (which they start when *any is false). One pass in registers, without a test
+// per point of whether the box has started.
+template <bool withCamera>
+void GrowBounds(const MeshVertex* vertices, int32_t count, const double up[3][3],
+                const double turn[3][3], const double pivot[3], bool* any, double lo[3],
+                double hi[3]) {
+    const Turn   a(up), b(turn);
+    const double cx = pivot[0], cy = pivot[1], cz = pivot[2];
+    auto         point = [&](const MeshVertex& vertex, double* x, double* y, double* z) {
+        a.Of(vertex.x, vertex.y, vertex.z, x, y, z);
+        if (withCamera)
+            b.Of(*x - cx, *y - cy, *z - cz, x, y, z);
+    };
+    int32_t v = 0;
+    double  lx, ly, lz, hx, hy, hz;
+    if (*any) {
+        lx = lo[0], ly = lo[1], lz = lo[2], hx = hi[0], hy = hi[1], hz = hi[2];
+    } else if (count > 0) {
+        point(vertices[0], &lx, &ly, &lz);
+        hx = lx, hy = ly, hz = lz;
+        *any = true;
+        v = 1;
+    } else {
+        return;
+    }
+    for (; v < count; ++v) {
+        double x, y, z;
+        point(vertices[v], &x, &y, &z);
+        lx = Smaller(lx, x), ly = Smaller(ly, y), lz = Smaller(lz, z);
+        hx = Larger(hx, x), hy = Larger(hy, y), hz = Larger(hz, z);
+    }
+    lo[0] = lx, lo[1] = ly, lo[2] = lz, hi[0] = hx, hi[1] = hy, hi[2] = hz;
 }
 
 } // namespace
@@ -243,21 +287,10 @@ bool CViewerApplication::SceneBounds(bool withCamera, double lo[3], double hi[3]
     bool any = false;
     for (int32_t i = 0; i < scene->meshCount; ++i) {
         const CMesh& mesh = scene->meshes[i];
-        for (int32_t v = 0; v < mesh.vertexCount; ++v) {
-            const MeshVertex& vertex = mesh.vertices[v];
-            double            p[3] = {vertex.x, vertex.y, vertex.z}, q[3];
-            Apply(up, p, q);
-            if (withCamera) {
-                for (int k = 0; k < 3; ++k)
-                    p[k] = q[k] - pivot[k];
-                Apply(turn, p, q);
-            }
-            for (int k = 0; k < 3; ++k) {
-                lo[k] = any ? Smaller(lo[k], q[k]) : q[k];
-                hi[k] = any ? Larger(hi[k], q[k]) : q[k];
-            }
-            any = true;
-        }
+        if (withCamera)
+            GrowBounds<true>(mesh.vertices, mesh.vertexCount, up, turn, pivot, &any, lo, hi);
+        else
+            GrowBounds<false>(mesh.vertices, mesh.vertexCount, up, turn, pivot, &any, lo, hi);
     }
     return any;
 }

@@ -990,4 +990,32 @@ TEST(Convert, JoiningKeepsVerticesThatBonesTellApart) {
     EXPECT_EQ(bone->mWeights[1].mVertexId, 4u);
 }
 
+// A mesh with normals (each vertex looked up in the table, its slot asked for ahead) larger than
+// the look-ahead: the second half repeats the first, and the repeats whose normal differs stay.
+TEST(Convert, JoiningFindsEveryRepeatOfALargeMeshWithNormals) {
+    const unsigned          half = 60, count = 2 * half;
+    std::vector<aiVector3D> positions;
+    std::vector<unsigned>   indices;
+    for (unsigned v = 0; v < count; ++v) {
+        unsigned k = v % half;
+        positions.push_back({float(k), float(k * k % 7), 0.0f});
+        indices.push_back(v);
+    }
+    aiScene input;
+    MemoryScene(&input, positions, indices);
+    aiMesh* mesh = input.mMeshes[0];
+    mesh->mNormals = new aiVector3D[count];
+    for (unsigned v = 0; v < count; ++v)
+        mesh->mNormals[v] = v >= half && v % 5 == 0 ? aiVector3D(0, 1, 0) : aiVector3D(0, 0, 1);
+    FinishMeshes(&input);
+    ASSERT_EQ(mesh->mNumVertices, half + half / 5);
+    for (unsigned v = 0; v < count; ++v) {
+        unsigned expected = v < half || v % 5 != 0 ? v % half : half + (v - half) / 5;
+        unsigned got = mesh->mFaces[v / 3].mIndices[v % 3];
+        EXPECT_EQ(got, expected) << "corner " << v;
+        ASSERT_LT(got, mesh->mNumVertices);
+        EXPECT_EQ(mesh->mVertices[got], positions[v]) << "corner " << v;
+    }
+}
+
 } // namespace

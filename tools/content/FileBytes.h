@@ -9,6 +9,16 @@
 #include <string>
 #include <vector>
 
+// Whether the host holds numbers in memory as the files do (little-endian), so that arrays are
+// copied whole.
+constexpr bool LittleEndianHost() {
+#if defined(__BYTE_ORDER__) && defined(__ORDER_LITTLE_ENDIAN__)
+    return __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+#else
+    return false;
+#endif
+}
+
 // Appends little-endian fields whatever the host's byte order. A string longer than a length byte
 // can count marks the output as failed (Failed() turns true) and writes nothing for it. A
 // counting ByteOut stores nothing and only adds up Size(), so that a writer can lay its records
@@ -38,17 +48,29 @@ public:
         U32(word);
     }
     void F32s(const float* values, size_t count) {
-        if (uint8_t* at = Room(count * 4))
+        if (uint8_t* at = Room(count * 4)) {
+            if (LittleEndianHost()) {
+                if (count > 0) // an empty array's data may be null
+                    std::memcpy(at, values, count * 4);
+                return;
+            }
             for (size_t i = 0; i < count; ++i, at += 4) {
                 uint32_t word;
                 std::memcpy(&word, &values[i], 4);
                 Store(at, word);
             }
+        }
     }
     void I32s(const int32_t* values, size_t count) {
-        if (uint8_t* at = Room(count * 4))
+        if (uint8_t* at = Room(count * 4)) {
+            if (LittleEndianHost()) {
+                if (count > 0) // an empty array's data may be null
+                    std::memcpy(at, values, count * 4);
+                return;
+            }
             for (size_t i = 0; i < count; ++i, at += 4)
                 Store(at, static_cast<uint32_t>(values[i]));
+        }
     }
     void Text(const std::string& text); // length byte, then the characters without a zero
     void Raw(const void* data, size_t size);

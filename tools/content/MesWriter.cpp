@@ -3,6 +3,7 @@
 
 #include "tools/content/FileBytes.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace {
@@ -54,9 +55,17 @@ bool Mesh(ByteOut& out, const MesMesh& mesh, std::string* problem) {
     out.Text(mesh.name);
     if (!Count(out, mesh.vertices.size(), "mesh \"" + mesh.name + "\"", problem))
         return false;
-    for (const MeshVertex& v : mesh.vertices) {
-        const float fields[8] = {v.s, v.t, v.nx, v.ny, v.nz, v.x, v.y, v.z};
-        out.F32s(fields, 8);
+    // A vertex is its eight fields in file order without padding, so on a little-endian host
+    // the array is the records as they are written.
+    static_assert(sizeof(MeshVertex) == 32 && offsetof(MeshVertex, z) == 28, "eight floats");
+    if (LittleEndianHost()) {
+        if (!mesh.vertices.empty())
+            out.Raw(mesh.vertices.data(), mesh.vertices.size() * sizeof(MeshVertex));
+    } else {
+        for (const MeshVertex& v : mesh.vertices) {
+            const float fields[8] = {v.s, v.t, v.nx, v.ny, v.nz, v.x, v.y, v.z};
+            out.F32s(fields, 8);
+        }
     }
     out.I32s(mesh.vertexNodes.data(), mesh.vertexNodes.size());
     if (!Count(out, mesh.faceGroups.size(), "mesh \"" + mesh.name + "\"", problem))

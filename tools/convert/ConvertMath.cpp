@@ -151,18 +151,32 @@ Vector3 AffinePoint(const Affine& a, const Vector3& p) {
     return {static_cast<float>(out[0]), static_cast<float>(out[1]), static_cast<float>(out[2])};
 }
 
-Vector3 AffineNormal(const Affine& a, const Vector3& n) {
+NormalTransform AffineNormalTransform(const Affine& a) {
     // Column c of the cofactor matrix is the cross product of the other two columns of A; the
     // cofactor matrix applied to n is the sum of those columns weighted by n.
-    Column c0 = Cross(Get(a, 1), Get(a, 2)), c1 = Cross(Get(a, 2), Get(a, 0)),
-           c2 = Cross(Get(a, 0), Get(a, 1));
-    Column v = {c0.x * n.x + c1.x * n.y + c2.x * n.z, c0.y * n.x + c1.y * n.y + c2.y * n.z,
-                c0.z * n.x + c1.z * n.y + c2.z * n.z};
-    if (AffineDeterminant(a) < 0.0)
+    Column          c[3] = {Cross(Get(a, 1), Get(a, 2)), Cross(Get(a, 2), Get(a, 0)),
+                            Cross(Get(a, 0), Get(a, 1))};
+    NormalTransform t;
+    for (int i = 0; i < 3; ++i)
+        t.columns[i][0] = c[i].x, t.columns[i][1] = c[i].y, t.columns[i][2] = c[i].z;
+    t.mirrors = AffineDeterminant(a) < 0.0;
+    return t;
+}
+
+Vector3 TransformNormal(const NormalTransform& t, const Vector3& n) {
+    const double(*c)[3] = t.columns;
+    Column v = {c[0][0] * n.x + c[1][0] * n.y + c[2][0] * n.z,
+                c[0][1] * n.x + c[1][1] * n.y + c[2][1] * n.z,
+                c[0][2] * n.x + c[1][2] * n.y + c[2][2] * n.z};
+    if (t.mirrors)
         v = {-v.x, -v.y, -v.z};
     if (!Normalize(&v))
         return {0, 0, 0};
     return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+}
+
+Vector3 AffineNormal(const Affine& a, const Vector3& n) {
+    return TransformNormal(AffineNormalTransform(a), n);
 }
 
 Quaternion QuaternionNear(const Quaternion& q, const Quaternion& previous) {

@@ -35,6 +35,15 @@ Vector3 AffinePoint(const Affine& a, const Vector3& p); // A p + t
 // zero.
 Vector3 AffineNormal(const Affine& a, const Vector3& n);
 
+// AffineNormal split in two, for many normals under one transform: the cofactors and whether A
+// mirrors, worked out once, then applied to each normal with the same result as AffineNormal.
+struct NormalTransform {
+    double columns[3][3]; // the cofactor matrix's columns
+    bool   mirrors;       // the determinant is negative
+};
+NormalTransform AffineNormalTransform(const Affine& a);
+Vector3         TransformNormal(const NormalTransform& t, const Vector3& n);
+
 // Whether every number is finite.
 bool AffineFinite(const Affine& a);
 bool PoseFinite(const PoseKey& pose);

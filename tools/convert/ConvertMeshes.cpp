@@ -4,6 +4,7 @@
 
 #include <assimp/scene.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -40,16 +41,23 @@ bool Same(const aiColor4D& a, const aiColor4D& b) {
 }
 
 // An open-addressed table of vertex indices, each beside 32 bits of its hash; it doubles when
-// half full, so its size follows the distinct vertices held.
+// half full, so its size follows the distinct vertices held. Sized for an expected count, it does
+// not grow until that many are held.
 class IndexTable {
 public:
-    IndexTable() : slots(1024), mask(1023) {}
+    explicit IndexTable(size_t expected = 0) {
+        size_t size = 1024;
+        while (size < 2 * expected)
+            size *= 2;
+        slots.resize(size);
+        mask = size - 1;
+    }
+    // Where a Find of hash starts looking, to be asked of the processor ahead of that Find:
+    // lookups in a table larger than the caches each wait for memory otherwise.
+    const void* Start(uint64_t hash) const { return &slots[Scramble(hash) & mask]; }
     // The index already held under hash that same() accepts, or v, newly held.
     template <typename SameAs> uint32_t Find(uint64_t hash, uint32_t v, SameAs same) {
-        hash ^= hash >> 33;
-        hash *= 0xff51afd7ed558ccdull;
-        hash ^= hash >> 33;
-        uint32_t tag = uint32_t(hash);
+        uint32_t tag = Scramble(hash);
         for (size_t at = tag & mask;; at = (at + 1) & mask) {
             Slot& slot = slots[at];
             if (slot.index == empty) {
@@ -68,6 +76,12 @@ private:
     struct Slot {
         uint32_t tag = 0, index = empty;
     };
+    static uint32_t Scramble(uint64_t hash) {
+        hash ^= hash >> 33;
+        hash *= 0xff51afd7ed558ccdull;
+        hash ^= hash >> 33;
+        return uint32_t(hash);
+    }
     void Grow() {
         std::vector<Slot> old(slots.size() * 2);
         old.swap(slots);
@@ -86,6 +100,43 @@ private:
     size_t            held = 0;
 };
 
+// The table size to expect for a mesh's distinct vertices: every vertex when its triangles share
+// them, half when each corner has its own (then most are repeats).
+size_t ExpectedDistinct(const aiMesh& mesh) {
+    return std::min<size_t>(mesh.mNumVertices, 3 * size_t(mesh.mNumFaces) / 2);
+}
+
+// The hashes of vertices 0, 1, 2, ... in turn, each computed a few vertices ahead of its lookup
+// so that the table's slot for it is asked for in time.
+template <typename HashOf> class HashesAhead {
+public:
+    HashesAhead(const IndexTable& table, uint32_t count, HashOf hashOf)
+        : table(table), count(count), hashOf(hashOf) {
+        for (uint32_t v = 0; v < count && v < ahead; ++v)
+            Ask(v);
+    }
+    // The hash of v, the vertex after the one asked for before.
+    uint64_t Take(uint32_t v) {
+        uint64_t hash = hashes[v % ahead];
+        if (v + ahead < count)
+            Ask(v + ahead);
+        return hash;
+    }
+
+private:
+    static constexpr uint32_t ahead = 16;
+    void                      Ask(uint32_t v) {
+                             hashes[v % ahead] = hashOf(v);
+                             // In the caller's own body: a function that only prefetches counts as doing nothing,
+                             // and the compiler drops calls to it.
+                             __builtin_prefetch(table.Start(hashes[v % ahead]));
+    }
+    const IndexTable& table;
+    uint32_t          count;
+    HashOf            hashOf;
+    uint64_t          hashes[ahead];
+};
+
 bool Triangle(const aiMesh& mesh, const aiFace& face) {
     return face.mNumIndices == 3 && face.mIndices[0] < mesh.mNumVertices &&
            face.mIndices[1] < mesh.mNumVertices && face.mIndices[2] < mesh.mNumVertices;
@@ -97,11 +148,14 @@ bool Triangle(const aiMesh& mesh, const aiFace& face) {
 std::vector<uint32_t> SmoothNormals(aiMesh* mesh) {
     unsigned              count = mesh->mNumVertices;
     std::vector<uint32_t> position(count);
-    IndexTable            table;
+    IndexTable            table(ExpectedDistinct(*mesh));
+    HashesAhead           hashes(table, count, [mesh](uint32_t v) {
+        return Mix(0xcbf29ce484222325ull, mesh->mVertices[v]);
+    });
     for (uint32_t v = 0; v < count; ++v) {
         const aiVector3D& p = mesh->mVertices[v];
-        position[v] = table.Find(Mix(0xcbf29ce484222325ull, p), v,
-                                 [&](uint32_t o) { return Same(mesh->mVertices[o], p); });
+        position[v] =
+            table.Find(hashes.Take(v), v, [&](uint32_t o) { return Same(mesh->mVertices[o], p); });
     }
     std::unique_ptr<aiVector3D[]> normals(new aiVector3D[count]); // zero
     for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
@@ -210,19 +264,27 @@ void JoinVertices(aiMesh* mesh, const std::vector<uint32_t>& position) {
         return mesh->mNumBones == 0 || weights.Same(a, b);
     };
     std::vector<uint32_t> remap(count), keep;
-    {
+    keep.reserve(count);
+    auto place = [&](uint32_t v, uint32_t first) {
+        if (first == v) {
+            remap[v] = uint32_t(keep.size());
+            keep.push_back(v);
+        } else {
+            remap[v] = remap[first];
+        }
+    };
+    if (position.empty()) {
+        // Every vertex is looked up, so each one's slot is asked for ahead.
+        IndexTable  table(ExpectedDistinct(*mesh));
+        HashesAhead hashes(table, count, hashOf);
+        for (uint32_t v = 0; v < count; ++v)
+            place(v, table.Find(hashes.Take(v), v, [&](uint32_t o) { return same(o, v); }));
+    } else {
         IndexTable table;
         for (uint32_t v = 0; v < count; ++v) {
-            bool     byPosition = !position.empty() && (position[v] == v || same(position[v], v));
-            uint32_t first = byPosition
-                                 ? position[v]
-                                 : table.Find(hashOf(v), v, [&](uint32_t o) { return same(o, v); });
-            if (first == v) {
-                remap[v] = uint32_t(keep.size());
-                keep.push_back(v);
-            } else {
-                remap[v] = remap[first];
-            }
+            bool byPosition = position[v] == v || same(position[v], v);
+            place(v, byPosition ? position[v]
+                                : table.Find(hashOf(v), v, [&](uint32_t o) { return same(o, v); }));
         }
     }
     if (keep.size() == count)

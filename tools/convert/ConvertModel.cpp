@@ -94,6 +94,15 @@ std::unique_ptr<aiScene> Import(Assimp::Importer& importer, const std::string& i
     return nullptr;
 }
 
+// Frees the input's meshes once the scene is built from them: on a large model they are most of
+// the input's memory, which the files laid out next can then reuse.
+void FreeMeshes(aiScene* input) {
+    for (unsigned m = 0; m < input->mNumMeshes; ++m) {
+        delete input->mMeshes[m];
+        input->mMeshes[m] = nullptr;
+    }
+}
+
 // The folder that the model's own file names are relative to.
 std::string ModelFolder(const std::string& input) {
     std::string folder = std::filesystem::path(input).parent_path().string();
@@ -209,6 +218,7 @@ bool ConvertModel(const ConvertRequest& request, ConvertResult* result, std::str
         *problem = request.input + ": " + why;
         return false;
     }
+    FreeMeshes(input.get());
     result->animationCount = input->mNumAnimations;
     result->animated = input->mNumAnimations > 0;
     if (result->animated) {

@@ -253,9 +253,10 @@ private:
 // Where the vertices of one input mesh go: per vertex, the node it follows and the transform
 // from the mesh's coordinates into that node's frame.
 struct Placement {
-    std::vector<int32_t> nodes;
-    std::vector<Affine>  transforms; // one per distinct binding, indexed by binding
-    std::vector<int32_t> binding;    // per vertex, an index into transforms
+    std::vector<int32_t>         nodes;
+    std::vector<Affine>          transforms; // one per distinct binding, indexed by binding
+    std::vector<NormalTransform> normals;    // the same transforms, as normals take them
+    std::vector<int32_t>         binding;    // per vertex, an index into transforms
 };
 
 // Each vertex follows the bone that weighs most on it, in the bone's frame at the bind pose;
@@ -266,6 +267,10 @@ Placement Place(const aiMesh& mesh, int32_t holder, const std::map<const aiNode*
     place.nodes.push_back(holder);
     place.transforms.push_back(out->nodes[holder].residual);
     place.binding.assign(mesh.mNumVertices, 0);
+    if (mesh.mNumBones == 0) { // every vertex follows the holder
+        place.normals.push_back(AffineNormalTransform(place.transforms[0]));
+        return place;
+    }
     std::vector<float> best(mesh.mNumVertices, 0.0f);
     std::vector<int>   significant(mesh.mNumVertices, 0);
     for (unsigned b = 0; b < mesh.mNumBones; ++b) {
@@ -293,6 +298,8 @@ Placement Place(const aiMesh& mesh, int32_t holder, const std::map<const aiNode*
         out->skinnedVertices += place.binding[v] != 0;
         out->multiWeightVertices += significant[v] > 1;
     }
+    for (const Affine& transform : place.transforms)
+        place.normals.push_back(AffineNormalTransform(transform));
     return place;
 }
 
@@ -349,43 +356,72 @@ std::string NonFinite(const aiMesh& mesh, const Placement& place, bool plain, un
     return "";
 }
 
-// Where each vertex of the input mesh goes in target (offset by its vertices so far), or -1 for a
-// vertex dropped because it holds a non-finite number and no triangle uses it; each drop is
-// noted. first counts the node's input vertices before this mesh, so that vertices are named
-// as they come in. False, with the problem naming the mesh and the vertex, when a triangle uses
-// such a vertex.
-bool Slots(const aiMesh& mesh, const Placement& place, bool plain, const std::string& meshName,
-           size_t first, size_t base, std::vector<int32_t>* slot, ConvertedScene* out,
-           std::string* problem) {
-    std::vector<bool> used(mesh.mNumVertices, false);
-    for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
-        if (UsableFace(mesh, mesh.mFaces[f])) {
-            for (unsigned i = 0; i < 3; ++i)
-                used[mesh.mFaces[f].mIndices[i]] = true;
-        }
-    }
+// Each usable vertex of the input mesh into target, and where each goes (offset by target's
+// vertices so far), or -1 for a vertex dropped because it holds a non-finite number and no
+// triangle uses it; each drop is noted. first counts the node's input vertices before this mesh,
+// so that vertices are named as they come in. False, with the problem naming the mesh and the
+// vertex, when a triangle uses such a vertex. With a plain texture every vertex takes the middle
+// of its one texel: the engine clamps texture coordinates to the edge, where filtering would blend
+// the texel with the border.
+bool AddVertices(const aiMesh& mesh, const Placement& place, bool plain,
+                 const std::string& meshName, size_t first, std::vector<int32_t>* slot,
+                 MesMesh* target, ConvertedScene* out, std::string* problem) {
     slot->assign(mesh.mNumVertices, -1);
-    std::string worst;
-    int         worstKind = 3;
-    size_t      refused = 0, next = base;
+    std::vector<bool> used; // which vertices a triangle uses; made at the first non-finite one
+    std::string       worst;
+    int               worstKind = 3;
+    size_t            refused = 0, next = target->vertices.size();
+    const aiVector3D* uv = plain ? nullptr : mesh.mTextureCoords[0];
     for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
-        int         kind = 0;
-        std::string what = NonFinite(mesh, place, plain, v, &kind);
-        if (what.empty()) {
-            (*slot)[v] = static_cast<int32_t>(next++);
+        const aiVector3D& q = mesh.mVertices[v];
+        int32_t           binding = place.binding[v];
+        Vector3           p = AffinePoint(place.transforms[binding], {q.x, q.y, q.z});
+        bool              finite = Finite(q.x, q.y, q.z) && Finite(p.x, p.y, p.z) &&
+                      (!mesh.mNormals ||
+                       Finite(mesh.mNormals[v].x, mesh.mNormals[v].y, mesh.mNormals[v].z)) &&
+                      (!uv || Finite(uv[v].x, uv[v].y, 0.0f));
+        if (!finite) {
+            if (used.empty()) {
+                used.assign(mesh.mNumVertices, false);
+                for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+                    if (UsableFace(mesh, mesh.mFaces[f])) {
+                        for (unsigned i = 0; i < 3; ++i)
+                            used[mesh.mFaces[f].mIndices[i]] = true;
+                    }
+                }
+            }
+            int         kind = 0;
+            std::string what = NonFinite(mesh, place, plain, v, &kind);
+            std::string name = "mesh \"" + meshName + "\" vertex " + std::to_string(first + v);
+            if (!used[v]) {
+                out->notes.push_back(name + ": dropped: its " + what +
+                                     " is not finite and no triangle uses it");
+                ++out->droppedVertices;
+            } else {
+                ++refused;
+                if (kind < worstKind)
+                    worst = name + " has a non-finite " + what + " and a triangle uses it";
+                worstKind = std::min(worstKind, kind);
+            }
             continue;
         }
-        std::string name = "mesh \"" + meshName + "\" vertex " + std::to_string(first + v);
-        if (!used[v]) {
-            out->notes.push_back(name + ": dropped: its " + what +
-                                 " is not finite and no triangle uses it");
-            ++out->droppedVertices;
-        } else {
-            ++refused;
-            if (kind < worstKind)
-                worst = name + " has a non-finite " + what + " and a triangle uses it";
-            worstKind = std::min(worstKind, kind);
-        }
+        (*slot)[v] = static_cast<int32_t>(next++);
+        if (refused > 0)
+            continue; // the conversion fails; only the count of such vertices is still wanted
+        int32_t node = place.nodes[binding];
+        Vector3 n = {0, 0, 0};
+        if (mesh.mNormals)
+            n = TransformNormal(place.normals[binding],
+                                {mesh.mNormals[v].x, mesh.mNormals[v].y, mesh.mNormals[v].z});
+        float s = 0, t = 0;
+        if (plain)
+            s = t = 0.5f;
+        else if (uv)
+            s = uv[v].x, t = uv[v].y;
+        target->vertices.push_back(MeshVertex{s, t, n.x, n.y, n.z, p.x, p.y, p.z});
+        target->vertexNodes.push_back(node);
+        out->nodes[node].hasVertices = true;
+        Grow(AffinePoint(out->nodes[node].frame, p), out->vertexCount++ == 0, out);
     }
     if (refused == 0)
         return true;
@@ -393,33 +429,6 @@ bool Slots(const aiMesh& mesh, const Placement& place, bool plain, const std::st
     if (refused > 1)
         *problem += " (" + std::to_string(refused) + " such vertices in this mesh)";
     return false;
-}
-
-// With a plain texture every vertex takes the middle of its one texel: the engine clamps texture
-// coordinates to the edge, where filtering would blend the texel with the border.
-void AddVertices(const aiMesh& mesh, const Placement& place, bool plain,
-                 const std::vector<int32_t>& slot, MesMesh* target, ConvertedScene* out) {
-    for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
-        if (slot[v] < 0)
-            continue;
-        const Affine& transform = place.transforms[place.binding[v]];
-        int32_t       node = place.nodes[place.binding[v]];
-        Vector3       p =
-            AffinePoint(transform, {mesh.mVertices[v].x, mesh.mVertices[v].y, mesh.mVertices[v].z});
-        Vector3 n = {0, 0, 0};
-        if (mesh.mNormals)
-            n = AffineNormal(transform,
-                             {mesh.mNormals[v].x, mesh.mNormals[v].y, mesh.mNormals[v].z});
-        float s = 0, t = 0;
-        if (plain)
-            s = t = 0.5f;
-        else if (mesh.mTextureCoords[0])
-            s = mesh.mTextureCoords[0][v].x, t = mesh.mTextureCoords[0][v].y;
-        target->vertices.push_back(MeshVertex{s, t, n.x, n.y, n.z, p.x, p.y, p.z});
-        target->vertexNodes.push_back(node);
-        out->nodes[node].hasVertices = true;
-        Grow(AffinePoint(out->nodes[node].frame, p), out->vertexCount++ == 0, out);
-    }
 }
 
 // True when the triangle a, b, c turns counter-clockwise about all three of its vertex normals,
@@ -515,15 +524,14 @@ bool AddMesh(const aiScene& input, int32_t holder, const std::map<const aiNode*,
             group = target.faceGroups.insert(target.faceGroups.end(), MesFaceGroup{material, {{}}});
         Placement            place = Place(mesh, holder, index, *input.mRootNode, out);
         std::vector<int32_t> slot;
-        if (!Slots(mesh, place, plain, target.name, inputVertices, target.vertices.size(), &slot,
-                   out, problem))
+        if (!AddVertices(mesh, place, plain, target.name, inputVertices, &slot, &target, out,
+                         problem))
             return false;
         inputVertices += mesh.mNumVertices;
         std::vector<int32_t>& face = group->faces[0];
         size_t                need = face.size() + 3 * size_t(mesh.mNumFaces);
         if (need > face.capacity()) // doubling at least, so that many small meshes copy little
             face.reserve(std::max(need, 2 * face.capacity()));
-        AddVertices(mesh, place, plain, slot, &target, out);
         AddTriangles(mesh, place, target, slot, &face, turned, out);
     }
     if (!target.vertices.empty())

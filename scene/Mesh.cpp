@@ -104,16 +104,12 @@ bool CMesh::Load(CFileStream* stream) {
     restPositions = new (std::nothrow) Vector3[vertexCount];
     if (!restPositions)
         return false;
-    restNormals = new (std::nothrow) Vector3[vertexCount];
-    if (!restNormals)
-        return false;
     // When no vertex leaves 0..1, no group's texture repeats. A NaN is never outside, as in
     // OutsideUnitSquare: the minimum and maximum keep their value against it.
     float least = 0.0f, most = 1.0f;
     for (int32_t i = 0; i < vertexCount; ++i) {
         const MeshVertex& v = vertices[i];
         restPositions[i] = Vector3{v.x, v.y, v.z};
-        restNormals[i] = Vector3{v.nx, v.ny, v.nz};
         least = std::min(std::min(least, v.s), v.t);
         most = std::max(std::max(most, v.s), v.t);
     }
@@ -178,6 +174,13 @@ void CMesh::DeformWithNormals() {
 }
 
 void CMesh::SetTurnNormals(bool turn) {
+    // Until normals are first turned, the vertices hold them as loaded: the rest copy is made then,
+    // once the vertices were read whole (restPositions is made right after them).
+    if (turn && !restNormals && restPositions) {
+        restNormals = new (std::nothrow) Vector3[vertexCount];
+        for (int32_t i = 0; restNormals && i < vertexCount; ++i)
+            restNormals[i] = Vector3{vertices[i].nx, vertices[i].ny, vertices[i].nz};
+    }
     if (!turn && turnNormals && restNormals) {
         for (int32_t i = 0; i < vertexCount; ++i) {
             vertices[i].nx = restNormals[i].x;

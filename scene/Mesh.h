@@ -40,7 +40,7 @@ public:
     void SetTurnNormals(bool turn);
 
     Vector3*    restPositions; // owned: vertexCount positions as loaded, in node coordinates
-    Vector3*    restNormals;   // owned: vertexCount normals as loaded, in node coordinates
+    Vector3*    restNormals;   // owned: vertexCount normals as loaded, made when first turned
     int32_t     vertexCount;
     MeshVertex* vertices;    // owned: vertexCount vertices; positions rewritten by Deform
     int32_t*    vertexNodes; // owned: vertexCount node indices

@@ -23,7 +23,10 @@ int LineAndExit(void*) {
     return 3;
 }
 
+// The default action, so that the child dies by the signal in sanitized builds too (their handler
+// would print a report and exit).
 int Crash(void*) {
+    std::signal(SIGSEGV, SIG_DFL);
     std::raise(SIGSEGV);
     return 0;
 }

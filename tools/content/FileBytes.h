@@ -47,31 +47,8 @@ public:
         std::memcpy(&word, &value, 4);
         U32(word);
     }
-    void F32s(const float* values, size_t count) {
-        if (uint8_t* at = Room(count * 4)) {
-            if (LittleEndianHost()) {
-                if (count > 0) // an empty array's data may be null
-                    std::memcpy(at, values, count * 4);
-                return;
-            }
-            for (size_t i = 0; i < count; ++i, at += 4) {
-                uint32_t word;
-                std::memcpy(&word, &values[i], 4);
-                Store(at, word);
-            }
-        }
-    }
-    void I32s(const int32_t* values, size_t count) {
-        if (uint8_t* at = Room(count * 4)) {
-            if (LittleEndianHost()) {
-                if (count > 0) // an empty array's data may be null
-                    std::memcpy(at, values, count * 4);
-                return;
-            }
-            for (size_t i = 0; i < count; ++i, at += 4)
-                Store(at, static_cast<uint32_t>(values[i]));
-        }
-    }
+    void F32s(const float* values, size_t count) { Words(values, count); }
+    void I32s(const int32_t* values, size_t count) { Words(values, count); }
     void Text(const std::string& text); // length byte, then the characters without a zero
     void Raw(const void* data, size_t size);
 
@@ -94,6 +71,23 @@ private:
     static void Store(uint8_t* at, uint32_t value) {
         at[0] = uint8_t(value), at[1] = uint8_t(value >> 8), at[2] = uint8_t(value >> 16);
         at[3] = uint8_t(value >> 24);
+    }
+    // Four-byte values (floats, integers) little-endian; copied whole on a little-endian host.
+    template <typename Word> void Words(const Word* values, size_t count) {
+        static_assert(sizeof(Word) == 4, "four-byte values only");
+        uint8_t* at = Room(count * 4);
+        if (!at)
+            return;
+        if (LittleEndianHost()) {
+            if (count > 0) // an empty array's data may be null
+                std::memcpy(at, values, count * 4);
+            return;
+        }
+        for (size_t i = 0; i < count; ++i, at += 4) {
+            uint32_t word;
+            std::memcpy(&word, &values[i], 4);
+            Store(at, word);
+        }
     }
     // Where the next size bytes go, or null for a counting ByteOut.
     uint8_t* Room(size_t size) {

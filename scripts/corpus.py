@@ -15,11 +15,11 @@ Exit 1 when the share is below the target (default 97) or a model that converts 
 import argparse
 import concurrent.futures
 import os
-import struct
 import subprocess
 import sys
 import tempfile
-import zlib
+
+import pngread
 
 WIDTH, HEIGHT = 400, 300
 GRADIENT_TOP = (0.62, 0.67, 0.74)  # as in viewer/ViewerApplication.cpp
@@ -32,41 +32,9 @@ SKIPPED = {"png", "jpg", "jpeg", "bmp", "tga", "dds", "gif", "bin", "txt", "mtl"
 
 def read_png(path):
     """(width, height, rows of RGB bytes) of an 8-bit RGB PNG as the viewer writes them."""
-    with open(path, "rb") as f:
-        data = f.read()
-    pos, chunks, width = 8, b"", 0
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            if depth != 8 or colour != 2:
-                raise ValueError(f"{path}: not 8-bit RGB")
-        elif kind == b"IDAT":
-            chunks += body
-        pos += 12 + length
-    raw = zlib.decompress(chunks)
-    stride = width * 3
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for x in range(stride):
-            a = line[x - 3] if x >= 3 else 0
-            b = previous[x]
-            c = previous[x - 3] if x >= 3 else 0
-            if kind == 1:
-                line[x] = (line[x] + a) & 255
-            elif kind == 2:
-                line[x] = (line[x] + b) & 255
-            elif kind == 3:
-                line[x] = (line[x] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(line)
-        previous = line
+    width, height, channels, rows = pngread.read_png(path)
+    if channels != 3:
+        raise ValueError(f"{path}: not 8-bit RGB")
     return width, height, rows
 
 

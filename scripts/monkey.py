@@ -21,12 +21,13 @@ import random
 import shutil
 import signal
 import socket
-import struct
 import subprocess
 import sys
 import threading
 import time
 import zlib
+
+import pngread
 
 MODELS = "/usr/share/assimp/models"
 TITLE = "^OpenGL 1\\.2 Example$"
@@ -120,54 +121,15 @@ def rss_kb(pid):
 def png_colours(path):
     """The number of distinct pixel values in an 8-bit RGB or RGBA PNG (up to 1000), or 0."""
     try:
-        with open(path, "rb") as f:
-            data = f.read()
-    except OSError:
+        width, height, channels, rows = pngread.read_png(path)
+    except (OSError, ValueError, zlib.error):
         return 0
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        return 0
-    at, idat, width, height, depth, kind = 8, b"", 0, 0, 0, 0
-    while at + 8 <= len(data):
-        length, tag = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if tag == b"IHDR":
-            width, height, depth, kind = struct.unpack(">IIBB", body[:10])
-        elif tag == b"IDAT":
-            idat += body
-        at += 12 + length
-    if depth != 8 or kind not in (2, 6):
-        return 0
-    channels = 3 if kind == 2 else 4
-    try:
-        raw = zlib.decompress(idat)
-    except zlib.error:
-        return 0
-    stride = width * channels
-    previous = bytearray(stride)
     colours = set()
-    for row in range(height):
-        line = raw[row * (stride + 1):(row + 1) * (stride + 1)]
-        kind_filter, line = line[0], bytearray(line[1:])
-        for x in range(stride):
-            a = line[x - channels] if x >= channels else 0
-            b = previous[x]
-            c = previous[x - channels] if x >= channels else 0
-            if kind_filter == 1:
-                line[x] = (line[x] + a) & 255
-            elif kind_filter == 2:
-                line[x] = (line[x] + b) & 255
-            elif kind_filter == 3:
-                line[x] = (line[x] + (a + b) // 2) & 255
-            elif kind_filter == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        previous = line
-        if row % 8 == 0:
-            for x in range(0, stride, channels * 4):
-                colours.add(bytes(line[x:x + 3]))
-            if len(colours) >= 1000:
-                break
+    for line in rows[::8]:
+        for x in range(0, width * channels, channels * 4):
+            colours.add(bytes(line[x:x + 3]))
+        if len(colours) >= 1000:
+            break
     return len(colours)
 
 

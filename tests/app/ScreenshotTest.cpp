@@ -1,6 +1,7 @@
 // WriteScreenshot: each format by extension decodes back to the frame (top row first, no alpha),
 // the file appears only when complete, and each failure says why.
 #include "app/Screenshot.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,16 +20,13 @@ namespace fs = std::filesystem;
 class ScreenshotTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vorn-shot-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        ASSERT_FALSE(folder.empty());
         // 16 x 8 RGBA, bottom row first: each pixel's colour follows its place; alpha is noise.
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)
                 for (uint8_t value : {uint8_t(x * 16), uint8_t(y * 32), uint8_t(200), uint8_t(7)})
                     frame.push_back(value);
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     std::vector<std::string> Entries() const {
         std::vector<std::string> names;
@@ -38,7 +36,8 @@ protected:
     }
 
     static constexpr int kWidth = 16, kHeight = 8;
-    std::string          folder;
+    TempFolder           temp{"vorn-shot"};
+    std::string          folder = temp.path;
     std::vector<uint8_t> frame;
 };
 

@@ -1,6 +1,7 @@
 // FileWatch on inotify: a watched file written in place or renamed into place is reported once;
 // reads, other files in the folder and cleared watches are not.
 #include "platform/FileWatch.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,28 +14,23 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using Paths = std::vector<std::string>;
 
 class FileWatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vorn-watch-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
+        ASSERT_FALSE(folder.empty());
         watch = FileWatchOpen();
         ASSERT_NE(watch, nullptr);
     }
-    void TearDown() override {
-        FileWatchClose(watch);
-        fs::remove_all(folder);
-    }
+    void        TearDown() override { FileWatchClose(watch); }
     std::string At(const char* name) const { return folder + "/" + name; }
     static void Write(const std::string& path, const char* text) {
         std::ofstream(path, std::ios::binary) << text;
     }
 
-    std::string folder;
+    TempFolder  temp{"vorn-watch"};
+    std::string folder = temp.path;
     FileWatch*  watch = nullptr;
 };
 

@@ -79,7 +79,13 @@ bool EnsureVideo() {
         driver = preferOffscreen || (!IsSet(x11) && !IsSet(wayland)) ? "offscreen"
                  : !IsSet(wayland)                                   ? "x11"
                                                                      : nullptr;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    // An empty SDL_VIDEODRIVER counts as unset, so the choice made here overrides it: SDL itself
+    // would read the empty text as "try every driver" and open the display for a run that only
+    // writes pictures.
+    if (driver)
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
+    else
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
         if (IsSet(asked) || !IsOffscreen(SDL_GetCurrentVideoDriver()) ||
             (driver && IsOffscreen(driver))) {

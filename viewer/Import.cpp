@@ -130,12 +130,17 @@ ChildLimits Limits() {
     return limits;
 }
 
+// The model file's size; 0 when it cannot be had.
+uint64_t FileSize(const std::string& model) {
+    std::error_code error;
+    uintmax_t       size = std::filesystem::file_size(model, error);
+    return error ? 0 : uint64_t(size);
+}
+
 // Room for the converted files: a few times the model's size, which the scene and its textures
 // seldom exceed.
 uint64_t RoomFor(const std::string& model) {
-    std::error_code error;
-    uintmax_t       size = std::filesystem::file_size(model, error);
-    return (error ? 0 : uint64_t(size) * 8) + (64u << 20);
+    return FileSize(model) * 8 + (64u << 20);
 }
 
 const char* const moduleFile = "vorn-convert.so";
@@ -246,6 +251,16 @@ bool ImportModel(const std::string& model, int32_t animationIndex, std::string* 
                  std::string* scene, std::string* animation, std::string* problem) {
     ChildResult result;
     if (early.outstanding && early.model == model && early.animationIndex == animationIndex) {
+        // While the child converts, the memory that loading the scene and drawing it the first
+        // time take is readied a slice at a time: about three times the model's size, which the
+        // scene and the driver's first frame use up.
+        for (uint64_t readied = 0, wanted = 3 * FileSize(model);
+             readied < wanted && !ChildProcessEnded(early.child);) {
+            uint64_t slice = ReadyLargeHeap(4u << 20);
+            if (slice == 0)
+                break;
+            readied += slice;
+        }
         WaitChildProcess(&early.child, early.limits, &result);
         early.outstanding = false;
         *folder = early.folder;

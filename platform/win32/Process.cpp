@@ -20,7 +20,15 @@ void WaitChildProcess(ChildProcess* child, const ChildLimits& limits, ChildResul
 
 void StopChildProcess(ChildProcess* child) {}
 
+bool ChildProcessEnded(const ChildProcess& child) {
+    return true;
+}
+
 void PrepareLargeHeap(uint64_t bytes) {}
+
+uint64_t ReadyLargeHeap(uint64_t bytes) {
+    return 0;
+}
 
 std::string ProgramPath() {
     return std::string();

@@ -10,6 +10,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -21,6 +23,33 @@ int Quiet(void*) {
 int LineAndExit(void*) {
     std::fputs("the reason\n", stderr);
     return 3;
+}
+
+int Hang(void*) {
+    for (;;)
+        pause();
+}
+
+// In a child, so that the heap's settings stay there: the room set aside is readied, what the
+// program holds keeps its bytes, and what it takes afterwards from the readied room is zero as
+// fresh memory is. The exit code names the first check that failed.
+int ReadyTheHeap(void*) {
+    PrepareLargeHeap(64u << 20);
+    char* held = static_cast<char*>(std::malloc(1u << 20));
+    std::memset(held, 0x5A, 1u << 20);
+    uint64_t readied = 0;
+    for (uint64_t slice; readied < (48u << 20) && (slice = ReadyLargeHeap(4u << 20)) > 0;)
+        readied += slice;
+    if (readied == 0)
+        return 0; // a system without the advice readies nothing, which is allowed
+    for (size_t i = 0; i < (1u << 20); ++i)
+        if (held[i] != 0x5A)
+            return 2;
+    const unsigned char* taken = static_cast<unsigned char*>(std::malloc(16u << 20));
+    for (size_t i = 0; i < (16u << 20); i += 512)
+        if (taken[i] != 0)
+            return 3;
+    return readied >= (4u << 20) ? 0 : 4;
 }
 
 // The default action, so that the child dies by the signal in sanitized builds too (their handler
@@ -81,6 +110,30 @@ TEST(ProcessTest, AProgramChildKeepsTheLineItWroteJustBeforeItEnded) {
 
     EXPECT_FALSE(RunChildProcess({}, ChildLimits(), &result));
     EXPECT_EQ(result.outcome, ChildNotStarted);
+}
+
+TEST(ProcessTest, AChildIsSeenToEndWithoutBeingCollected) {
+    ChildProcess child;
+    std::string  problem;
+    ASSERT_TRUE(StartChildFunction(Hang, nullptr, ChildLimits(), &child, &problem));
+    EXPECT_FALSE(ChildProcessEnded(child));
+    kill(child.id, SIGTERM);
+    siginfo_t ended;
+    waitid(P_PID, static_cast<id_t>(child.id), &ended, WEXITED | WNOWAIT);
+    EXPECT_TRUE(ChildProcessEnded(child));
+    ChildResult result;
+    WaitChildProcess(&child, ChildLimits(), &result);
+    EXPECT_EQ(result.outcome, ChildSignalled) << "the end is still there to collect";
+}
+
+TEST(ProcessTest, ReadyingTheHeapKeepsItsContents) {
+    ChildProcess child;
+    std::string  problem;
+    ASSERT_TRUE(StartChildFunction(ReadyTheHeap, nullptr, ChildLimits(), &child, &problem));
+    ChildResult result;
+    WaitChildProcess(&child, ChildLimits(), &result);
+    EXPECT_EQ(result.outcome, ChildExited);
+    EXPECT_EQ(result.code, 0) << "2: held bytes changed, 3: fresh memory not zero, 4: too little";
 }
 
 TEST(ProcessTest, AChildNoLongerWantedIsStopped) {

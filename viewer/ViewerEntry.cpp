@@ -55,11 +55,13 @@ void HandleInput(CViewerApplication& application, const MSG& msg) {
     }
 }
 
-// About what the first file takes in memory once loaded and drawn: several times its size on disk.
+// About what the first file takes in memory once loaded and drawn: several times its size on disk,
+// and what the driver takes for its first frames (Mesa's software rasterizer, a few tens of MB).
 uint64_t ExpectedHeap(const ViewerFile& file) {
+    const uint64_t  driverHeap = 32u << 20;
     std::error_code error;
     uintmax_t       size = std::filesystem::file_size(file.path, error);
-    return error ? 0 : uint64_t(size) * (file.model ? 8 : 4);
+    return (error ? 0 : uint64_t(size) * (file.model ? 8 : 4)) + driverHeap;
 }
 
 } // namespace

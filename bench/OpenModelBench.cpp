@@ -14,12 +14,14 @@ namespace {
 
 const std::vector<std::string> offscreen = {"SDL_VIDEODRIVER=offscreen"};
 
-// One round of both ways; false when a program failed.
+// One round of both ways; false when a program failed. Both draw the same picture: the model lit
+// and framed, seen from the front on the plain grey background (a model file otherwise opens on
+// a gradient from an angle, which costs the driver another first draw).
 bool Round(ProgramRun* direct, ProgramRun* convert, ProgramRun* load) {
     ScratchFolder scratch("vorn-bench-open"); // removed after the round
-    *direct =
-        RunProgram({VORN_DEMO_PATH, "--frames", "1", "--screenshot", "direct.png", VORN_MODEL},
-                   scratch.path, offscreen);
+    *direct = RunProgram({VORN_DEMO_PATH, "--bg", "51,51,51", "--view", "front", "--frames", "1",
+                          "--screenshot", "direct.png", VORN_MODEL},
+                         scratch.path, offscreen);
     *convert = RunProgram({VORN_TOOL_PATH, "convert", VORN_MODEL, "converted", "--name", "engine"},
                           scratch.path, offscreen);
     *load = RunProgram({VORN_DEMO_PATH, "--lit", "--fit", "--frames", "1", "--screenshot",

@@ -789,14 +789,6 @@ aiMesh* Document::BuildMesh(const Primitive& primitive, const std::string& name,
     if (corners % 3 != 0 || corners / 3 > 0x7fffffffu || cost > *budget)
         return nullptr;
     *budget -= cost;
-    std::vector<uint32_t> corner(corners);
-    for (uint64_t i = 0; i < corners; ++i) {
-        corner[i] = indices.start
-                        ? ReadIndex(indices.start + i * indices.stride, indices.componentType)
-                        : uint32_t(i);
-        if (corner[i] >= position.count)
-            return nullptr;
-    }
     std::unique_ptr<aiMesh> mesh(new aiMesh);
     mesh->mName = name;
     mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
@@ -825,13 +817,21 @@ aiMesh* Document::BuildMesh(const Primitive& primitive, const std::string& name,
                 aiVector3D(ReadFloat(at), 1.0f - (1.0f - ReadFloat(at + 4)), 0.0f);
         }
     }
-    mesh->mNumFaces = unsigned(corners / 3);
-    mesh->mFaces = new aiFace[mesh->mNumFaces];
-    for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+    // Indices are checked as the faces are made; a mesh given up part way is freed whole.
+    mesh->mFaces = new aiFace[corners / 3];
+    for (uint64_t f = 0; f < corners / 3; ++f) {
         aiFace& face = mesh->mFaces[f];
-        face.mNumIndices = 3;
         face.mIndices = new unsigned[3];
-        std::memcpy(face.mIndices, &corner[3 * size_t(f)], 3 * sizeof(unsigned));
+        face.mNumIndices = 3;
+        mesh->mNumFaces = unsigned(f + 1);
+        for (uint64_t i = 0; i < 3; ++i) {
+            uint64_t corner = 3 * f + i;
+            face.mIndices[i] = indices.start ? ReadIndex(indices.start + corner * indices.stride,
+                                                         indices.componentType)
+                                             : unsigned(corner);
+            if (face.mIndices[i] >= count)
+                return nullptr;
+        }
     }
     return mesh.release();
 }

@@ -144,10 +144,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* format = Format(data, size, &skip);
     if (!format)
         return -1; // not kept in the corpus
-    // As the converter does: an OBJ file goes to the reader of our own first.
+    // As the converter does: an OBJ file goes to a reader of our own first ...
     if (std::strcmp(format, "obj") == 0) {
         std::unique_ptr<aiScene> own = ReadPlainObj(reinterpret_cast<const char*>(data + skip),
                                                     size - skip, "model.obj", modelFolder);
+        if (own) {
+            Convert(*own);
+            return 0;
+        }
+    }
+    // ... and a binary glTF file to the other.
+    if (std::strcmp(format, "glb") == 0) {
+        std::unique_ptr<aiScene> own = ReadPlainGlb(data + skip, size - skip);
         if (own) {
             Convert(*own);
             return 0;

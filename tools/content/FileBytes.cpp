@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -125,6 +126,12 @@ bool ReadWholeFile(const char* path, std::vector<unsigned char>* bytes, std::str
     if (!file)
         return false;
     bytes->clear();
+    // Room for the whole file at once: grown by doubling, a large file would be copied into
+    // fresh memory several times over.
+    std::error_code error;
+    uintmax_t       size = std::filesystem::file_size(path, error);
+    if (!error && size < uintmax_t(PTRDIFF_MAX))
+        bytes->reserve(size_t(size));
     unsigned char chunk[65536];
     size_t        got;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)

@@ -36,6 +36,12 @@ void FinishMeshes(aiScene* scene);
 std::unique_ptr<aiScene> ReadPlainObj(const char* data, size_t size, const std::string& rootName,
                                       const std::string& folder);
 
+// A plain binary glTF file (one JSON chunk and one BIN chunk holding the only buffer; triangle
+// meshes of float positions, normals and texture coordinates; nodes with matrices or translation,
+// rotation and scale; materials of colours and factors only) read as the importer reads it and
+// finished (FinishMeshes). Null for a file that holds anything else: the importer reads those.
+std::unique_ptr<aiScene> ReadPlainGlb(const unsigned char* bytes, size_t size);
+
 // One input node, in output order: parents before children (a depth-first walk), so its index is
 // its index in the .MES and the .KNX.
 struct ConvertNode {

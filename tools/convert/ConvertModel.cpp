@@ -75,6 +75,15 @@ std::unique_ptr<aiScene> Import(Assimp::Importer& importer, const std::string& i
                 return scene;
         }
     }
+    if (extension == ".glb") {
+        std::vector<unsigned char> bytes;
+        std::string                why;
+        if (ReadWholeFile(input.c_str(), &bytes, &why)) {
+            std::unique_ptr<aiScene> scene = ReadPlainGlb(bytes.data(), bytes.size());
+            if (scene)
+                return scene;
+        }
+    }
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
                                 aiPrimitiveType_POINT | aiPrimitiveType_LINE);
     if (importer.ReadFile(input, ConvertImportFlags())) {

@@ -1,0 +1,270 @@
+// The converter's own binary glTF reader against the importer: each file it takes builds the same
+// .MES bytes (and texture names) as the importer's reading of it; every file beyond its subset,
+// and every file whose offsets, strides or counts do not fit, is handed back (null).
+#include "tools/content/FileBytes.h"
+#include "tools/content/MesWriter.h"
+#include "tools/convert/Convert.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/config.h>
+#include <assimp/scene.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The .MES bytes and the texture names of the scene built from input; empty when it builds none.
+std::string Built(const aiScene& input) {
+    ConvertedScene       scene;
+    std::string          why;
+    std::vector<uint8_t> bytes;
+    if (!BuildScene(input, "model", ".", &scene, &why) || !EncodeMes(scene.scene, &bytes, &why))
+        return "";
+    std::string text(bytes.begin(), bytes.end());
+    for (const ConvertTexture& texture : scene.textures)
+        text += "|" + texture.name + (texture.plain ? " plain" : " image");
+    return text;
+}
+
+std::string ByImporter(const std::string& bytes) {
+    Assimp::Importer importer;
+    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
+                                aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+    if (!importer.ReadFileFromMemory(bytes.data(), bytes.size(), ConvertImportFlags(), "glb"))
+        return "";
+    FinishMeshes(const_cast<aiScene*>(importer.GetScene()));
+    return Built(*importer.GetScene());
+}
+
+std::unique_ptr<aiScene> ByOwnReader(const std::string& bytes) {
+    return ReadPlainGlb(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+void Word(std::string* out, uint32_t w) {
+    for (int i = 0; i < 4; ++i)
+        *out += char(w >> 8 * i & 0xFF);
+}
+
+// A .glb file of the JSON text and the binary chunk, both padded to four bytes.
+std::string Glb(std::string json, std::string bin) {
+    while (json.size() % 4)
+        json += ' ';
+    while (bin.size() % 4)
+        bin += '\0';
+    std::string out;
+    Word(&out, 0x46546C67);
+    Word(&out, 2);
+    Word(&out, uint32_t(28 + json.size() + bin.size()));
+    Word(&out, uint32_t(json.size()));
+    Word(&out, 0x4E4F534A);
+    out += json;
+    Word(&out, uint32_t(bin.size()));
+    Word(&out, 0x004E4942);
+    return out + bin;
+}
+
+std::string Floats(std::initializer_list<float> values) {
+    std::string out;
+    for (float v : values)
+        out.append(reinterpret_cast<const char*>(&v), 4);
+    return out;
+}
+
+// Two triangles: positions (48 bytes), normals (48), texture coordinates (32) and six unsigned
+// short indices (12), in that order. Vertices 1 and 3 differ only in t, by less than the importer's
+// flip of t keeps, so they are joined into one.
+const std::string quad =
+    Floats({0, 0, 0, 1, 0, 0, 1, 1, 0, 1, 0, 0}) + Floats({0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}) +
+    Floats({0, 0, 1, 0, 0.3f, 0.9999999f, 1, 1e-9f}) +
+    std::string("\0\0\1\0\2\0\0\0\2\0\3\0", 12);
+
+// The document around the quad: views over its four parts, accessors 0 to 3 for them (and 4 for
+// the first three positions), and the
+// given meshes, nodes, materials and scenes (each a JSON member, or empty).
+std::string Document(const std::string& meshes, const std::string& nodes,
+                     const std::string& materials = "",
+                     const std::string& scenes = R"("scene":0,"scenes":[{"nodes":[0]}])",
+                     const std::string& extra = "") {
+    return R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":140}],"bufferViews":[)"
+           R"({"buffer":0,"byteLength":96,"byteStride":12},)"
+           R"({"buffer":0,"byteOffset":96,"byteLength":32},)"
+           R"({"buffer":0,"byteOffset":128,"byteLength":12}],"accessors":[)"
+           R"({"bufferView":0,"componentType":5126,"count":4,"type":"VEC3"},)"
+           R"({"bufferView":0,"byteOffset":48,"componentType":5126,"count":4,"type":"VEC3"},)"
+           R"({"bufferView":1,"componentType":5126,"count":4,"type":"VEC2"},)"
+           R"({"bufferView":2,"componentType":5123,"count":6,"type":"SCALAR"},)"
+           R"({"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"}],)" +
+           meshes + "," + nodes + (materials.empty() ? "" : "," + materials) +
+           (scenes.empty() ? "" : "," + scenes) + extra + "}";
+}
+
+const std::string full = R"({"attributes":{"POSITION":0,"NORMAL":1,"TEXCOORD_0":2},"indices":3)";
+const std::string oneMesh = R"("meshes":[{"primitives":[)" + full + "}]}]";
+const std::string oneNode = R"("nodes":[{"mesh":0}])";
+
+struct Case {
+    const char* what;
+    std::string file;
+    bool        taken;
+};
+
+TEST(ConvertGlb, TakesItsSubsetAsTheImporterReadsItAndHandsBackTheRest) {
+    std::string positionsOnly = R"({"attributes":{"POSITION":0},"indices":3})";
+    std::string hierarchy =
+        R"("nodes":[{"name":"top","children":[1,2],"mesh":1},{"mesh":0,"translation":[1,2,3],)"
+        R"("rotation":[0.1,0.2,0.3,0.927],"scale":[2,3,0.5]},{"name":"m","matrix":[0,1,0,0,)"
+        R"(-1,0,0,0,0,0,1,0,5,6,7,1],"mesh":0},{"name":"unreached","mesh":2}])";
+    std::string meshes = R"("meshes":[{"primitives":[)" + full + R"(,"material":1},)" +
+                         positionsOnly + R"(]},{"name":"second","primitives":[)" + full +
+                         R"(,"material":2,"mode":4}]},{"primitives":[)" + full +
+                         R"(,"material":0}]}])";
+    std::string materials =
+        R"("materials":[{"name":"never used"},{"pbrMetallicRoughness":{"baseColorFactor":)"
+        R"([0.25,0.5,0.75,0.5],"roughnessFactor":0.8,"metallicFactor":0.1},"alphaMode":)"
+        R"("BLEND","doubleSided":true},{"name":"Gr\u00fcn \"2\"","emissiveFactor":[1,0,0]}])";
+    std::string camera = R"(,"cameras":[{"type":"perspective","perspective":{"yfov":0.5,)"
+                         R"("znear":0.1,"zfar":100,"aspectRatio":1.5}}])";
+    std::string bytes = Document(oneMesh, oneNode);
+    const Case  cases[] = {
+         // Taken: the importer's order of meshes and materials (children before their parent's
+        // mesh), its names for unnamed nodes and materials, its default material, two scene
+        // roots under one, texture t flipped twice, TRS and matrix nodes, a camera.
+        {"one quad", Glb(bytes, quad), true},
+        {"a hierarchy", Glb(Document(meshes, hierarchy, materials), quad), true},
+        {"two roots and a camera",
+          Glb(Document(oneMesh, R"("nodes":[{"mesh":0},{"camera":0,"name":"eye"}])", "",
+                       R"("scenes":[{"nodes":[0,1]}])", camera),
+              quad),
+          true},
+        {"the second scene",
+          Glb(Document(meshes, hierarchy, materials,
+                       R"("scene":1,"scenes":[{"nodes":[1]},)"
+                        R"({"nodes":[3,0]}])"),
+              quad),
+          true},
+        {"three positions without indices or normals",
+          Glb(Document(R"("meshes":[{"primitives":[{"attributes":{"POSITION":4}}]}])", oneNode),
+              quad),
+          true},
+        {"four positions without indices: not whole triangles",
+          Glb(Document(R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}])", oneNode),
+              quad),
+          false},
+        // Handed back: beyond the subset.
+        {"a texture",
+          Glb(Document(oneMesh, oneNode, "", R"("scenes":[{"nodes":[0]}])",
+                       R"(,"textures":[{"source":0}])"),
+              quad),
+          false},
+        {"extensions used",
+          Glb(Document(oneMesh, oneNode, "", R"("scenes":[{"nodes":[0]}])",
+                       R"(,"extensionsUsed":["KHR_materials_unlit"])"),
+              quad),
+          false},
+        {"a skin on a node", Glb(Document(oneMesh, R"("nodes":[{"mesh":0,"skin":0}])"), quad),
+          false},
+        {"a base colour texture",
+          Glb(Document(oneMesh, oneNode,
+                       R"("materials":[{"pbrMetallicRoughness":{"baseColorTexture":{"index":0}}}])"),
+              quad),
+          false},
+        {"lines",
+          Glb(Document(R"("meshes":[{"primitives":[{"attributes":{"POSITION":0},"mode":1}]}])",
+                       oneNode),
+              quad),
+          false},
+        {"a second texture set",
+          Glb(Document(R"("meshes":[{"primitives":[{"attributes":{"POSITION":0,"TEXCOORD_1":2}}]}])",
+                       oneNode),
+              quad),
+          false},
+        {"normalized coordinates",
+          Glb(Document(oneMesh, oneNode)
+                  .replace(bytes.find("\"type\":\"VEC2\"}"), 14,
+                           "\"type\":\"VEC2\",\"normalized\":true}"),
+              quad),
+          false},
+        {"a node reached twice",
+          Glb(Document(oneMesh, R"("nodes":[{"mesh":0,"children":[1]},{"children":[0]}])"), quad),
+          false},
+        {"no scenes", Glb(Document(oneMesh, oneNode, "", ""), quad), false},
+        // Handed back: offsets, strides and counts that do not fit, and broken containers.
+        {"an index past the vertices", Glb(bytes, quad.substr(0, 138) + std::string("\7\0", 2)),
+          false},
+        {"a stride past the view",
+          Glb(Document(oneMesh, oneNode)
+                  .replace(bytes.find("\"byteStride\":12"), 15, "\"byteStride\":16"),
+              quad),
+          false},
+        {"a huge count",
+          Glb(Document(oneMesh, oneNode)
+                  .replace(bytes.find("\"count\":6"), 9, "\"count\":4000000000"),
+              quad),
+          false},
+        {"a view past the buffer",
+          Glb(Document(oneMesh, oneNode)
+                  .replace(bytes.find("\"byteOffset\":128"), 16, "\"byteOffset\":129"),
+              quad),
+          false},
+        {"a buffer longer than the chunk", Glb(bytes, quad.substr(0, 136)), false},
+        {"a truncated file", Glb(bytes, quad).substr(0, 100), false},
+        {"deep JSON", Glb(std::string(100, '[') + std::string(100, ']'), quad), false},
+        {"broken JSON", Glb(bytes.substr(0, bytes.size() - 1), quad), false},
+        {"a duplicate key", Glb(Document(oneMesh, R"("nodes":[{"mesh":0,"mesh":0}])"), quad),
+          false},
+        {"a lone surrogate",
+          Glb(Document(oneMesh, R"("nodes":[{"mesh":0,"name":"\ud800"}])"), quad), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<aiScene> own = ByOwnReader(c.file);
+        ASSERT_EQ(own != nullptr, c.taken);
+        if (own) {
+            std::string expected = ByImporter(c.file);
+            ASSERT_FALSE(expected.empty());
+            EXPECT_EQ(Built(*own), expected);
+        }
+    }
+}
+
+// Every prefix of a small file, and each byte of its header and chunk headers changed, is handed
+// back or read without fault (the address sanitizer build checks the reads).
+TEST(ConvertGlb, TruncatedAndAlteredFilesAreHandedBack) {
+    std::string file = Glb(Document(oneMesh, oneNode), quad);
+    for (size_t size = 0; size < file.size(); ++size)
+        EXPECT_EQ(ByOwnReader(file.substr(0, size)), nullptr) << size;
+    size_t binHeader = file.size() - 8 - quad.size();
+    for (size_t at :
+         {size_t(0), size_t(4), size_t(8), size_t(12), size_t(16), binHeader, binHeader + 4}) {
+        std::string altered = file;
+        altered[at] = char(altered[at] ^ 0x40);
+        EXPECT_EQ(ByOwnReader(altered), nullptr) << at;
+    }
+}
+
+// assimp's own binary glTF test models: every one that the reader takes builds as the importer's
+// does.
+TEST(ConvertGlb, TheImporterTestModelsThatItTakesBuildTheSame) {
+    size_t taken = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(VORN_ASSIMP_MODELS)) {
+        if (entry.path().extension() != ".glb")
+            continue;
+        SCOPED_TRACE(entry.path().string());
+        std::vector<unsigned char> bytes;
+        std::string                why;
+        ASSERT_TRUE(ReadWholeFile(entry.path().c_str(), &bytes, &why));
+        std::unique_ptr<aiScene> own = ReadPlainGlb(bytes.data(), bytes.size());
+        if (!own)
+            continue;
+        ++taken;
+        EXPECT_EQ(Built(*own), ByImporter(std::string(bytes.begin(), bytes.end())));
+    }
+    EXPECT_GE(taken, 2u); // 2CylinderEngine and BoxBadNormals at least; textured ones go back
+}
+
+} // namespace

@@ -146,8 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return -1; // not kept in the corpus
     // As the converter does: an OBJ file goes to a reader of our own first ...
     if (std::strcmp(format, "obj") == 0) {
-        std::unique_ptr<aiScene> own = ReadPlainObj(reinterpret_cast<const char*>(data + skip),
-                                                    size - skip, "model.obj", modelFolder);
+        ScenePointer own = ReadPlainObj(reinterpret_cast<const char*>(data + skip), size - skip,
+                                        "model.obj", modelFolder);
         if (own) {
             Convert(*own);
             return 0;
@@ -155,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // ... and a binary glTF file to the other.
     if (std::strcmp(format, "glb") == 0) {
-        std::unique_ptr<aiScene> own = ReadPlainGlb(data + skip, size - skip);
+        ScenePointer own = ReadPlainGlb(data + skip, size - skip);
         if (own) {
             Convert(*own);
             return 0;

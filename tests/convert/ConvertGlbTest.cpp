@@ -41,7 +41,7 @@ std::string ByImporter(const std::string& bytes) {
     return Built(*importer.GetScene());
 }
 
-std::unique_ptr<aiScene> ByOwnReader(const std::string& bytes) {
+ScenePointer ByOwnReader(const std::string& bytes) {
     return ReadPlainGlb(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
@@ -80,8 +80,7 @@ std::string Floats(std::initializer_list<float> values) {
 // flip of t keeps, so they are joined into one.
 const std::string quad =
     Floats({0, 0, 0, 1, 0, 0, 1, 1, 0, 1, 0, 0}) + Floats({0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}) +
-    Floats({0, 0, 1, 0, 0.3f, 0.9999999f, 1, 1e-9f}) +
-    std::string("\0\0\1\0\2\0\0\0\2\0\3\0", 12);
+    Floats({0, 0, 1, 0, 0.3f, 0.9999999f, 1, 1e-9f}) + std::string("\0\0\1\0\2\0\0\0\2\0\3\0", 12);
 
 // The document around the quad: views over its four parts, accessors 0 to 3 for them (and 4 for
 // the first three positions), and the
@@ -222,7 +221,7 @@ TEST(ConvertGlb, TakesItsSubsetAsTheImporterReadsItAndHandsBackTheRest) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::unique_ptr<aiScene> own = ByOwnReader(c.file);
+        ScenePointer own = ByOwnReader(c.file);
         ASSERT_EQ(own != nullptr, c.taken);
         if (own) {
             std::string expected = ByImporter(c.file);
@@ -258,7 +257,7 @@ TEST(ConvertGlb, TheImporterTestModelsThatItTakesBuildTheSame) {
         std::vector<unsigned char> bytes;
         std::string                why;
         ASSERT_TRUE(ReadWholeFile(entry.path().c_str(), &bytes, &why));
-        std::unique_ptr<aiScene> own = ReadPlainGlb(bytes.data(), bytes.size());
+        ScenePointer own = ReadPlainGlb(bytes.data(), bytes.size());
         if (!own)
             continue;
         ++taken;

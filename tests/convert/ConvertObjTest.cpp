@@ -41,7 +41,7 @@ std::string ByImporter(const std::string& path) {
 }
 
 // Our reading of the file, or null when handed back.
-std::unique_ptr<aiScene> ByOwnReader(const std::string& path) {
+ScenePointer ByOwnReader(const std::string& path) {
     std::vector<unsigned char> bytes;
     std::string                why;
     if (!ReadWholeFile(path.c_str(), &bytes, &why))
@@ -115,8 +115,8 @@ TEST_F(ObjFolder, TakesItsSubsetAsTheImporterReadsItAndHandsBackTheRest) {
         fs::remove(folder / "m.mtl");
         if (!c.mtl.empty())
             Write("m.mtl", c.mtl);
-        std::string              path = Write("model.obj", c.obj);
-        std::unique_ptr<aiScene> own = ByOwnReader(path);
+        std::string  path = Write("model.obj", c.obj);
+        ScenePointer own = ByOwnReader(path);
         ASSERT_EQ(own != nullptr, c.taken);
         if (own) {
             std::string expected = ByImporter(path);
@@ -133,7 +133,7 @@ TEST(ConvertObj, TheImporterTestModelsThatItTakesBuildTheSame) {
         if (entry.path().extension() != ".obj")
             continue;
         SCOPED_TRACE(entry.path().string());
-        std::unique_ptr<aiScene> own = ByOwnReader(entry.path().string());
+        ScenePointer own = ByOwnReader(entry.path().string());
         if (!own)
             continue;
         ++taken;

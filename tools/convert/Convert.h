@@ -15,8 +15,25 @@
 
 class StagedFiles;
 struct aiAnimation;
+struct aiMesh;
 struct aiNode;
 struct aiScene;
+
+// Frees an imported scene. The scenes of our own readers keep each mesh's triangle indices in one
+// block (AttachTriangles) instead of one allocation per face, so their faces are handed back to
+// the block's owner first (blockFaces).
+struct SceneDeleter {
+    bool blockFaces = false;
+    void operator()(aiScene* scene) const;
+};
+using ScenePointer = std::unique_ptr<aiScene, SceneDeleter>;
+
+// Gives mesh count triangles whose indices are block[3f], block[3f + 1], block[3f + 2]; block was
+// allocated with new[] and belongs to the first face from here on. Only for the scenes of our own
+// readers: a million faces then cost one allocation, not a million.
+void AttachTriangles(aiMesh* mesh, unsigned* block, unsigned count);
+// Frees a mesh of the importer's (blockFaces false) or of our own readers.
+void DeleteMesh(aiMesh* mesh, bool blockFaces);
 
 // The post-processing asked of the importer: triangles only (points and lines dropped), texture t
 // running down the image (as the engine's textures do), and the imported data checked. The tests
@@ -33,14 +50,14 @@ void FinishMeshes(aiScene* scene);
 // reads it and finished (FinishMeshes), in one pass and without a vertex per corner. Null for a
 // file that holds anything else: the importer reads those. rootName names the root node (the
 // file's name), folder is where the .mtl file is looked for.
-std::unique_ptr<aiScene> ReadPlainObj(const char* data, size_t size, const std::string& rootName,
-                                      const std::string& folder);
+ScenePointer ReadPlainObj(const char* data, size_t size, const std::string& rootName,
+                          const std::string& folder);
 
 // A plain binary glTF file (one JSON chunk and one BIN chunk holding the only buffer; triangle
 // meshes of float positions, normals and texture coordinates; nodes with matrices or translation,
 // rotation and scale; materials of colours and factors only) read as the importer reads it and
 // finished (FinishMeshes). Null for a file that holds anything else: the importer reads those.
-std::unique_ptr<aiScene> ReadPlainGlb(const unsigned char* bytes, size_t size);
+ScenePointer ReadPlainGlb(const unsigned char* bytes, size_t size);
 
 // One input node, in output order: parents before children (a depth-first walk), so its index is
 // its index in the .MES and the .KNX.

@@ -392,7 +392,7 @@ public:
     Document(const Json& json, const unsigned char* bin, uint64_t binSize)
         : json(json), bin(bin), binSize(binSize) {}
 
-    std::unique_ptr<aiScene> Read();
+    ScenePointer Read();
 
 private:
     bool Index(const Value* value, size_t limit, uint32_t* out) const {
@@ -817,22 +817,16 @@ aiMesh* Document::BuildMesh(const Primitive& primitive, const std::string& name,
                 aiVector3D(ReadFloat(at), 1.0f - (1.0f - ReadFloat(at + 4)), 0.0f);
         }
     }
-    // Indices are checked as the faces are made; a mesh given up part way is freed whole.
-    mesh->mFaces = new aiFace[corners / 3];
-    for (uint64_t f = 0; f < corners / 3; ++f) {
-        aiFace& face = mesh->mFaces[f];
-        face.mIndices = new unsigned[3];
-        face.mNumIndices = 3;
-        mesh->mNumFaces = unsigned(f + 1);
-        for (uint64_t i = 0; i < 3; ++i) {
-            uint64_t corner = 3 * f + i;
-            face.mIndices[i] = indices.start ? ReadIndex(indices.start + corner * indices.stride,
-                                                         indices.componentType)
-                                             : unsigned(corner);
-            if (face.mIndices[i] >= count)
-                return nullptr;
-        }
+    // The indices are checked as they are read, before the faces take them.
+    std::unique_ptr<unsigned[]> block(new unsigned[corners]);
+    for (uint64_t corner = 0; corner < corners; ++corner) {
+        block[corner] = indices.start ? ReadIndex(indices.start + corner * indices.stride,
+                                                  indices.componentType)
+                                      : unsigned(corner);
+        if (block[corner] >= count)
+            return nullptr;
     }
+    AttachTriangles(mesh.get(), block.release(), unsigned(corners / 3));
     return mesh.release();
 }
 
@@ -886,7 +880,7 @@ aiNode* Document::BuildNode(uint32_t index) const {
     return node;
 }
 
-std::unique_ptr<aiScene> Document::Read() {
+ScenePointer Document::Read() {
     const Value& root = json[0];
     const Value* asset = json.Member(root, "asset");
     const Value* version = asset ? json.Member(*asset, "version") : nullptr;
@@ -918,7 +912,7 @@ std::unique_ptr<aiScene> Document::Read() {
     }
     if (outputMeshes == 0)
         return nullptr;
-    std::unique_ptr<aiScene> out(new aiScene);
+    ScenePointer out(new aiScene, SceneDeleter{true});
     out->mMeshes = new aiMesh*[outputMeshes]();
     // Primitives may share accessors, so the scene could grow far beyond the file; past a
     // generous multiple of it the importer is left to decide.
@@ -963,7 +957,7 @@ uint32_t Word(const unsigned char* at) {
 
 } // namespace
 
-std::unique_ptr<aiScene> ReadPlainGlb(const unsigned char* bytes, size_t size) {
+ScenePointer ReadPlainGlb(const unsigned char* bytes, size_t size) {
     // The header (magic, version, length), the JSON chunk, then one BIN chunk ending the file;
     // chunks are padded to four bytes.
     if (!LittleEndianHost() || size < 28 || Word(bytes) != 0x46546C67 || Word(bytes + 4) != 2 ||

@@ -44,8 +44,7 @@ bool PlainFileName(const std::string& name) {
 }
 
 // The model, finished (FinishMeshes), or null with the problem saying why it cannot be read.
-std::unique_ptr<aiScene> Import(Assimp::Importer& importer, const std::string& input,
-                                std::string* problem) {
+ScenePointer Import(Assimp::Importer& importer, const std::string& input, std::string* problem) {
     std::error_code error;
     if (!std::filesystem::exists(input, error)) {
         *problem = input + ": no such file";
@@ -67,7 +66,7 @@ std::unique_ptr<aiScene> Import(Assimp::Importer& importer, const std::string& i
         std::vector<unsigned char> bytes;
         std::string                why;
         if (ReadWholeFile(input.c_str(), &bytes, &why)) {
-            std::unique_ptr<aiScene> scene =
+            ScenePointer scene =
                 ReadPlainObj(reinterpret_cast<const char*>(bytes.data()), bytes.size(),
                              std::filesystem::path(input).filename().string(),
                              std::filesystem::path(input).parent_path().string());
@@ -79,7 +78,7 @@ std::unique_ptr<aiScene> Import(Assimp::Importer& importer, const std::string& i
         std::vector<unsigned char> bytes;
         std::string                why;
         if (ReadWholeFile(input.c_str(), &bytes, &why)) {
-            std::unique_ptr<aiScene> scene = ReadPlainGlb(bytes.data(), bytes.size());
+            ScenePointer scene = ReadPlainGlb(bytes.data(), bytes.size());
             if (scene)
                 return scene;
         }
@@ -87,7 +86,7 @@ std::unique_ptr<aiScene> Import(Assimp::Importer& importer, const std::string& i
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
                                 aiPrimitiveType_POINT | aiPrimitiveType_LINE);
     if (importer.ReadFile(input, ConvertImportFlags())) {
-        std::unique_ptr<aiScene> scene(importer.GetOrphanedScene());
+        ScenePointer scene(importer.GetOrphanedScene());
         FinishMeshes(scene.get());
         return scene;
     }
@@ -105,9 +104,9 @@ std::unique_ptr<aiScene> Import(Assimp::Importer& importer, const std::string& i
 
 // Frees the input's meshes once the scene is built from them: on a large model they are most of
 // the input's memory, which the files laid out next can then reuse.
-void FreeMeshes(aiScene* input) {
+void FreeMeshes(const ScenePointer& input) {
     for (unsigned m = 0; m < input->mNumMeshes; ++m) {
-        delete input->mMeshes[m];
+        DeleteMesh(input->mMeshes[m], input.get_deleter().blockFaces);
         input->mMeshes[m] = nullptr;
     }
 }
@@ -214,7 +213,7 @@ bool ConvertModel(const ConvertRequest& request, ConvertResult* result, std::str
     Progress*        progress = new Progress(request); // the importer owns and deletes it
     Assimp::Importer importer;
     importer.SetProgressHandler(progress);
-    std::unique_ptr<aiScene> input = Import(importer, request.input, problem);
+    ScenePointer input = Import(importer, request.input, problem);
     if (!input || !CheckAnimation(request, *input, problem))
         return false;
     result->name =
@@ -227,7 +226,7 @@ bool ConvertModel(const ConvertRequest& request, ConvertResult* result, std::str
         *problem = request.input + ": " + why;
         return false;
     }
-    FreeMeshes(input.get());
+    FreeMeshes(input);
     result->animationCount = input->mNumAnimations;
     result->animated = input->mNumAnimations > 0;
     if (result->animated) {

@@ -214,8 +214,8 @@ const uint32_t none = 0xffffffffu;
 
 } // namespace
 
-std::unique_ptr<aiScene> ReadPlainObj(const char* data, size_t size, const std::string& rootName,
-                                      const std::string& folder) {
+ScenePointer ReadPlainObj(const char* data, size_t size, const std::string& rootName,
+                          const std::string& folder) {
     std::vector<float>              positions, coordinates, normals; // three per line read
     std::vector<Material>           materials(1, Material("DefaultMaterial"));
     std::map<std::string, uint32_t> byName;
@@ -352,7 +352,7 @@ std::unique_ptr<aiScene> ReadPlainObj(const char* data, size_t size, const std::
     });
     if (!read || !started)
         return nullptr;
-    std::unique_ptr<aiScene> scene(new aiScene);
+    ScenePointer scene(new aiScene, SceneDeleter{true});
     scene->mMaterials = new aiMaterial*[materials.size()];
     for (const Material& material : materials)
         scene->mMaterials[scene->mNumMaterials++] = MakeMaterial(material);
@@ -387,14 +387,9 @@ std::unique_ptr<aiScene> ReadPlainObj(const char* data, size_t size, const std::
                 mesh->mNormals[v] = aiVector3D(n[0], n[1], n[2]);
             }
         }
-        mesh->mNumFaces = unsigned(part.corners.size() / 3);
-        mesh->mFaces = new aiFace[mesh->mNumFaces];
-        for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
-            aiFace& face = mesh->mFaces[f];
-            face.mNumIndices = 3;
-            face.mIndices = new unsigned[3];
-            std::memcpy(face.mIndices, &part.corners[3 * size_t(f)], 3 * sizeof(unsigned));
-        }
+        unsigned* block = new unsigned[part.corners.size()];
+        std::memcpy(block, part.corners.data(), part.corners.size() * sizeof(unsigned));
+        AttachTriangles(mesh, block, unsigned(part.corners.size() / 3));
     }
     scene->mRootNode = new aiNode(rootName);
     aiNode* child = new aiNode(object);

@@ -1,6 +1,7 @@
 // The converter's own binary glTF reader against the importer: each file it takes builds the same
 // .MES bytes (and texture names) as the importer's reading of it; every file beyond its subset,
 // and every file whose offsets, strides or counts do not fit, is handed back (null).
+#include "BuiltScene.h"
 #include "tools/content/FileBytes.h"
 #include "tools/content/MesWriter.h"
 #include "tools/convert/Convert.h"
@@ -17,19 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// The .MES bytes and the texture names of the scene built from input; empty when it builds none.
-std::string Built(const aiScene& input) {
-    ConvertedScene       scene;
-    std::string          why;
-    std::vector<uint8_t> bytes;
-    if (!BuildScene(input, "model", ".", &scene, &why) || !EncodeMes(scene.scene, &bytes, &why))
-        return "";
-    std::string text(bytes.begin(), bytes.end());
-    for (const ConvertTexture& texture : scene.textures)
-        text += "|" + texture.name + (texture.plain ? " plain" : " image");
-    return text;
-}
 
 std::string ByImporter(const std::string& bytes) {
     Assimp::Importer importer;

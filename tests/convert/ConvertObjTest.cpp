@@ -1,6 +1,7 @@
 // The converter's own OBJ reader against the importer: for every file it takes, the scene built
 // from its reading is written to the same .MES bytes (and the same textures) as the scene built
 // from the importer's; every file beyond its subset is handed back (null).
+#include "BuiltScene.h"
 #include "tools/content/FileBytes.h"
 #include "tools/content/MesWriter.h"
 #include "tools/convert/Convert.h"
@@ -16,19 +17,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// The .MES bytes and the texture names of the scene built from input; empty when it builds none.
-std::string Built(const aiScene& input, const std::string& folder) {
-    ConvertedScene       scene;
-    std::string          why;
-    std::vector<uint8_t> bytes;
-    if (!BuildScene(input, "model", folder, &scene, &why) || !EncodeMes(scene.scene, &bytes, &why))
-        return "";
-    std::string text(bytes.begin(), bytes.end());
-    for (const ConvertTexture& texture : scene.textures)
-        text += "|" + texture.name + (texture.plain ? " plain" : " image");
-    return text;
-}
 
 std::string ByImporter(const std::string& path) {
     Assimp::Importer importer;

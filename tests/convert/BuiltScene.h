@@ -1,0 +1,25 @@
+// What the converter makes of an imported scene, as one text to compare: the .MES bytes and the
+// texture names. The tests of our own readers compare their scenes with the importer's through it.
+#pragma once
+
+#include "tools/content/MesWriter.h"
+#include "tools/convert/Convert.h"
+
+#include <assimp/scene.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Empty when the converter builds no scene from input; textures are looked for in folder.
+inline std::string Built(const aiScene& input, const std::string& folder = ".") {
+    ConvertedScene       scene;
+    std::string          why;
+    std::vector<uint8_t> bytes;
+    if (!BuildScene(input, "model", folder, &scene, &why) || !EncodeMes(scene.scene, &bytes, &why))
+        return "";
+    std::string text(bytes.begin(), bytes.end());
+    for (const ConvertTexture& texture : scene.textures)
+        text += "|" + texture.name + (texture.plain ? " plain" : " image");
+    return text;
+}

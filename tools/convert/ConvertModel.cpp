@@ -43,6 +43,23 @@ bool PlainFileName(const std::string& name) {
            name.find_first_of("/\\") == std::string::npos;
 }
 
+// The scene that our own reader for the extension's format makes of the file, or null: no reader
+// of ours for the format, a file beyond its subset, or one that cannot be read (the importer then
+// reads it, or names why not).
+ScenePointer ReadByOwnReader(const std::string& input, const std::string& extension) {
+    if (extension != ".obj" && extension != ".glb")
+        return nullptr;
+    std::vector<unsigned char> bytes;
+    std::string                why;
+    if (!ReadWholeFile(input.c_str(), &bytes, &why))
+        return nullptr;
+    if (extension == ".glb")
+        return ReadPlainGlb(bytes.data(), bytes.size());
+    return ReadPlainObj(reinterpret_cast<const char*>(bytes.data()), bytes.size(),
+                        std::filesystem::path(input).filename().string(),
+                        std::filesystem::path(input).parent_path().string());
+}
+
 // The model, finished (FinishMeshes), or null with the problem saying why it cannot be read.
 ScenePointer Import(Assimp::Importer& importer, const std::string& input, std::string* problem) {
     std::error_code error;
@@ -62,27 +79,8 @@ ScenePointer Import(Assimp::Importer& importer, const std::string& input, std::s
     std::string extension = std::filesystem::path(input).extension().string();
     for (char& c : extension)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension == ".obj") {
-        std::vector<unsigned char> bytes;
-        std::string                why;
-        if (ReadWholeFile(input.c_str(), &bytes, &why)) {
-            ScenePointer scene =
-                ReadPlainObj(reinterpret_cast<const char*>(bytes.data()), bytes.size(),
-                             std::filesystem::path(input).filename().string(),
-                             std::filesystem::path(input).parent_path().string());
-            if (scene)
-                return scene;
-        }
-    }
-    if (extension == ".glb") {
-        std::vector<unsigned char> bytes;
-        std::string                why;
-        if (ReadWholeFile(input.c_str(), &bytes, &why)) {
-            ScenePointer scene = ReadPlainGlb(bytes.data(), bytes.size());
-            if (scene)
-                return scene;
-        }
-    }
+    if (ScenePointer own = ReadByOwnReader(input, extension))
+        return own;
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
                                 aiPrimitiveType_POINT | aiPrimitiveType_LINE);
     if (importer.ReadFile(input, ConvertImportFlags())) {

@@ -4,6 +4,7 @@
 // scene of its own and runs no message loop (viewer/ViewerEntry.h does).
 #pragma once
 
+#include "app/Overlay.h"
 #include "platform/win32_subset.h"
 #include "resource/Kernel.h"
 
@@ -30,8 +31,13 @@ public:
     // Mouse drags to camera movement (one degree per pixel; pans and zooms by 1/50 and 1/5 of a
     // pixel), then the frame rate.
     virtual void Update();
-    virtual void Render();  // begins the frame, perspective projection, camera
-    virtual void Present(); // the overlay, then the end of the frame and the swap
+    virtual void Render(); // begins the frame, perspective projection, camera
+    // The overlay (the driver name, "FPS: %03d", then AddOverlayLines' lines) unless overlayShown
+    // is off, then the end of the frame and the swap; the frame is read into capturePixels first
+    // when asked.
+    virtual void Present();
+    // Lines a derived application adds under the frame rate (overlay.AddLine); none here.
+    virtual void AddOverlayLines() {}
 
     // Counts the frame; once more than a second has passed since the last refresh, frameRate
     // becomes the frames counted over that time.
@@ -48,8 +54,14 @@ public:
     int32_t      viewHeight;
 
     // Not owned: when set, Present reads the finished frame back into it before the swap,
-    // viewWidth x viewHeight RGBA pixels with the bottom row first, as OpenGL reads them.
+    // viewWidth x viewHeight RGBA pixels with the bottom row first, as OpenGL reads them; with
+    // the overlay on it when captureOverlay is set, else as it was before the overlay.
     uint8_t* capturePixels;
+    bool     captureOverlay; // true unless changed
+
+    OverlayLines overlay;          // this frame's lines, filled by Present
+    bool         overlayShown;     // true unless changed
+    bool         overlayDepthTest; // true: geometry in front of the text hides it (the default)
     // What the last failed Create could not set up, as one line of text; null after success.
     const char* failure;
 

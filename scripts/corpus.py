@@ -79,6 +79,12 @@ def run(demo, model, out, timeout):
     if done.returncode != 0 or not os.path.exists(shot):
         lines = [line for line in done.stderr.splitlines() if line.strip()]
         return model, "no", lines[-1] if lines else f"exit {done.returncode}"
+    # A scene without a triangle of any area is shown as an empty view: nothing was converted that
+    # could be drawn.
+    nothing = [line for line in done.stderr.splitlines() if line.endswith("nothing to draw")]
+    if nothing:
+        os.remove(shot)
+        return model, "no", nothing[-1]
     fills, empty, text = measure(shot)
     os.remove(shot)
     return model, "fills" if fills else "empty" if empty else "short", text

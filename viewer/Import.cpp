@@ -22,6 +22,13 @@
 
 namespace {
 
+// Removes a folder that an import made, with everything in it.
+void RemoveImportFolder(const std::string& folder) {
+    std::error_code error;
+    if (!folder.empty())
+        std::filesystem::remove_all(folder, error);
+}
+
 const char* const childFlag = "--import-child";
 const char* const baseName = "model"; // the converted files: model.MES, model.KNX
 const char* const linePrefix = "vorn-demo: ";
@@ -247,6 +254,11 @@ void StartEarlyImport(const std::string& model, int32_t animationIndex) {
     early.outstanding = true;
 }
 
+namespace {
+
+// Converts model (animation animationIndex) in a child process into a new private folder, whose
+// name goes to folder (cleared when the import fails); scene and animation receive the paths of
+// the files to load. False with one line naming the model and what happened.
 bool ImportModel(const std::string& model, int32_t animationIndex, std::string* folder,
                  std::string* scene, std::string* animation, std::string* problem) {
     ChildResult result;
@@ -278,10 +290,40 @@ bool ImportModel(const std::string& model, int32_t animationIndex, std::string* 
     return FinishImport(model, result, folder, scene, animation, problem);
 }
 
-void RemoveImportFolder(const std::string& folder) {
-    std::error_code error;
-    if (!folder.empty())
-        std::filesystem::remove_all(folder, error);
+} // namespace
+
+ModelImports::~ModelImports() {
+    Clear();
+}
+
+void ModelImports::Clear() {
+    for (const Kept& conversion : kept)
+        RemoveImportFolder(conversion.folder);
+    kept.clear();
+}
+
+bool ModelImports::Convert(const std::string& model, int32_t animationIndex, bool fresh,
+                           std::string* scene, std::string* animation, std::string* problem) {
+    auto found = kept.begin();
+    while (found != kept.end() &&
+           (found->model != model || found->animationIndex != animationIndex))
+        ++found;
+    if (found != kept.end() && !fresh) {
+        *scene = found->scene, *animation = found->animation;
+        return true;
+    }
+    Kept conversion{model, "", "", "", animationIndex};
+    if (!ImportModel(model, animationIndex, &conversion.folder, &conversion.scene,
+                     &conversion.animation, problem))
+        return false;
+    *scene = conversion.scene, *animation = conversion.animation;
+    if (found != kept.end()) {
+        RemoveImportFolder(found->folder); // its files were read when it was opened
+        *found = conversion;
+    } else {
+        kept.push_back(conversion);
+    }
+    return true;
 }
 
 bool IsImportChild(int argc, char** argv) {

@@ -7,15 +7,34 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-// Converts model (animation animationIndex) in a child process into a new private folder, whose
-// name goes to folder (also on failure, when one was made, for RemoveImportFolder); scene and
-// animation receive the paths of the files to load. False with one line naming the model and
-// what happened: it could not be read or converted, the child crashed, ran out of time or memory.
-bool ImportModel(const std::string& model, int32_t animationIndex, std::string* folder,
-                 std::string* scene, std::string* animation, std::string* problem);
-// Removes a folder that ImportModel made, with everything in it.
-void RemoveImportFolder(const std::string& folder);
+// The models converted so far, each kept in its private folder until the program ends, so that
+// a model opens again at once. Every folder is removed with the object.
+class ModelImports {
+public:
+    ModelImports() = default;
+    ~ModelImports(); // Clear
+
+    // The converted files of model (animation animationIndex): the conversion kept from before,
+    // or, when there is none or fresh asks for one, a new conversion in a child process, which
+    // replaces the one kept. False with one line naming the model and what happened: it could not
+    // be read or converted, the child crashed, ran out of time or memory.
+    bool Convert(const std::string& model, int32_t animationIndex, bool fresh, std::string* scene,
+                 std::string* animation, std::string* problem);
+    // Removes every folder made so far, with the files in it.
+    void Clear();
+
+    ModelImports(const ModelImports&) = delete;
+    ModelImports& operator=(const ModelImports&) = delete;
+
+private:
+    struct Kept {
+        std::string model, folder, scene, animation;
+        int32_t     animationIndex;
+    };
+    std::vector<Kept> kept;
+};
 
 // True when the arguments ask for the import child; ImportChildMain is then the whole program:
 // exit 0 when the files were written, 1 with one stderr line saying why not, 2 for bad arguments.

@@ -5,7 +5,6 @@
 #include "anim/KeyFrame.h"
 #include "app/FrameWnd.h"
 #include "app/Screenshot.h"
-#include "gl/EntryPoints.h"
 #include "render/Camera.h"
 #include "render/Rasterizer.h"
 #include "viewer/ViewerApplication.h"
@@ -32,15 +31,6 @@ bool HandlePendingMessages() {
         DispatchMessageA(&msg);
     }
     return true;
-}
-
-// One frame without the overlay: the scene as Render draws it, read back before the buffers swap.
-void DrawFrame(CViewerApplication& application, int32_t width, int32_t height, uint8_t* pixels) {
-    application.capturePixels = nullptr;
-    application.Update();
-    application.Render();
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    application.rasterizer->EndScene();
 }
 
 } // namespace
@@ -87,12 +77,13 @@ bool PrepareRecordFolder(const std::string& folder, std::string* problem) {
     return true;
 }
 
-int RunRecording(CViewerApplication& application, const ViewerOptions& options, int32_t width,
-                 int32_t height, uint8_t* pixels) {
+int RunRecording(CViewerApplication& application, const ViewerOptions& options) {
     int32_t count = RecordFrameCount(options, application.animation);
     float   startTurn = application.camera->rotationY;
     double  start = options.holdAnimation ? options.atSeconds : 0.0;
     application.holdAnimation = true; // the steps, not the clock, move the animation
+    application.overlayShown = false; // the frames carry no overlay lines
+    application.CapturePictures(true);
     int32_t written = 0;
     for (int32_t i = 0; i < count; ++i, ++written) {
         if (!HandlePendingMessages())
@@ -101,10 +92,12 @@ int RunRecording(CViewerApplication& application, const ViewerOptions& options, 
         if (options.turntable > 0.0f)
             application.camera->rotationY =
                 static_cast<float>(startTurn + 360.0 * double(i) / double(count));
-        DrawFrame(application, width, height, pixels);
+        application.Update();
+        application.Render();
+        application.Present();
         std::string path = RecordFramePath(options.record, i);
         std::string reason;
-        if (!WriteScreenshot(path.c_str(), width, height, pixels, &reason)) {
+        if (!application.WritePicture(path, ScreenshotPng, &reason)) {
             std::fprintf(stderr, "vorn-demo: %s could not be written: %s\n", path.c_str(),
                          reason.c_str());
             return 1;

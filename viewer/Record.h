@@ -27,6 +27,5 @@ bool PrepareRecordFolder(const std::string& folder, std::string* problem);
 // the camera 360 i / count degrees about the up axis for a turntable. The frames show the picture
 // without the overlay lines. Messages are handled between frames, so closing the window stops it.
 // Returns 0, or 1 after one stderr line naming the frame file and the reason it was not written.
-// pixels (width x height x 4 bytes) holds the last frame afterwards.
-int RunRecording(CViewerApplication& application, const ViewerOptions& options, int32_t width,
-                 int32_t height, uint8_t* pixels);
+// The application's picture holds the last frame afterwards.
+int RunRecording(CViewerApplication& application, const ViewerOptions& options);

@@ -8,6 +8,7 @@
 #include "viewer/Import.h"
 #include "viewer/Record.h"
 #include "viewer/ViewerApplication.h"
+#include "viewer/ViewerKeys.h"
 #include "viewer/Watch.h"
 
 #ifndef _WIN32
@@ -66,8 +67,8 @@ uint64_t ExpectedHeap(const ViewerFile& file) {
 
 } // namespace
 
-int RunViewerLoop(CViewerApplication& application, const ViewerOptions& options,
-                  uint8_t* screenshotPixels, int32_t* framesDrawn, ViewerWatch* watch) {
+int RunViewerLoop(CViewerApplication& application, const ViewerOptions& options, bool capture,
+                  int32_t* framesDrawn, ViewerWatch* watch) {
     MSG msg;
     for (;;) {
         if (watch)
@@ -84,8 +85,7 @@ int RunViewerLoop(CViewerApplication& application, const ViewerOptions& options,
         } else if (appActive && (options.frames != 0 || application.NeedsFrame())) {
             // Without a frame limit every frame may be the last, so each one is read back.
             bool last = options.frames != 0 && *framesDrawn + 1 == options.frames;
-            application.capturePixels =
-                screenshotPixels && (options.frames == 0 || last) ? screenshotPixels : nullptr;
+            application.CapturePictures(capture && (options.frames == 0 || last));
             application.Update();
             application.Render();
             application.Present();
@@ -135,9 +135,6 @@ int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
         width = std::min<int32_t>(client.right - client.left, options.width);
         height = std::min<int32_t>(client.bottom - client.top, options.height);
     }
-    std::vector<uint8_t> pixels;
-    if (!options.screenshot.empty() || !options.record.empty())
-        pixels.resize(static_cast<size_t>(width) * height * 4);
 
     CViewerApplication application;
     application.options = options;
@@ -151,28 +148,25 @@ int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
     int32_t framesDrawn = 0;
     int     exitCode = 0;
     if (!options.record.empty()) {
-        exitCode = RunRecording(application, options, width, height, pixels.data());
+        exitCode = RunRecording(application, options);
         framesDrawn = 1;
     } else {
-        exitCode = RunViewerLoop(application, options, pixels.empty() ? nullptr : pixels.data(),
-                                 &framesDrawn, options.watch ? &watch : nullptr);
+        exitCode = RunViewerLoop(application, options, !options.screenshot.empty(), &framesDrawn,
+                                 options.watch ? &watch : nullptr);
     }
-    application.capturePixels = nullptr;
+    bool shot = exitCode >= 0 && !options.screenshot.empty() && framesDrawn > 0;
+    if (shot && !application.WritePicture(options.screenshot, options.screenshotFormat, &problem)) {
+        std::fprintf(stderr, "vorn-demo: the screenshot %s cannot be written: %s\n",
+                     options.screenshot.c_str(), problem.c_str());
+        exitCode = 1;
+    }
     application.Release();
     frame.Release();
 
     if (exitCode < 0)
         return Fail("the window's message queue failed");
-    if (!options.screenshot.empty()) {
-        if (framesDrawn == 0)
-            return Fail("no frame was drawn, so there is no screenshot");
-        if (!WriteImage(options.screenshot.c_str(), options.screenshotFormat, width, height,
-                        pixels.data(), &problem)) {
-            std::fprintf(stderr, "vorn-demo: the screenshot %s cannot be written: %s\n",
-                         options.screenshot.c_str(), problem.c_str());
-            return 1;
-        }
-    }
+    if (!options.screenshot.empty() && framesDrawn == 0)
+        return Fail("no frame was drawn, so there is no screenshot");
     return exitCode;
 }
 
@@ -183,7 +177,10 @@ int ViewerMain(HINSTANCE instance, int argc, char** argv) {
     std::string   error;
     switch (ParseViewerArguments(argc, argv, &options, &error)) {
     case ViewerArgumentsHelp:
-        std::fputs(viewerUsage, stdout);
+        std::fputs(ViewerUsage().c_str(), stdout);
+        return 0;
+    case ViewerArgumentsListKeys:
+        std::fputs(ViewerKeyNames().c_str(), stdout);
         return 0;
     case ViewerArgumentsBad:
         std::fprintf(stderr, "vorn-demo: %s (vorn-demo --help lists the options)\n", error.c_str());

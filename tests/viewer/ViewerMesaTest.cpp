@@ -41,7 +41,8 @@ TEST(ViewerProgramTest, AModelOpenedDirectlyLooksAsItsConvertedSceneWithTheSameO
     ProcessResult convert =
         RunProcess({VORN_TOOL_PATH, "convert", boxModel, converted.path, "--name", "box"});
     ASSERT_EQ(convert.status, 0) << convert.err;
-    std::vector<std::string> same = {"--frames", "2", "--view", "iso", "--bg", "40,40,40", "--lit"};
+    std::vector<std::string> same = {"--frames", "2",        "--view", "iso",
+                                     "--bg",     "40,40,40", "--lit",  "--no-overlay"};
     std::vector<std::string> a = same, b = same;
     a.insert(a.end(), {"--screenshot", direct.Path(), boxModel});
     b.insert(b.end(), {"--fit", "--screenshot", scene.Path(), converted.path + "/box.MES",

@@ -33,6 +33,23 @@ bool HandlePendingMessages() {
     return true;
 }
 
+// The name of a frame file, frame-NNNNN.png with at least five digits, that the folder holds
+// already (the first in name order), or empty.
+std::string EarlierFrame(const std::string& folder) {
+    std::error_code error;
+    std::string     first;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::string name = entry->path().filename().string();
+        bool        frame = name.size() >= 15 && name.compare(0, 6, "frame-") == 0 &&
+                     name.compare(name.size() - 4, 4, ".png") == 0 &&
+                     name.find_first_not_of("0123456789", 6) == name.size() - 4;
+        if (frame && (first.empty() || name < first))
+            first = name;
+    }
+    return first;
+}
+
 } // namespace
 
 int32_t RecordFrameCount(const ViewerOptions& options, const CKeyFrame* animation) {
@@ -58,7 +75,16 @@ std::string RecordFramePath(const std::string& folder, int32_t index) {
 
 bool PrepareRecordFolder(const std::string& folder, std::string* problem) {
     std::error_code error;
-    if (!fs::is_directory(folder, error)) {
+    if (fs::is_directory(folder, error)) {
+        // Frames of an earlier recording would stay after the new ones and look like a part of
+        // them; they are the user's, so they are not removed either.
+        std::string earlier = EarlierFrame(folder);
+        if (!earlier.empty()) {
+            *problem = folder + " holds frames of an earlier recording (" + earlier +
+                       "); record into an empty folder, or move them away first";
+            return false;
+        }
+    } else {
         fs::create_directories(folder, error);
         if (error) {
             *problem = folder + " could not be made: " + error.message();

@@ -20,7 +20,9 @@ int32_t RecordFrameCount(const ViewerOptions& options, const CKeyFrame* animatio
 std::string RecordFramePath(const std::string& folder, int32_t index);
 
 // Makes the folder when it is missing. False with one line naming the folder and the system's
-// reason when it cannot be made or written into; called before anything is drawn.
+// reason when it cannot be made or written into, or naming a frame file of an earlier recording
+// that it holds (frame-NNNNN.png: the new frames would mix with them); called before anything is
+// drawn.
 bool PrepareRecordFolder(const std::string& folder, std::string* problem);
 
 // Draws and writes every frame: frame i holds the animation at (--at, else 0) + i / fps and turns

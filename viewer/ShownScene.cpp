@@ -7,7 +7,6 @@
 #include "scene/Mesh.h"
 #include "scene/MeshFace.h"
 #include "scene/MeshFrame.h"
-#include "viewer/Import.h"
 #include "viewer/PlainTextures.h"
 
 #include <utility>
@@ -73,16 +72,13 @@ ShownScene& ShownScene::operator=(ShownScene&& other) noexcept {
     return *this;
 }
 
-bool LoadShownScene(const ViewerFile& file, size_t index, int32_t animationIndex, bool reconvert,
-                    const float* poseAt, ModelImports* imports, ShownScene* out,
+bool LoadShownScene(const ViewerFile& file, size_t index, const std::string& sceneFile,
+                    const std::string& animationFile, const float* poseAt, ShownScene* out,
                     std::string* problem, std::vector<TextureProblem>* textureProblems) {
     textureProblems->clear();
     ShownScene next;
     next.index = index, next.file = file;
-    next.sceneFile = file.path, next.animationFile = file.animation;
-    if (file.model && !imports->Convert(file.path, animationIndex, reconvert, &next.sceneFile,
-                                        &next.animationFile, problem))
-        return false;
+    next.sceneFile = sceneFile, next.animationFile = animationFile;
     std::string failure;
     bool loaded = LoadSceneFiles(next.sceneFile, next.animationFile, &next.scene, &next.animation,
                                  &failure, &next.warning);

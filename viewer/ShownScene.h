@@ -14,7 +14,6 @@
 
 class CKeyFrame;
 class CMeshFrame;
-class ModelImports;
 
 class ShownScene {
 public:
@@ -35,14 +34,13 @@ public:
     bool        hasArea = false; // some triangle covers an area: there is something to draw
 };
 
-// Loads file into out: a model file through imports (the conversion kept from before, unless
-// reconvert asks for a new one), then the scene and its animation with the engine's loaders into
-// the registry, which must be empty, and their resources taken out of it again. With poseAt the
-// animation is held at that many seconds; the scene is posed once, at its animation's time.
-// Textures that are only the material's own colour are detached (lit, a colour is not applied
-// twice). The textures that could not be used go to textureProblems, whether or not the load
-// succeeds. False with one line naming the file and what failed; the registry is then empty and out
-// untouched.
-bool LoadShownScene(const ViewerFile& file, size_t index, int32_t animationIndex, bool reconvert,
-                    const float* poseAt, ModelImports* imports, ShownScene* out,
+// Loads file into out from the files to load for it (for a model file, the ones its import child
+// converted): the scene and its animation with the engine's loaders into the registry, which
+// must be empty, and their resources taken out of it again. With poseAt the animation is held at
+// that many seconds; the scene is posed once, at its animation's time. Textures that are only
+// the material's own colour are detached (lit, a colour is not applied twice). The textures that
+// could not be used go to textureProblems, whether or not the load succeeds. False with one line
+// naming the file and what failed; the registry is then empty and out untouched.
+bool LoadShownScene(const ViewerFile& file, size_t index, const std::string& sceneFile,
+                    const std::string& animationFile, const float* poseAt, ShownScene* out,
                     std::string* problem, std::vector<TextureProblem>* textureProblems);

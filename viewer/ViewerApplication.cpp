@@ -3,6 +3,7 @@
 #include "viewer/ViewerApplication.h"
 
 #include "anim/KeyFrame.h"
+#include "app/FrameWnd.h"
 #include "math/Turn.h"
 #include "render/Camera.h"
 #include "render/Framing.h"
@@ -69,62 +70,125 @@ bool CViewerApplication::LoadScene() {
     overlayShown = !options.hideOverlay;
     if (options.backgroundSet)
         SetClearColour(options.background);
-    for (size_t i = 0; i < files.size(); ++i) {
-        std::string problem;
-        if (Open(i, &problem))
-            return true;
-        if (i + 1 == files.size()) {
-            failureLine = problem;
-            failure = failureLine.c_str();
-            return false;
-        }
-        std::fprintf(stderr, "vorn-demo: %s\n", problem.c_str());
+    if (files.empty()) {
+        failure = "no file to show";
+        return false;
     }
-    failure = "no file to show";
+    BeginOpen(0, OpenFirst);
+    Settle(waitForImports);
+    if (shown.scene || opening.active)
+        return true;
+    failure = failureLine.c_str();
     return false;
 }
 
 bool CViewerApplication::OpenFile(size_t index) {
-    std::string problem;
-    if (Open(index, &problem))
-        return true;
-    std::fprintf(stderr, "vorn-demo: %s\n", problem.c_str());
-    return false;
-}
-
-// A file that fails is passed over: the list moves on to it, so that the next step goes past it,
-// while the scene shown stays.
-bool CViewerApplication::Open(size_t index, std::string* problem) {
     if (index >= files.size())
-        return (*problem = "no such file in the list"), false;
-    std::vector<TextureProblem> problems;
-    ShownScene                  next;
-    bool                        loaded =
-        LoadShownScene(files[index], index, options.animationIndex, false,
-                       holdAnimation ? &holdSeconds : nullptr, &imports, &next, problem, &problems);
-    PrintTextureProblems(problems);
-    if (!loaded) {
-        current = index;
         return false;
+    BeginOpen(index, OpenStep);
+    Settle(true);
+    return shown.scene && shown.index == index;
+}
+
+bool CViewerApplication::ReloadShown() {
+    const CMeshFrame* before = shown.scene;
+    if (!before)
+        return false;
+    BeginOpen(shown.index, OpenReload);
+    Settle(waitForImports);
+    return shown.scene != before;
+}
+
+void CViewerApplication::BeginOpen(size_t index, OpenPurpose purpose) {
+    if (opening.active && opening.file.model)
+        imports.Stop();
+    opening.active = true;
+    opening.index = index, opening.purpose = purpose, opening.file = files[index];
+    if (purpose != OpenReload)
+        current = index;
+    if (opening.file.model)
+        imports.Start(opening.file.path, options.animationIndex, purpose == OpenReload);
+    loadingTenths = -1;
+    frameWanted = true;
+}
+
+// A reload keeps the animation time of the scene it replaces, as it is when the new one comes.
+bool CViewerApplication::Settle(bool wait) {
+    while (opening.active) {
+        std::string sceneFile = opening.file.path, animationFile = opening.file.animation;
+        std::string problem;
+        if (opening.file.model) {
+            if (!wait && imports.Busy())
+                return false;
+            if (!imports.Result(&sceneFile, &animationFile, &problem)) {
+                Failed(problem);
+                continue;
+            }
+        }
+        bool                        reload = opening.purpose == OpenReload;
+        std::vector<TextureProblem> problems;
+        ShownScene                  next;
+        bool loaded = LoadShownScene(opening.file, opening.index, sceneFile, animationFile,
+                                     holdAnimation && !reload ? &holdSeconds : nullptr, &next,
+                                     &problem, &problems);
+        if (!loaded || reload)
+            PrintTextureProblems(problems);
+        if (!loaded) {
+            Failed(problem);
+            continue;
+        }
+        if (!reload)
+            PrintTextureProblems(problems);
+        if (reload && animation) {
+            next.animation->currentFrame = animation->currentFrame;
+            next.animation->Advance(0.0f); // wrapped onto the new animation's loop
+        }
+        opening.active = false;
+        Show(std::move(next), reload);
     }
-    Show(std::move(next), false);
     return true;
 }
 
-bool CViewerApplication::ReloadShown(std::string* problem) {
-    if (!shown.scene)
-        return false;
-    float                       time = animation ? animation->currentFrame : 0.0f;
-    std::vector<TextureProblem> problems;
-    ShownScene                  next;
-    if (!LoadShownScene(shown.file, shown.index, options.animationIndex, true, nullptr, &imports,
-                        &next, problem, &problems))
-        return false;
-    PrintTextureProblems(problems);
-    next.animation->currentFrame = time;
-    next.animation->Advance(0.0f); // wrapped onto the new animation's loop
-    Show(std::move(next), true);
-    return true;
+// A failure ends the opening, but for a first file with others after it: the next is tried.
+void CViewerApplication::Failed(const std::string& problem) {
+    opening.active = false;
+    if (!opening.file.dropped)
+        namedFileFailed = namedFileFailed || opening.purpose != OpenReload;
+    switch (opening.purpose) {
+    case OpenFirst:
+        if (opening.index + 1 < files.size()) {
+            std::fprintf(stderr, "vorn-demo: %s\n", problem.c_str());
+            BeginOpen(opening.index + 1, OpenFirst);
+        } else {
+            failureLine = problem; // the caller says it: nothing could be shown
+        }
+        return;
+    case OpenStep:
+        std::fprintf(stderr, "vorn-demo: %s\n", problem.c_str());
+        return;
+    case OpenDrop:
+        std::fprintf(stderr, "vorn-demo: %s\n", problem.c_str());
+        files.erase(files.begin() + static_cast<std::ptrdiff_t>(opening.index));
+        current = shown.index;
+        return;
+    case OpenReload:
+        std::fprintf(stderr,
+                     "vorn-demo: %s changed but could not be reloaded: %s; the last good one "
+                     "stays shown\n",
+                     opening.file.path.c_str(), problem.c_str());
+        return;
+    }
+}
+
+void CViewerApplication::PollLoading() {
+    if (!opening.active)
+        return;
+    Settle(false);
+    if (!opening.active && !shown.scene && !failureLine.empty()) {
+        std::fprintf(stderr, "vorn-demo: %s\n", failureLine.c_str());
+        failureLine.clear();
+        PostQuitMessage(1);
+    }
 }
 
 // The old scene goes with the value it is swapped out into, while the rendering context exists.
@@ -133,6 +197,8 @@ void CViewerApplication::Show(ShownScene&& next, bool keepView) {
     shown = std::move(next);
     scene = shown.scene, animation = shown.animation;
     current = shown.index;
+    if (titleWindow)
+        titleWindow->SetTitle(ViewerWindowTitle(shown.file).c_str());
     warning = shown.warning.empty() ? nullptr : shown.warning.c_str();
     if (warning)
         std::fprintf(stderr, "vorn-demo: warning: %s\n", warning);
@@ -208,11 +274,13 @@ void CViewerApplication::Update() {
     frameWanted = false;
 }
 
+// Before the first scene comes, the background of the file being opened.
 void CViewerApplication::DrawScene() {
+    bool model = scene ? shown.file.model : opening.active && opening.file.model;
+    if (model && !options.backgroundSet)
+        DrawGradient(gradientTop, gradientBottom);
     if (!scene)
         return;
-    if (shown.file.model && !options.backgroundSet)
-        DrawGradient(gradientTop, gradientBottom);
     SceneView view;
     if (framed)
         for (int i = 0; i < 3; ++i)
@@ -239,21 +307,29 @@ void CViewerApplication::PreviousFile() {
     StepFile(files.size() - 1);
 }
 
+// Opened as a file named after the one shown; one that fails is taken off the list again.
 void CViewerApplication::OnDrop(const char* path) {
     if (!path || !*path)
         return;
-    size_t place = shown.index + 1;
-    files.insert(files.begin() + static_cast<std::ptrdiff_t>(place), MakeViewerFile(path));
-    if (shown.index < current)
-        ++current;
-    if (!OpenFile(place)) {
-        files.erase(files.begin() + static_cast<std::ptrdiff_t>(place));
-        current = shown.index;
-    }
+    // After the file being opened (which is passed over), else after the one shown.
+    size_t     place = (opening.active ? opening.index : shown.index) + 1;
+    ViewerFile file = MakeViewerFile(path);
+    file.dropped = true;
+    files.insert(files.begin() + static_cast<std::ptrdiff_t>(place), file);
+    BeginOpen(place, shown.scene ? OpenDrop : OpenFirst);
+    Settle(waitForImports);
 }
 
 bool CViewerApplication::NeedsFrame() const {
-    return !paused || frameWanted || Dragging();
+    bool moving = !paused && scene && scene->keyFrame && animation && animation->frameCount > 1;
+    bool loading =
+        opening.active && static_cast<int32_t>(imports.Seconds() * 10.0) != loadingTenths;
+    return moving || frameWanted || loading || Dragging();
+}
+
+std::string ViewerWindowTitle(const ViewerFile& file) {
+    size_t slash = file.path.find_last_of("/\\");
+    return (slash == std::string::npos ? file.path : file.path.substr(slash + 1)) + " - Vorn";
 }
 
 void PrintTextureProblems(const std::vector<TextureProblem>& problems) {

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+class FrameWnd;
+
 class CViewerApplication : public CDemoApplication {
 public:
     CViewerApplication(); // className stays "CKernel"; options as ViewerOptions' defaults
@@ -31,6 +33,10 @@ public:
     // tried when none opens.
     bool LoadScene() override;
     void Update() override; // the base's Update; a frame that was asked for is now under way
+    // In a framed view, pans (right or middle button) and zooms (right button with the left Shift
+    // key) follow the scene's size: the point under the cursor follows it as it pans, and a zoom
+    // scales the distance. Turns, and the .MES views that are not framed, are the base's.
+    void MoveCamera(const POINT& cursor) override;
     // The file's background and view (the orbit centre, the up axis, both sides of each face for
     // model files, the headlight), then the scene. The default .MES view is exactly the demo's.
     void DrawScene() override;
@@ -43,11 +49,26 @@ public:
     void OnKey(int virtualKey);
     void OnWheel(int delta);       // a mouse-wheel turn, in WHEEL_DELTA units of 120: zooms
     void OnDrop(const char* path); // a file dropped on the window: added after the one shown
-    bool NeedsFrame() const;       // false while paused with no change and no drag
-    bool OpenFile(size_t index);   // shows files[index]; false (one stderr line) keeps the scene
+    // False while nothing moves (no animation, or paused) and nothing changed: no drag, no key,
+    // no new second on the loading line.
+    bool NeedsFrame() const;
+    // Shows files[index], waiting for its conversion; false (one stderr line) keeps the scene.
+    bool OpenFile(size_t index);
     // Loads the file shown again (a model file is converted again), keeping the camera, the
-    // lighting and the animation time. False with the reason; what is shown then stays.
-    bool ReloadShown(std::string* problem);
+    // lighting and the animation time. True once it is shown; false when it failed (one stderr
+    // line; what is shown stays) or, while imports are not waited for, is still converting.
+    bool ReloadShown();
+    // Whether a model is being converted for showing; what has been shown so far stays on screen.
+    bool Loading() const { return opening.active; }
+    // Takes the conversion under way when it has ended: its scene is shown, or it is passed over
+    // with one line (the next file is tried when nothing has been shown yet; when none is left,
+    // the quit message is posted with 1). Returns at once.
+    void PollLoading();
+    // With wait (the default), opening a model waits for its conversion; without, the viewer goes
+    // on drawing what it shows while the import child converts, and PollLoading takes its outcome.
+    void SetWaitForImports(bool wait) { waitForImports = wait; }
+    // Whether some file named on the command line could not be shown.
+    bool NamedFileFailed() const { return namedFileFailed; }
     // Camera distance, pan and clipping planes to the bounds; posed: the scene is posed as now
     // already (Animate ran since the pose last changed), so it is not posed again.
     void FrameScene(bool posed = false);
@@ -82,18 +103,37 @@ public:
     bool                           Lit() const { return lit; }
     bool                           ShowsInfo() const { return showInfo; }
     void RequestFrame() { frameWanted = true; } // a change waits to be drawn
+    // A normal window whose caption follows the file shown (ViewerWindowTitle); null (the default)
+    // leaves the caption alone, as the demo's window keeps its own.
+    void SetTitleWindow(FrameWnd* window) { titleWindow = window; }
     // Where the numbered screenshots of S go; "" (the default) is the working folder.
     void SetSnapshotFolder(const std::string& folder) { snapshotFolder = folder; }
 
     ViewerOptions options; // set before Create
 
 private:
-    bool Open(size_t index, std::string* problem); // OpenFile without the line
+    // Why a file is being opened: what a failure then does.
+    enum OpenPurpose {
+        OpenFirst,  // nothing shown yet: the next file is tried
+        OpenStep,   // from the file keys: passed over, the scene shown stays
+        OpenDrop,   // dropped: taken off the list again
+        OpenReload, // changed on disk: the last good scene stays
+    };
+    // Starts opening files[index]; a model to convert starts its import child. An opening under
+    // way is given up first (its child stopped).
+    void BeginOpen(size_t index, OpenPurpose purpose);
+    // Finishes the opening under way once its conversion has ended (with wait, waiting for it):
+    // shows the scene, or does what its purpose asks with the failure. False while it converts.
+    bool Settle(bool wait);
+    void Failed(const std::string& problem);
     void Show(ShownScene&& next, bool keepView);
     void StepFile(size_t step);
     void StepFrame(int step); // one frame on (1) or back (-1), wrapping round; pauses
     void ShowFrame(float frame);
-    void Zoom(int delta);  // the camera nearer by a tenth per wheel notch forward
+    void Zoom(int delta); // the camera nearer by a tenth per wheel notch forward
+    // The camera's distance times factor (above 0), else set to distance; the clipping planes
+    // along.
+    void Dolly(double factor, double distance = 0.0);
     bool Dragging() const; // a mouse button is held and the cursor has moved
     void WriteNumberedScreenshot();
     void Rotations(double up[3][3], double turn[3][3]) const;
@@ -115,8 +155,21 @@ private:
     double      pivot[3] = {0.0, 0.0, 0.0}; // the orbit centre: the upright scene's bounds' centre
     std::vector<uint8_t> picturePixels;     // the last frame captured, bottom row first
     bool                 capturing = false;
-    std::string          failureLine;
+    std::string          failureLine; // the last file's line when none could be shown
+    bool                 waitForImports = true;
+    bool                 namedFileFailed = false;
+    struct Opening {
+        bool        active = false;
+        size_t      index = 0;
+        OpenPurpose purpose = OpenFirst;
+        ViewerFile  file;
+    } opening;
+    int32_t   loadingTenths = -1; // the loading line's time when last drawn, in tenths of a second
+    FrameWnd* titleWindow = nullptr;
 };
+
+// The caption of a normal window showing file: its name without folders, then the program's name.
+std::string ViewerWindowTitle(const ViewerFile& file);
 
 // One "vorn-demo: warning:" line on stderr per texture that a scene names but that could not be
 // used.

@@ -40,6 +40,10 @@ void HandleInput(CViewerApplication& application, const MSG& msg) {
     case WM_MOUSEWHEEL:
         application.OnWheel(static_cast<short>((msg.wParam >> 16) & 0xFFFF));
         break;
+    case WM_SIZE:
+        application.Resize(LOWORD(msg.lParam), HIWORD(msg.lParam));
+        application.RequestFrame();
+        break;
     case WM_DROPFILES: {
         HDROP drop = reinterpret_cast<HDROP>(msg.wParam);
         UINT  count = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
@@ -71,6 +75,7 @@ int RunViewerLoop(CViewerApplication& application, const ViewerOptions& options,
                   int32_t* framesDrawn, ViewerWatch* watch) {
     MSG msg;
     for (;;) {
+        application.PollLoading();
         if (watch)
             watch->Poll(application);
         if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
@@ -92,7 +97,7 @@ int RunViewerLoop(CViewerApplication& application, const ViewerOptions& options,
             ++*framesDrawn;
             if (last)
                 PostMessageA(mainWindow, WM_CLOSE, 0, 0);
-        } else if (!WaitForInput(watch)) {
+        } else if (!WaitForInput(watch, application.Loading())) {
             return -1;
         }
     }
@@ -116,8 +121,15 @@ int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
     // The first model converts in its child while the window and the context are made.
     if (options.files.front().model)
         StartEarlyImport(options.files.front().path, options.animationIndex);
+    // Model files open in a normal window that can be resized, named after the file shown; the
+    // demo's scenes keep its borderless one.
+    bool     models = std::any_of(options.files.begin(), options.files.end(),
+                                  [](const ViewerFile& file) { return file.model; });
     FrameWnd frame;
-    if (!frame.Create("Vorn Test", instance, options.width, options.height)) {
+    bool     made = models ? frame.CreateNormal(ViewerWindowTitle(options.files.front()).c_str(),
+                                                instance, options.width, options.height)
+                           : frame.Create("Vorn Test", instance, options.width, options.height);
+    if (!made) {
 #ifndef _WIN32
         if (const char* problem = PlatformDisplayProblem())
             return Fail(problem);
@@ -138,6 +150,11 @@ int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
 
     CViewerApplication application;
     application.options = options;
+    if (models)
+        application.SetTitleWindow(&frame);
+    // A run of a set number of frames waits for its model; otherwise the window answers while
+    // the model converts.
+    application.SetWaitForImports(options.frames > 0 || !options.record.empty());
     if (!application.Create(frame.GetDeviceContext(), width, height, windowDepth))
         return Fail(application.failure ? application.failure : "the application could not start");
 
@@ -167,7 +184,7 @@ int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
         return Fail("the window's message queue failed");
     if (!options.screenshot.empty() && framesDrawn == 0)
         return Fail("no frame was drawn, so there is no screenshot");
-    return exitCode;
+    return exitCode == 0 && application.NamedFileFailed() ? 1 : exitCode;
 }
 
 int ViewerMain(HINSTANCE instance, int argc, char** argv) {

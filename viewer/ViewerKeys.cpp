@@ -202,14 +202,21 @@ void CViewerApplication::OnWheel(int delta) {
 }
 
 // The camera looks at the orbit centre from distance along its view, so scaling the distance
-// zooms at the same pace whatever the scene's size. The clipping planes move with it so that
-// nothing in front of the centre is cut by the near plane and nothing behind it by the far one.
+// zooms at the same pace whatever the scene's size.
 void CViewerApplication::Zoom(int delta) {
     if (!camera || !rasterizer || delta == 0)
         return;
+    if (camera->distance > 0.0f)
+        Dolly(std::pow(zoomPerNotch, delta / wheelNotch));
+    else
+        Dolly(0.0, camera->distance - delta / wheelNotch);
+}
+
+// The clipping planes move with the camera so that nothing in front of the centre is cut by the
+// near plane and nothing behind it by the far one.
+void CViewerApplication::Dolly(double factor, double distance) {
     double before = camera->distance;
-    double after = before > 0.0 ? before * std::pow(zoomPerNotch, delta / wheelNotch)
-                                : before - delta / wheelNotch;
+    double after = factor > 0.0 ? before * factor : distance;
     camera->distance = static_cast<float>(after);
     if (after > before)
         rasterizer->farPlane += after - before;
@@ -217,8 +224,33 @@ void CViewerApplication::Zoom(int delta) {
         rasterizer->nearPlane = std::max(0.5 * after, rasterizer->farPlane * 1e-6);
 }
 
+// At the orbit centre one pixel spans 2 d tan(22.5 degrees) / (the view's shorter side) units,
+// d the camera's distance: a pan by that much per pixel keeps the point under the cursor with it
+// (the scene moves as the cursor does). A zoom doubles or halves the distance over half the
+// shorter side, down or right going away.
+void CViewerApplication::MoveCamera(const POINT& cursor) {
+    bool middle = GetAsyncKeyState(VK_MBUTTON) != 0;
+    bool right = GetAsyncKeyState(VK_RBUTTON) != 0, left = GetAsyncKeyState(VK_LBUTTON) != 0;
+    if (!framed || !camera || (!middle && !right) || left) {
+        CDemoApplication::MoveCamera(cursor);
+        return;
+    }
+    const double shorter = std::max(1, std::min(viewWidth, viewHeight));
+    const double dx = double(cursor.x) - lastCursorX, dy = double(cursor.y) - lastCursorY;
+    if (right && GetAsyncKeyState(VK_LSHIFT) != 0) {
+        if (camera->distance > 0.0f && (dx != 0.0 || dy != 0.0))
+            Dolly(std::pow(2.0, (dx + dy) / (0.5 * shorter)));
+        return;
+    }
+    double unit = 2.0 * std::fabs(double(camera->distance)) *
+                  std::tan(22.5 * 3.14159265358979 / 180.0) / shorter;
+    camera->panX = static_cast<float>(camera->panX - dx * unit);
+    camera->panY = static_cast<float>(camera->panY + dy * unit);
+}
+
 bool CViewerApplication::Dragging() const {
-    if (GetAsyncKeyState(VK_LBUTTON) == 0 && GetAsyncKeyState(VK_RBUTTON) == 0)
+    if (GetAsyncKeyState(VK_LBUTTON) == 0 && GetAsyncKeyState(VK_RBUTTON) == 0 &&
+        GetAsyncKeyState(VK_MBUTTON) == 0)
         return false;
     POINT cursor;
     cursor.x = lastCursorX;
@@ -227,8 +259,19 @@ bool CViewerApplication::Dragging() const {
     return cursor.x != lastCursorX || cursor.y != lastCursorY;
 }
 
-// Under the driver name and the frame rate: the info line, then the key list.
+// Under the driver name and the frame rate: the info line, then the key list; the loading line
+// shows even when the rest of the overlay is hidden.
 void CViewerApplication::AddOverlayLines() {
+    if (opening.active && opening.file.model) {
+        double seconds = imports.Seconds();
+        loadingTenths = static_cast<int32_t>(seconds * 10.0);
+        char line[1024];
+        std::snprintf(line, sizeof line, "Loading %s ... %.1f s",
+                      NamePart(opening.file.path).c_str(), seconds);
+        overlay.AddLine(line, infoColour);
+    }
+    if (!overlayShown)
+        return;
     if (showInfo && !files.empty()) {
         int32_t frame = 0, count = 0;
         if (animation) {

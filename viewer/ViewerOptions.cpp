@@ -314,6 +314,15 @@ ViewerArguments ParseViewerArguments(int argc, char** argv, ViewerOptions* optio
     for (ViewerFile& file : options->files)
         if (!file.model && file.animation.empty())
             file.animation = MakeViewerFile(file.path).animation;
+    // A run that writes the picture of its last frame, or a recording, shows one file.
+    bool pictures =
+        !options->record.empty() || (options->frames > 0 && !options->screenshot.empty());
+    if (pictures && options->files.size() > 1)
+        return Bad(error, std::string(options->record.empty() ? "--screenshot" : "--record") +
+                              " makes the pictures of one file and " +
+                              std::to_string(options->files.size()) +
+                              " were given: run once per file (a batch mode for many files is "
+                              "to come)");
     if (options->files.empty()) {
         ViewerFile sample;
         sample.path = "2.MES", sample.animation = "2.KNX";

@@ -14,6 +14,7 @@ struct ViewerFile {
     std::string path;
     std::string animation; // the .KNX that came right after a .MES; empty for a model file
     bool        model = false;
+    bool        dropped = false; // dropped on the window rather than named on the command line
 };
 
 // True when the name does not end in .MES or .KNX (any letter case): a model to convert.

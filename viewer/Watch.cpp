@@ -91,22 +91,19 @@ bool ViewerWatch::Reupload(const CViewerApplication& application, const std::str
     return true;
 }
 
-// The camera, the lighting and the animation time stay as they are.
+// The camera, the lighting and the animation time stay as they are; a failure is the viewer's
+// one line. A model converting again is watched anew once it is shown.
 bool ViewerWatch::Reload(CViewerApplication& application) {
-    std::string path = application.Shown().file.path, problem;
-    if (!application.ReloadShown(&problem)) {
-        std::fprintf(stderr,
-                     "vorn-demo: %s changed but could not be reloaded: %s; the last good "
-                     "one stays shown\n",
-                     path.c_str(), problem.c_str());
+    if (!application.ReloadShown())
         return false;
-    }
     Arm(application);
     return true;
 }
 
-bool WaitForInput(const ViewerWatch* watch) {
-    if (!watch || !watch->Active())
+bool WaitForInput(const ViewerWatch* watch, bool loading) {
+    bool watching = watch && watch->Active();
+    if (!watching && !loading)
         return WaitMessage() != FALSE;
-    return MsgWaitForMultipleObjects(0, nullptr, FALSE, 250, QS_ALLINPUT) != WAIT_FAILED;
+    return MsgWaitForMultipleObjects(0, nullptr, FALSE, loading ? 100 : 250, QS_ALLINPUT) !=
+           WAIT_FAILED;
 }

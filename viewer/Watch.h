@@ -45,5 +45,6 @@ private:
 };
 
 // Waits for a message as WaitMessage does; while a watch is active it also wakes every quarter of
-// a second, so that changed files are seen with no input. False when the message queue fails.
-bool WaitForInput(const ViewerWatch* watch);
+// a second, so that changed files are seen with no input, and while a model loads every tenth, so
+// that its end is seen. False when the message queue fails.
+bool WaitForInput(const ViewerWatch* watch, bool loading = false);

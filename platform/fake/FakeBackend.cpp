@@ -135,6 +135,7 @@ void BackendShowWindow(WindowRecord&, bool visible) {
     if (visible)
         SetApplicationActive(true);
 }
+void BackendSetWindowText(WindowRecord&) {}
 void BackendSetFocus(WindowRecord&) {
     SetApplicationActive(true);
 }

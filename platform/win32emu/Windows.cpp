@@ -198,6 +198,16 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     return record.handle;
 }
 
+BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text) {
+    BackendTrace(std::string("SetWindowTextA(") + (text ? text : "null") + ")");
+    WindowRecord* record = FindWindowRecord(window);
+    if (!record)
+        return FALSE;
+    record->text = text ? text : "";
+    BackendSetWindowText(*record);
+    return TRUE;
+}
+
 BOOL WINAPI ShowWindow(HWND window, int command) {
     BackendTrace("ShowWindow(" + std::to_string(command) + ")");
     WindowRecord* record = FindWindowRecord(window);

@@ -111,37 +111,40 @@ TEST(ViewerProgramTest, UpZStandsAZUpModelUpright) {
     EXPECT_LT(down, 2 * across) << "end on: " << across << " x " << down;
 }
 
-// The importer child misbehaves on purpose (VORN_TEST_IMPORT_CHILD); the real path runs.
+// The importer child misbehaves on purpose (VORN_TEST_IMPORT_CHILD); the real path runs. The first
+// model's child is forked before the window, a second model's runs the program again: each is
+// held to the limits. A file that fails is passed over for the next, and the exit code is 1.
 TEST(ViewerProgramTest, AnImporterThatCrashesOrHangsIsOneLineAndTheViewerGoesOn) {
+    const std::string objModel = models + "/OBJ/box.obj";
     struct Case {
         const char* behaviour;
         const char* seconds; // the time limit: short only where the child hangs
-        std::string line;
+        std::string what;
     } cases[] = {
-        {"crash", "60", "vorn-demo: " + boxModel + ": the importer crashed (Segmentation fault)\n"},
-        {"hang", "1",
-         "vorn-demo: " + boxModel + ": the importer did not finish within 1 s and was stopped\n"},
-        {"hog", "60",
-         "vorn-demo: " + boxModel + ": the importer ran out of memory (limit 256 MB)\n"},
+        {"crash", "60", "the importer crashed (Segmentation fault)"},
+        {"hang", "1", "the importer did not finish within 1 s and was stopped"},
+        {"hog", "60", "the importer ran out of memory (limit 256 MB)"},
     };
     for (const Case& c : cases) {
         TempFolder               temporary;
         std::vector<std::string> env = {std::string("VORN_TEST_IMPORT_CHILD=") + c.behaviour,
                                         std::string("VORN_IMPORT_SECONDS=") + c.seconds,
                                         "VORN_IMPORT_MEMORY_MB=256"};
+        const std::string        line = "vorn-demo: " + boxModel + ": " + c.what + "\n";
         ProcessResult            alone = Demo({"--frames", "1", boxModel}, temporary, env);
         EXPECT_EQ(alone.status, 1) << c.behaviour;
-        EXPECT_EQ(alone.err, c.line) << c.behaviour;
+        EXPECT_EQ(alone.err, line) << c.behaviour;
 
-        // With a good file after it, that one is shown.
-        TempFile      png(".png");
-        ProcessResult second = Demo({"--frames", "1", "--screenshot", png.Path(), boxModel,
-                                     VORN_SAMPLE_DIR "/2.MES", VORN_SAMPLE_DIR "/2.KNX"},
-                                    temporary, env);
-        EXPECT_EQ(second.status, 0) << c.behaviour << ": " << second.err;
-        EXPECT_EQ(second.err, c.line) << c.behaviour;
-        Picture image(png.Path());
-        EXPECT_EQ(image.width, 800) << c.behaviour;
+        ProcessResult both = Demo({"--frames", "1", boxModel, objModel}, temporary, env);
+        EXPECT_EQ(both.status, 1) << c.behaviour;
+        EXPECT_EQ(both.err, line + "vorn-demo: " + objModel + ": " + c.what + "\n") << c.behaviour;
+
+        // With a good file after it, that one is shown: no line of its own.
+        ProcessResult second = Demo(
+            {"--frames", "1", boxModel, VORN_SAMPLE_DIR "/2.MES", VORN_SAMPLE_DIR "/2.KNX"},
+            temporary, env);
+        EXPECT_EQ(second.status, 1) << c.behaviour << ": " << second.err;
+        EXPECT_EQ(second.err, line) << c.behaviour;
         EXPECT_TRUE(temporary.Empty()) << c.behaviour;
     }
 }
@@ -165,12 +168,11 @@ TEST(ViewerProgramTest, AnImportWithoutItsConverterModuleIsOneLineAndTheViewerGo
                                      std::filesystem::perm_options::add);
         if (c.module)
             std::ofstream(program.File("vorn-convert.so")) << c.module;
-        TempFile      png(".png");
         ProcessResult run =
-            RunProcess({program.File("vorn-demo"), "--frames", "1", "--screenshot", png.Path(),
-                        boxModel, objModel, VORN_SAMPLE_DIR "/2.MES", VORN_SAMPLE_DIR "/2.KNX"},
+            RunProcess({program.File("vorn-demo"), "--frames", "1", boxModel, objModel,
+                        VORN_SAMPLE_DIR "/2.MES", VORN_SAMPLE_DIR "/2.KNX"},
                        {"SDL_VIDEODRIVER=offscreen", "TMPDIR=" + temporary.path});
-        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.status, 1) << run.err; // the two models could not be shown
         ASSERT_EQ(Lines(run.err), 2) << run.err;
         size_t            split = run.err.find('\n') + 1;
         const std::string lines[] = {run.err.substr(0, split), run.err.substr(split)};
@@ -181,7 +183,6 @@ TEST(ViewerProgramTest, AnImportWithoutItsConverterModuleIsOneLineAndTheViewerGo
             EXPECT_EQ(lines[i].compare(0, start.size(), start), 0) << lines[i];
             EXPECT_NE(lines[i].find(c.reason), std::string::npos) << lines[i];
         }
-        EXPECT_EQ(Picture(png.Path()).width, 800);
         EXPECT_TRUE(temporary.Empty());
     }
 }

@@ -485,6 +485,7 @@ BOOL WINAPI DestroyWindow(HWND window);
 BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text);
 BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
 BOOL WINAPI GetClientRect(HWND window, LPRECT rect);
+BOOL WINAPI ClientToScreen(HWND window, LPPOINT point);
 LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI    PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void WINAPI    PostQuitMessage(int exitCode);

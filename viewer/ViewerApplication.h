@@ -47,7 +47,10 @@ public:
     // A key pressed (a VK_ code; 'A'..'Z' for letters): the action of its row of the key table,
     // nothing for a key that is not in it.
     void OnKey(int virtualKey);
-    void OnWheel(int delta);       // a mouse-wheel turn, in WHEEL_DELTA units of 120: zooms
+    void OnWheel(int delta); // a mouse-wheel turn, in WHEEL_DELTA units of 120: zooms
+    // A mouse button went down at a point of the screen: a drag starts there, however the cursor
+    // moved while no frame was drawn (an idle viewer draws none) or since the button went down.
+    void OnButtonDown(const POINT& at);
     void OnDrop(const char* path); // a file dropped on the window: added after the one shown
     // False while nothing moves (no animation, or paused) and nothing changed: no drag, no key,
     // no new second on the loading line.

@@ -40,6 +40,14 @@ void HandleInput(CViewerApplication& application, const MSG& msg) {
     case WM_MOUSEWHEEL:
         application.OnWheel(static_cast<short>((msg.wParam >> 16) & 0xFFFF));
         break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN: {
+        POINT at = {static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
+        ClientToScreen(msg.hwnd, &at);
+        application.OnButtonDown(at);
+        break;
+    }
     case WM_SIZE:
         application.Resize(LOWORD(msg.lParam), HIWORD(msg.lParam));
         application.RequestFrame();

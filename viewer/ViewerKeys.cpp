@@ -248,6 +248,10 @@ void CViewerApplication::MoveCamera(const POINT& cursor) {
     camera->panY = static_cast<float>(camera->panY + dy * unit);
 }
 
+void CViewerApplication::OnButtonDown(const POINT& at) {
+    lastCursorX = at.x, lastCursorY = at.y;
+}
+
 bool CViewerApplication::Dragging() const {
     if (GetAsyncKeyState(VK_LBUTTON) == 0 && GetAsyncKeyState(VK_RBUTTON) == 0 &&
         GetAsyncKeyState(VK_MBUTTON) == 0)

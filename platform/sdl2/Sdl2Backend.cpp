@@ -199,6 +199,13 @@ void BackendShowWindow(WindowRecord& window, bool visible) {
         SetApplicationActive(true);
 }
 
+POINT BackendClientOrigin(WindowRecord& window) {
+    int left = window.x, top = window.y;
+    if (SDL_Window* native = NativeWindow(window))
+        SDL_GetWindowPosition(native, &left, &top);
+    return POINT{left, top};
+}
+
 void BackendSetWindowText(WindowRecord& window) {
     if (SDL_Window* native = NativeWindow(window))
         SDL_SetWindowTitle(native, window.text.c_str());

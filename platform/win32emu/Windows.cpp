@@ -242,6 +242,16 @@ BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
     return TRUE;
 }
 
+BOOL WINAPI ClientToScreen(HWND window, LPPOINT point) {
+    BackendTrace("ClientToScreen");
+    WindowRecord* record = FindWindowRecord(window);
+    if (!record || !point)
+        return FALSE;
+    POINT origin = BackendClientOrigin(*record);
+    point->x += origin.x, point->y += origin.y;
+    return TRUE;
+}
+
 BOOL WINAPI UpdateWindow(HWND window) {
     BackendTrace("UpdateWindow");
     return FindWindowRecord(window) ? TRUE : FALSE;

@@ -197,6 +197,16 @@ TEST_F(PlaybackKeysTest, ITogglesTheInfoLine) {
     fakegl::ClearCalls();
     DrawFrame();
     EXPECT_EQ(fakegl::Count("glBegin"), lines);
+
+    // The frame shown counts from 1: frame 0 of the animation is "frame 1".
+    Press('I');
+    for (int key : {VK_HOME, VK_RIGHT, VK_RIGHT}) {
+        Press(key);
+        DrawFrame();
+    }
+    ASSERT_EQ(viewer.overlay.Lines().size(), 3u);
+    EXPECT_EQ(viewer.overlay.Lines()[2].text,
+              "2.MES  frame 3 / " + std::to_string(viewer.animation->frameCount));
 }
 
 // S writes the next free number (an existing picture is kept), prints the path, and leaves no

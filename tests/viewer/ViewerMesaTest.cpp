@@ -4,6 +4,7 @@
 // usage errors, and no temporary folder left behind.
 #include "Process.h"
 #include "support/Picture.h"
+#include "support/SmallModels.h"
 #include "support/TempFile.h"
 #include "support/TempFolder.h"
 
@@ -140,9 +141,9 @@ TEST(ViewerProgramTest, AnImporterThatCrashesOrHangsIsOneLineAndTheViewerGoesOn)
         EXPECT_EQ(both.err, line + "vorn-demo: " + objModel + ": " + c.what + "\n") << c.behaviour;
 
         // With a good file after it, that one is shown: no line of its own.
-        ProcessResult second = Demo(
-            {"--frames", "1", boxModel, VORN_SAMPLE_DIR "/2.MES", VORN_SAMPLE_DIR "/2.KNX"},
-            temporary, env);
+        ProcessResult second =
+            Demo({"--frames", "1", boxModel, VORN_SAMPLE_DIR "/2.MES", VORN_SAMPLE_DIR "/2.KNX"},
+                 temporary, env);
         EXPECT_EQ(second.status, 1) << c.behaviour << ": " << second.err;
         EXPECT_EQ(second.err, line) << c.behaviour;
         EXPECT_TRUE(temporary.Empty()) << c.behaviour;
@@ -204,6 +205,47 @@ TEST(ViewerProgramTest, AFileThatCannotBeReadIsOneLineAndExitOne) {
         EXPECT_EQ(run.err.compare(0, c.line.size(), c.line), 0) << run.err;
     }
     EXPECT_TRUE(temporary.Empty());
+}
+
+// 45 degrees span the shorter side of a window of either shape, so a sphere stays round and fills
+// about as much of the shorter side.
+TEST(ViewerProgramTest, ASphereIsRoundInATallWindowAsInAWideOne) {
+    TempFolder temporary, models;
+    WriteSphereObj(models.File("sphere.obj"));
+    struct Case {
+        const char* size;
+        int         shorter;
+    } cases[] = {{"600x300", 300}, {"300x600", 300}, {"400x400", 400}};
+    double filled = 0.0; // of the shorter side, the same for every shape
+    for (const Case& c : cases) {
+        TempFile      png(".png");
+        ProcessResult run = Demo({"--frames", "1", "--size", c.size, "--screenshot", png.Path(),
+                                  models.File("sphere.obj")},
+                                 temporary);
+        ASSERT_EQ(run.status, 0) << run.err;
+        Extent ball = ModelExtent(Picture(png.Path()));
+        ASSERT_FALSE(ball.Empty()) << c.size;
+        EXPECT_NEAR(double(ball.Width()) / ball.Height(), 1.0, 0.04)
+            << c.size << ": " << ball.Width() << " x " << ball.Height();
+        if (filled == 0.0)
+            filled = double(ball.Height()) / c.shorter;
+        EXPECT_NEAR(double(ball.Height()) / c.shorter, filled, 0.02) << c.size;
+    }
+}
+
+// Triangles without area draw nothing: the view is shown empty with one line, not refused.
+TEST(ViewerProgramTest, AModelWhoseTrianglesHaveNoAreaIsShownEmptyWithOneLine) {
+    TempFolder temporary, models;
+    std::ofstream(models.File("flat.obj")) << "v 0 0 0\nv 1 1 1\nv 2 2 2\nf 1 2 3\n";
+    TempFile      png(".png");
+    ProcessResult run =
+        Demo({"--frames", "1", "--screenshot", png.Path(), models.File("flat.obj")}, temporary);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "vorn-demo: " + models.File("flat.obj") +
+                           ": its triangles have no area, so there is nothing to draw\n");
+    Picture picture(png.Path());
+    ASSERT_NE(picture.pixels, nullptr);
+    EXPECT_TRUE(ModelExtent(picture).Empty()) << "only the gradient";
 }
 
 TEST(ViewerProgramTest, AUsageErrorIsOneLineNamingTheArgumentAndExitTwo) {

@@ -32,12 +32,13 @@ TEST(ViewerOptionsTest, WithoutArgumentsTheSampleAtTheDemosSize) {
 TEST(ViewerOptionsTest, ReadsEveryOptionAndTheFiles) {
     ViewerOptions options;
     std::string   error;
-    ASSERT_EQ(Parse({"--frames", "7",      "--screenshot", "a.JPG", "--at",   "1.5",   "--fit",
-                     "--size",   "640x360", "--anim",       "2",     "--up",   "+Z",    "--view",
-                     "iso",      "--bg",    "#ff8000",      "--lit", "--fps",  "24",    "--turntable",
-                     "4",        "--watch", "--no-overlay", "--overlay", "m.glb"},
-                    &options, &error),
-              ViewerArgumentsRun)
+    ASSERT_EQ(
+        Parse({"--frames", "7",       "--screenshot", "a.JPG",     "--at",  "1.5", "--fit",
+               "--size",   "640x360", "--anim",       "2",         "--up",  "+Z",  "--view",
+               "iso",      "--bg",    "#ff8000",      "--lit",     "--fps", "24",  "--turntable",
+               "4",        "--watch", "--no-overlay", "--overlay", "m.glb"},
+              &options, &error),
+        ViewerArgumentsRun)
         << error;
     EXPECT_EQ(options.frames, 7);
     EXPECT_EQ(options.screenshot, "a.JPG");

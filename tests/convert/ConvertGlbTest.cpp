@@ -204,6 +204,13 @@ TEST(ConvertGlb, TakesItsSubsetAsTheImporterReadsItAndHandsBackTheRest) {
         {"broken JSON", Glb(bytes.substr(0, bytes.size() - 1), quad), false},
         {"a duplicate key", Glb(Document(oneMesh, R"("nodes":[{"mesh":0,"mesh":0}])"), quad),
           false},
+        // Objects expected where arrays stand: no members are read from an array's items.
+        {"an asset that is an array", Glb(R"({"asset":[1,2,3,4,5,6,7,8,9,10,11,12]})", quad),
+          false},
+        {"a primitive that is an array",
+          Glb(Document(R"("meshes":[{"primitives":[[1,2,3,4,5,6,7,8,9,10,11,12]]}])", oneNode),
+              quad),
+          false},
         {"a lone surrogate",
           Glb(Document(oneMesh, R"("nodes":[{"mesh":0,"name":"\ud800"}])"), quad), false},
     };

@@ -6,349 +6,17 @@
 #include "tools/convert/Convert.h"
 
 #include "tools/content/FileBytes.h"
+#include "tools/convert/Json.h"
 
 #include <assimp/material.h>
 #include <assimp/scene.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
 
 namespace {
-
-// ---- JSON ----
-
-// One JSON value. Arrays keep their items, objects their key and value pairs (two entries each),
-// as a run of Json::items starting at first.
-struct Value {
-    enum Kind : uint8_t { Null, False, True, Number, String, Array, Object };
-    Kind     kind = Null;
-    bool     integer = false; // a number written without fraction or exponent
-    double   number = 0;
-    uint32_t first = 0, count = 0; // Array: items; Object: pairs; String: index into strings
-};
-
-const int    depthLimit = 64;  // nesting of arrays and objects
-const size_t memberLimit = 64; // members of one object: no plain file has more
-
-class Json {
-public:
-    std::vector<Value>       values;
-    std::vector<uint32_t>    items;
-    std::vector<std::string> strings;
-
-    // The document's one value, or false when the text is not JSON as the subset takes it.
-    bool Parse(const char* text, size_t size) {
-        p = text, end = text + size;
-        uint32_t root = 0;
-        if (!ParseValue(0, &root))
-            return false;
-        Space();
-        return p == end && root == 0;
-    }
-
-    const Value& operator[](uint32_t i) const { return values[i]; }
-    const Value& Item(const Value& array, uint32_t i) const {
-        return values[items[array.first + i]];
-    }
-    const std::string& Text(const Value& string) const { return strings[string.first]; }
-
-    // The object's member named key, or null.
-    const Value* Member(const Value& object, const char* key) const {
-        for (uint32_t i = 0; i < object.count; ++i) {
-            if (strings[items[object.first + 2 * i]] == key)
-                return &values[items[object.first + 2 * i + 1]];
-        }
-        return nullptr;
-    }
-
-    // The value is an object whose members are all among keys.
-    bool Only(const Value& object, std::initializer_list<const char*> keys) const {
-        if (object.kind != Value::Object)
-            return false;
-        for (uint32_t i = 0; i < object.count; ++i) {
-            const std::string& key = strings[items[object.first + 2 * i]];
-            bool               known = false;
-            for (const char* k : keys)
-                known = known || key == k;
-            if (!known)
-                return false;
-        }
-        return true;
-    }
-
-private:
-    void Space() {
-        while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
-            ++p;
-    }
-
-    bool Word(const char* word) {
-        size_t length = std::strlen(word);
-        if (size_t(end - p) < length || std::memcmp(p, word, length) != 0)
-            return false;
-        p += length;
-        return true;
-    }
-
-    bool ParseValue(int depth, uint32_t* index) {
-        Space();
-        if (p == end)
-            return false;
-        *index = uint32_t(values.size());
-        values.emplace_back();
-        switch (*p) {
-        case '{':
-            return depth < depthLimit && ParseObject(depth + 1, *index);
-        case '[':
-            return depth < depthLimit && ParseArray(depth + 1, *index);
-        case '"': {
-            std::string text;
-            if (!ParseString(&text))
-                return false;
-            values[*index].kind = Value::String;
-            values[*index].first = uint32_t(strings.size());
-            strings.push_back(std::move(text));
-            return true;
-        }
-        case 't':
-            values[*index].kind = Value::True;
-            return Word("true");
-        case 'f':
-            values[*index].kind = Value::False;
-            return Word("false");
-        case 'n':
-            return Word("null");
-        default:
-            return ParseNumber(&values[*index]);
-        }
-    }
-
-    bool ParseArray(int depth, uint32_t index) {
-        ++p;
-        std::vector<uint32_t> list;
-        Space();
-        if (p < end && *p == ']') {
-            ++p;
-        } else {
-            for (;;) {
-                uint32_t item = 0;
-                if (!ParseValue(depth, &item))
-                    return false;
-                list.push_back(item);
-                Space();
-                if (p < end && *p == ',') {
-                    ++p;
-                    continue;
-                }
-                if (p < end && *p == ']') {
-                    ++p;
-                    break;
-                }
-                return false;
-            }
-        }
-        Value& array = values[index];
-        array.kind = Value::Array;
-        array.first = uint32_t(items.size());
-        array.count = uint32_t(list.size());
-        items.insert(items.end(), list.begin(), list.end());
-        return true;
-    }
-
-    // Keys are kept as strings; a key given twice is refused, as which one counts is not agreed.
-    bool ParseObject(int depth, uint32_t index) {
-        ++p;
-        std::vector<uint32_t> list;
-        Space();
-        if (p < end && *p == '}') {
-            ++p;
-        } else {
-            for (;;) {
-                Space();
-                std::string key;
-                if (p == end || *p != '"' || !ParseString(&key))
-                    return false;
-                for (size_t i = 0; i < list.size(); i += 2) {
-                    if (strings[list[i]] == key)
-                        return false;
-                }
-                if (list.size() / 2 == memberLimit)
-                    return false;
-                list.push_back(uint32_t(strings.size()));
-                strings.push_back(std::move(key));
-                Space();
-                if (p == end || *p != ':')
-                    return false;
-                ++p;
-                uint32_t value = 0;
-                if (!ParseValue(depth, &value))
-                    return false;
-                list.push_back(value);
-                Space();
-                if (p < end && *p == ',') {
-                    ++p;
-                    continue;
-                }
-                if (p < end && *p == '}') {
-                    ++p;
-                    break;
-                }
-                return false;
-            }
-        }
-        Value& object = values[index];
-        object.kind = Value::Object;
-        object.first = uint32_t(items.size());
-        object.count = uint32_t(list.size() / 2);
-        items.insert(items.end(), list.begin(), list.end());
-        return true;
-    }
-
-    static int Hex(char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
-    bool Unit(unsigned* unit) {
-        if (end - p < 4)
-            return false;
-        *unit = 0;
-        for (int i = 0; i < 4; ++i) {
-            int digit = Hex(*p++);
-            if (digit < 0)
-                return false;
-            *unit = *unit << 4 | unsigned(digit);
-        }
-        return true;
-    }
-
-    // A string with its escapes decoded into UTF-8; control characters, a lone surrogate half
-    // and a zero character are refused.
-    bool ParseString(std::string* out) {
-        ++p;
-        for (;;) {
-            const char* run = p;
-            while (p < end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20)
-                ++p;
-            out->append(run, p);
-            if (p == end || static_cast<unsigned char>(*p) < 0x20)
-                return false;
-            if (*p++ == '"')
-                return true;
-            if (p == end)
-                return false;
-            char escape = *p++;
-            switch (escape) {
-            case '"':
-                *out += '"';
-                break;
-            case '\\':
-                *out += '\\';
-                break;
-            case '/':
-                *out += '/';
-                break;
-            case 'b':
-                *out += '\b';
-                break;
-            case 'f':
-                *out += '\f';
-                break;
-            case 'n':
-                *out += '\n';
-                break;
-            case 'r':
-                *out += '\r';
-                break;
-            case 't':
-                *out += '\t';
-                break;
-            case 'u': {
-                unsigned code = 0, low = 0;
-                if (!Unit(&code) || code == 0 || (code >= 0xDC00 && code < 0xE000))
-                    return false;
-                if (code >= 0xD800 && code < 0xDC00) {
-                    if (!Word("\\u") || !Unit(&low) || low < 0xDC00 || low >= 0xE000)
-                        return false;
-                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                }
-                if (code < 0x80) {
-                    *out += char(code);
-                } else if (code < 0x800) {
-                    *out += char(0xC0 | code >> 6);
-                    *out += char(0x80 | (code & 0x3F));
-                } else if (code < 0x10000) {
-                    *out += char(0xE0 | code >> 12);
-                    *out += char(0x80 | (code >> 6 & 0x3F));
-                    *out += char(0x80 | (code & 0x3F));
-                } else {
-                    *out += char(0xF0 | code >> 18);
-                    *out += char(0x80 | (code >> 12 & 0x3F));
-                    *out += char(0x80 | (code >> 6 & 0x3F));
-                    *out += char(0x80 | (code & 0x3F));
-                }
-                break;
-            }
-            default:
-                return false;
-            }
-        }
-    }
-
-    static bool Digit(char c) { return c >= '0' && c <= '9'; }
-
-    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, read as the nearest double; a number too
-    // large or too small for a double is refused.
-    bool ParseNumber(Value* value) {
-        const char* start = p;
-        if (p < end && *p == '-')
-            ++p;
-        if (p == end || !Digit(*p))
-            return false;
-        if (*p == '0')
-            ++p;
-        else
-            while (p < end && Digit(*p))
-                ++p;
-        bool integer = true;
-        if (p < end && *p == '.') {
-            ++p, integer = false;
-            if (p == end || !Digit(*p))
-                return false;
-            while (p < end && Digit(*p))
-                ++p;
-        }
-        if (p < end && (*p == 'e' || *p == 'E')) {
-            ++p, integer = false;
-            if (p < end && (*p == '+' || *p == '-'))
-                ++p;
-            if (p == end || !Digit(*p))
-                return false;
-            while (p < end && Digit(*p))
-                ++p;
-        }
-        double number = 0;
-        auto   read = std::from_chars(start, p, number);
-        if (read.ec != std::errc() || read.ptr != p || !std::isfinite(number))
-            return false;
-        value->kind = Value::Number;
-        value->number = number;
-        value->integer = integer && p - start <= 15;
-        return true;
-    }
-
-    const char *p = nullptr, *end = nullptr;
-};
-
-// ---- the document ----
 
 const uint32_t noIndex = 0xffffffffu;
 
@@ -383,8 +51,8 @@ struct Node {
 };
 
 struct Material {
-    const Value* source = nullptr;
-    uint32_t     output = noIndex; // its aiMaterial, once a mesh has used it
+    const JsonValue* source = nullptr;
+    uint32_t         output = noIndex; // its aiMaterial, once a mesh has used it
 };
 
 class Document {
@@ -395,43 +63,43 @@ public:
     ScenePointer Read();
 
 private:
-    bool Index(const Value* value, size_t limit, uint32_t* out) const {
-        if (!value || value->kind != Value::Number || !value->integer || value->number < 0 ||
+    bool Index(const JsonValue* value, size_t limit, uint32_t* out) const {
+        if (!value || value->kind != JsonValue::Number || !value->integer || value->number < 0 ||
             value->number >= double(limit))
             return false;
         *out = uint32_t(value->number);
         return true;
     }
-    bool Size(const Value* value, uint64_t* out) const {
-        if (!value || value->kind != Value::Number || !value->integer || value->number < 0)
+    bool Size(const JsonValue* value, uint64_t* out) const {
+        if (!value || value->kind != JsonValue::Number || !value->integer || value->number < 0)
             return false;
         *out = uint64_t(value->number);
         return true;
     }
     // An array of count numbers, as floats.
-    bool Floats(const Value* value, uint32_t count, float* out) const {
-        if (!value || value->kind != Value::Array || value->count != count)
+    bool Floats(const JsonValue* value, uint32_t count, float* out) const {
+        if (!value || value->kind != JsonValue::Array || value->count != count)
             return false;
         for (uint32_t i = 0; i < count; ++i) {
-            const Value& item = json.Item(*value, i);
-            if (item.kind != Value::Number)
+            const JsonValue& item = json.Item(*value, i);
+            if (item.kind != JsonValue::Number)
                 return false;
             out[i] = float(item.number);
         }
         return true;
     }
-    bool Name(const Value& object, std::string* name) const {
-        const Value* value = json.Member(object, "name");
+    bool Name(const JsonValue& object, std::string* name) const {
+        const JsonValue* value = json.Member(object, "name");
         if (!value)
             return true;
-        if (value->kind != Value::String || json.Text(*value).size() >= 1000)
+        if (value->kind != JsonValue::String || json.Text(*value).size() >= 1000)
             return false;
         *name = json.Text(*value);
         return true;
     }
-    const Value* Array(const char* key) const {
-        const Value* value = json.Member(json[0], key);
-        return value && value->kind == Value::Array ? value : nullptr;
+    const JsonValue* Array(const char* key) const {
+        const JsonValue* value = json.Member(json.Root(), key);
+        return value && value->kind == JsonValue::Array ? value : nullptr;
     }
 
     bool    ReadViews();
@@ -443,7 +111,7 @@ private:
     bool    ReadCameras() const;
     bool    Walk(uint32_t node, int depth);
     aiMesh* BuildMesh(const Primitive& primitive, const std::string& name, uint64_t* budget) const;
-    aiMaterial* BuildMaterial(const Value* source) const;
+    aiMaterial* BuildMaterial(const JsonValue* source) const;
     aiNode*     BuildNode(uint32_t index) const;
 
     const Json&           json;
@@ -459,19 +127,19 @@ private:
 };
 
 bool Document::ReadViews() {
-    const Value* buffers = Array("buffers");
-    const Value* list = Array("bufferViews");
-    uint64_t     length = 0;
+    const JsonValue* buffers = Array("buffers");
+    const JsonValue* list = Array("bufferViews");
+    uint64_t         length = 0;
     if (!buffers || buffers->count != 1 || !list)
         return false;
-    const Value& buffer = json.Item(*buffers, 0);
+    const JsonValue& buffer = json.Item(*buffers, 0);
     if (!json.Only(buffer, {"byteLength", "name", "extras"}) ||
         !Size(json.Member(buffer, "byteLength"), &length) || length > binSize)
         return false;
     for (uint32_t i = 0; i < list->count; ++i) {
-        const Value& view = json.Item(*list, i);
-        View         v;
-        uint32_t     buffer = 0;
+        const JsonValue& view = json.Item(*list, i);
+        View             v;
+        uint32_t         buffer = 0;
         if (!json.Only(view, {"buffer", "byteOffset", "byteLength", "byteStride", "target", "name",
                               "extras"}) ||
             !Index(json.Member(view, "buffer"), 1, &buffer) ||
@@ -494,21 +162,21 @@ bool Document::ReadViews() {
 // each) and lie within their buffer view.
 bool Document::ReadAccessor(uint32_t index, uint32_t componentType, const char* type,
                             uint64_t width, Elements* out) const {
-    const Value* list = Array("accessors");
+    const JsonValue* list = Array("accessors");
     if (!list || index >= list->count)
         return false;
-    const Value& accessor = json.Item(*list, index);
-    uint32_t     view = 0, component = 0;
-    uint64_t     offset = 0;
-    const Value* kind = json.Member(accessor, "type");
-    const Value* normalized = json.Member(accessor, "normalized");
+    const JsonValue& accessor = json.Item(*list, index);
+    uint32_t         view = 0, component = 0;
+    uint64_t         offset = 0;
+    const JsonValue* kind = json.Member(accessor, "type");
+    const JsonValue* normalized = json.Member(accessor, "normalized");
     if (!json.Only(accessor, {"bufferView", "byteOffset", "componentType", "normalized", "count",
                               "type", "min", "max", "name", "extras"}) ||
         !Index(json.Member(accessor, "bufferView"), views.size(), &view) ||
         !Index(json.Member(accessor, "componentType"), 0x10000, &component) ||
         !Size(json.Member(accessor, "count"), &out->count) || out->count == 0 || !kind ||
-        kind->kind != Value::String || json.Text(*kind) != type ||
-        (normalized && normalized->kind != Value::False))
+        kind->kind != JsonValue::String || json.Text(*kind) != type ||
+        (normalized && normalized->kind != JsonValue::False))
         return false;
     if (json.Member(accessor, "byteOffset") && !Size(json.Member(accessor, "byteOffset"), &offset))
         return false;
@@ -534,23 +202,23 @@ bool Document::ReadAccessor(uint32_t index, uint32_t componentType, const char* 
 }
 
 bool Document::ReadMaterials() {
-    const Value* list = json.Member(json[0], "materials");
+    const JsonValue* list = json.Member(json.Root(), "materials");
     if (!list)
         return true;
-    if (list->kind != Value::Array)
+    if (list->kind != JsonValue::Array)
         return false;
     for (uint32_t i = 0; i < list->count; ++i) {
-        const Value& material = json.Item(*list, i);
-        float        colour[4], emissive[3];
-        std::string  name;
+        const JsonValue& material = json.Item(*list, i);
+        float            colour[4], emissive[3];
+        std::string      name;
         if (!json.Only(material, {"name", "pbrMetallicRoughness", "emissiveFactor", "alphaMode",
                                   "alphaCutoff", "doubleSided", "extras"}) ||
             !Name(material, &name))
             return false;
-        const Value* pbr = json.Member(material, "pbrMetallicRoughness");
-        const Value* mode = json.Member(material, "alphaMode");
-        const Value* cutoff = json.Member(material, "alphaCutoff");
-        const Value* sides = json.Member(material, "doubleSided");
+        const JsonValue* pbr = json.Member(material, "pbrMetallicRoughness");
+        const JsonValue* mode = json.Member(material, "alphaMode");
+        const JsonValue* cutoff = json.Member(material, "alphaCutoff");
+        const JsonValue* sides = json.Member(material, "doubleSided");
         if (pbr) {
             if (!json.Only(*pbr,
                            {"baseColorFactor", "metallicFactor", "roughnessFactor", "extras"}))
@@ -559,20 +227,20 @@ bool Document::ReadMaterials() {
                 !Floats(json.Member(*pbr, "baseColorFactor"), 4, colour))
                 return false;
             for (const char* key : {"metallicFactor", "roughnessFactor"}) {
-                const Value* factor = json.Member(*pbr, key);
-                if (factor && factor->kind != Value::Number)
+                const JsonValue* factor = json.Member(*pbr, key);
+                if (factor && factor->kind != JsonValue::Number)
                     return false;
             }
         }
         if (json.Member(material, "emissiveFactor") &&
             !Floats(json.Member(material, "emissiveFactor"), 3, emissive))
             return false;
-        if (mode && (mode->kind != Value::String ||
+        if (mode && (mode->kind != JsonValue::String ||
                      (json.Text(*mode) != "OPAQUE" && json.Text(*mode) != "MASK" &&
                       json.Text(*mode) != "BLEND")))
             return false;
-        if ((cutoff && cutoff->kind != Value::Number) ||
-            (sides && sides->kind != Value::True && sides->kind != Value::False))
+        if ((cutoff && cutoff->kind != JsonValue::Number) ||
+            (sides && sides->kind != JsonValue::True && sides->kind != JsonValue::False))
             return false;
         materials.push_back(Material{&material, noIndex});
     }
@@ -580,23 +248,23 @@ bool Document::ReadMaterials() {
 }
 
 bool Document::ReadMeshes() {
-    const Value* list = Array("meshes");
+    const JsonValue* list = Array("meshes");
     if (!list)
         return false;
     for (uint32_t i = 0; i < list->count; ++i) {
-        const Value& mesh = json.Item(*list, i);
-        const Value* primitives = json.Member(mesh, "primitives");
-        Mesh         out;
+        const JsonValue& mesh = json.Item(*list, i);
+        const JsonValue* primitives = json.Member(mesh, "primitives");
+        Mesh             out;
         if (!json.Only(mesh, {"primitives", "name", "extras"}) || !Name(mesh, &out.name) ||
-            !primitives || primitives->kind != Value::Array || primitives->count == 0)
+            !primitives || primitives->kind != JsonValue::Array || primitives->count == 0)
             return false;
         if (out.name.empty())
             out.name = "meshes[" + std::to_string(i) + "]";
         for (uint32_t k = 0; k < primitives->count; ++k) {
-            const Value& primitive = json.Item(*primitives, k);
-            const Value* attributes = json.Member(primitive, "attributes");
-            const Value* mode = json.Member(primitive, "mode");
-            Primitive    p;
+            const JsonValue& primitive = json.Item(*primitives, k);
+            const JsonValue* attributes = json.Member(primitive, "attributes");
+            const JsonValue* mode = json.Member(primitive, "mode");
+            Primitive        p;
             if (!json.Only(primitive, {"attributes", "indices", "material", "mode", "extras"}) ||
                 !attributes || !json.Only(*attributes, {"POSITION", "NORMAL", "TEXCOORD_0"}) ||
                 !Index(json.Member(*attributes, "POSITION"), noIndex, &p.position) ||
@@ -621,27 +289,27 @@ bool Document::ReadMeshes() {
 // Cameras are taken (and left out of the scene, which the converter does not read) when they
 // are plain perspective ones that the importer's checks pass.
 bool Document::ReadCameras() const {
-    const Value* list = json.Member(json[0], "cameras");
+    const JsonValue* list = json.Member(json.Root(), "cameras");
     if (!list)
         return true;
-    if (list->kind != Value::Array)
+    if (list->kind != JsonValue::Array)
         return false;
     for (uint32_t i = 0; i < list->count; ++i) {
-        const Value& camera = json.Item(*list, i);
-        const Value* type = json.Member(camera, "type");
-        const Value* view = json.Member(camera, "perspective");
+        const JsonValue& camera = json.Item(*list, i);
+        const JsonValue* type = json.Member(camera, "type");
+        const JsonValue* view = json.Member(camera, "perspective");
         if (!json.Only(camera, {"type", "perspective", "name", "extras"}) || !type ||
-            type->kind != Value::String || json.Text(*type) != "perspective" || !view ||
+            type->kind != JsonValue::String || json.Text(*type) != "perspective" || !view ||
             !json.Only(*view, {"aspectRatio", "yfov", "znear", "zfar", "extras"}))
             return false;
-        const Value* yfov = json.Member(*view, "yfov");
-        const Value* znear = json.Member(*view, "znear");
-        const Value* zfar = json.Member(*view, "zfar");
-        const Value* aspect = json.Member(*view, "aspectRatio");
-        for (const Value* number : {yfov, znear, zfar})
-            if (!number || number->kind != Value::Number)
+        const JsonValue* yfov = json.Member(*view, "yfov");
+        const JsonValue* znear = json.Member(*view, "znear");
+        const JsonValue* zfar = json.Member(*view, "zfar");
+        const JsonValue* aspect = json.Member(*view, "aspectRatio");
+        for (const JsonValue* number : {yfov, znear, zfar})
+            if (!number || number->kind != JsonValue::Number)
                 return false;
-        if (aspect && (aspect->kind != Value::Number || !(aspect->number > 0)))
+        if (aspect && (aspect->kind != JsonValue::Number || !(aspect->number > 0)))
             return false;
         if (!(yfov->number > 0 && yfov->number < 3) || !(znear->number > 0) ||
             !(float(zfar->number) > float(znear->number)))
@@ -651,23 +319,23 @@ bool Document::ReadCameras() const {
 }
 
 bool Document::ReadNodes() {
-    const Value* list = Array("nodes");
-    const Value* cameras = json.Member(json[0], "cameras");
+    const JsonValue* list = Array("nodes");
+    const JsonValue* cameras = json.Member(json.Root(), "cameras");
     if (!list)
         return false;
     nodes.resize(list->count);
     for (uint32_t i = 0; i < list->count; ++i) {
-        const Value& node = json.Item(*list, i);
-        Node&        out = nodes[i];
-        uint32_t     camera = 0;
+        const JsonValue& node = json.Item(*list, i);
+        Node&            out = nodes[i];
+        uint32_t         camera = 0;
         if (!json.Only(node, {"name", "children", "mesh", "matrix", "translation", "rotation",
                               "scale", "camera", "extras"}) ||
             !Name(node, &out.name))
             return false;
         if (out.name.empty())
             out.name = "nodes[" + std::to_string(i) + "]";
-        if (const Value* children = json.Member(node, "children")) {
-            if (children->kind != Value::Array)
+        if (const JsonValue* children = json.Member(node, "children")) {
+            if (children->kind != JsonValue::Array)
                 return false;
             for (uint32_t c = 0; c < children->count; ++c) {
                 uint32_t child = 0;
@@ -681,10 +349,10 @@ bool Document::ReadNodes() {
             (json.Member(node, "camera") &&
              !Index(json.Member(node, "camera"), cameras ? cameras->count : 0, &camera)))
             return false;
-        const Value* matrix = json.Member(node, "matrix");
-        const Value* translation = json.Member(node, "translation");
-        const Value* rotation = json.Member(node, "rotation");
-        const Value* scale = json.Member(node, "scale");
+        const JsonValue* matrix = json.Member(node, "matrix");
+        const JsonValue* translation = json.Member(node, "translation");
+        const JsonValue* rotation = json.Member(node, "rotation");
+        const JsonValue* scale = json.Member(node, "scale");
         if (matrix) {
             float m[16];
             if (translation || rotation || scale || !Floats(matrix, 16, m))
@@ -832,7 +500,7 @@ aiMesh* Document::BuildMesh(const Primitive& primitive, const std::string& name,
 
 // The keys the converter reads of a material, set as the importer sets them; null source gives
 // the importer's default material.
-aiMaterial* Document::BuildMaterial(const Value* source) const {
+aiMaterial* Document::BuildMaterial(const JsonValue* source) const {
     aiMaterial* material = new aiMaterial;
     float       colour[4] = {1, 1, 1, 1}, roughness = 1;
     if (source) {
@@ -842,10 +510,10 @@ aiMaterial* Document::BuildMaterial(const Value* source) const {
             aiString text(name);
             material->AddProperty(&text, AI_MATKEY_NAME);
         }
-        if (const Value* pbr = json.Member(*source, "pbrMetallicRoughness")) {
+        if (const JsonValue* pbr = json.Member(*source, "pbrMetallicRoughness")) {
             if (json.Member(*pbr, "baseColorFactor"))
                 Floats(json.Member(*pbr, "baseColorFactor"), 4, colour);
-            if (const Value* factor = json.Member(*pbr, "roughnessFactor"))
+            if (const JsonValue* factor = json.Member(*pbr, "roughnessFactor"))
                 roughness = float(factor->number);
         }
     }
@@ -881,16 +549,16 @@ aiNode* Document::BuildNode(uint32_t index) const {
 }
 
 ScenePointer Document::Read() {
-    const Value& root = json[0];
-    const Value* asset = json.Member(root, "asset");
-    const Value* version = asset ? json.Member(*asset, "version") : nullptr;
+    const JsonValue& root = json.Root();
+    const JsonValue* asset = json.Member(root, "asset");
+    const JsonValue* version = asset ? json.Member(*asset, "version") : nullptr;
     if (!json.Only(root, {"asset", "scene", "scenes", "nodes", "meshes", "materials", "accessors",
                           "bufferViews", "buffers", "cameras", "extras"}) ||
         !asset || !json.Only(*asset, {"version", "generator", "copyright", "extras"}) || !version ||
-        version->kind != Value::String || json.Text(*version) != "2.0")
+        version->kind != JsonValue::String || json.Text(*version) != "2.0")
         return nullptr;
-    const Value* scenes = Array("scenes");
-    uint32_t     sceneIndex = 0;
+    const JsonValue* scenes = Array("scenes");
+    uint32_t         sceneIndex = 0;
     if (!scenes ||
         (json.Member(root, "scene") &&
          !Index(json.Member(root, "scene"), scenes->count, &sceneIndex)) ||
@@ -898,9 +566,9 @@ ScenePointer Document::Read() {
         return nullptr;
     if (!ReadViews() || !ReadMaterials() || !ReadMeshes() || !ReadCameras() || !ReadNodes())
         return nullptr;
-    const Value& scene = json.Item(*scenes, sceneIndex);
-    const Value* top = json.Member(scene, "nodes");
-    if (!json.Only(scene, {"nodes", "name", "extras"}) || !top || top->kind != Value::Array ||
+    const JsonValue& scene = json.Item(*scenes, sceneIndex);
+    const JsonValue* top = json.Member(scene, "nodes");
+    if (!json.Only(scene, {"nodes", "name", "extras"}) || !top || top->kind != JsonValue::Array ||
         top->count == 0)
         return nullptr;
     std::vector<uint32_t> roots;
@@ -972,7 +640,7 @@ ScenePointer ReadPlainGlb(const unsigned char* bytes, size_t size) {
         return nullptr;
     Json json;
     if (!json.Parse(reinterpret_cast<const char*>(bytes + 20), size_t(jsonSize)) ||
-        json[0].kind != Value::Object)
+        json.Root().kind != JsonValue::Object)
         return nullptr;
     Document document(json, binHeader + 8, binSize);
     return document.Read();

@@ -144,19 +144,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* format = Format(data, size, &skip);
     if (!format)
         return -1; // not kept in the corpus
-    // As the converter does: an OBJ file goes to a reader of our own first ...
-    if (std::strcmp(format, "obj") == 0) {
-        ScenePointer own = ReadPlainObj(reinterpret_cast<const char*>(data + skip), size - skip,
-                                        "model.obj", modelFolder);
-        if (own) {
-            Convert(*own);
-            return 0;
-        }
-    }
-    // ... and a binary glTF file to the other.
-    if (std::strcmp(format, "glb") == 0) {
-        ScenePointer own = ReadPlainGlb(data + skip, size - skip);
-        if (own) {
+    // As the converter does: an OBJ or binary glTF file goes to a reader of our own first.
+    ModelRecord record;
+    bool        read =
+        std::strcmp(format, "obj") == 0
+                   ? ReadPlainObj(reinterpret_cast<const char*>(data + skip), size - skip, "model.obj",
+                                  modelFolder, &record)
+                   : std::strcmp(format, "glb") == 0 && ReadPlainGlb(data + skip, size - skip, &record);
+    if (read) {
+        if (ScenePointer own = SceneFromRecord(std::move(record))) {
             Convert(*own);
             return 0;
         }

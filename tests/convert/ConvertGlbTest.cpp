@@ -30,7 +30,10 @@ std::string ByImporter(const std::string& bytes) {
 }
 
 ScenePointer ByOwnReader(const std::string& bytes) {
-    return ReadPlainGlb(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    ModelRecord record;
+    if (!ReadPlainGlb(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &record))
+        return nullptr;
+    return SceneFromRecord(std::move(record));
 }
 
 void Word(std::string* out, uint32_t w) {
@@ -252,7 +255,7 @@ TEST(ConvertGlb, TheImporterTestModelsThatItTakesBuildTheSame) {
         std::vector<unsigned char> bytes;
         std::string                why;
         ASSERT_TRUE(ReadWholeFile(entry.path().c_str(), &bytes, &why));
-        ScenePointer own = ReadPlainGlb(bytes.data(), bytes.size());
+        ScenePointer own = ByOwnReader(std::string(bytes.begin(), bytes.end()));
         if (!own)
             continue;
         ++taken;

@@ -34,8 +34,12 @@ ScenePointer ByOwnReader(const std::string& path) {
     std::string                why;
     if (!ReadWholeFile(path.c_str(), &bytes, &why))
         return nullptr;
-    return ReadPlainObj(reinterpret_cast<const char*>(bytes.data()), bytes.size(),
-                        fs::path(path).filename().string(), fs::path(path).parent_path().string());
+    ModelRecord record;
+    if (!ReadPlainObj(reinterpret_cast<const char*>(bytes.data()), bytes.size(),
+                      fs::path(path).filename().string(), fs::path(path).parent_path().string(),
+                      &record))
+        return nullptr;
+    return SceneFromRecord(std::move(record));
 }
 
 class ObjFolder : public testing::Test {

@@ -1,15 +1,13 @@
 // A reader of our own for plain binary glTF files (one JSON chunk, one BIN chunk, triangle meshes
-// with positions, normals and one set of texture coordinates, colour-only materials). It builds the
-// scene that the importer builds for them after ConvertImportFlags and FinishMeshes, without the
-// importer's copies of the file; everything else (textures, skins, animations, extensions, odd
-// offsets) is handed back as null for the importer to read.
+// with positions, normals and one set of texture coordinates, colour-only materials). Its record
+// becomes (through SceneFromRecord) the scene that the importer builds for them after
+// ConvertImportFlags and FinishMeshes, without the importer's copies of the file; everything else
+// (textures, skins, animations, extensions, odd offsets) is handed back for the importer to read.
+// It makes no importer types.
 #include "tools/convert/Convert.h"
 
 #include "tools/content/FileBytes.h"
 #include "tools/convert/Json.h"
-
-#include <assimp/material.h>
-#include <assimp/scene.h>
 
 #include <cmath>
 #include <cstring>
@@ -39,20 +37,20 @@ struct Primitive {
 struct Mesh {
     std::string            name;
     std::vector<Primitive> primitives;
-    uint32_t               firstOutput = noIndex; // its first aiMesh, once a node has used it
+    uint32_t               firstOutput = noIndex; // its first record mesh, once a node uses it
 };
 
+// A node as read, its transform in the record's terms (matrix, or translation, rotation, scale).
 struct Node {
-    std::string           name;
+    ModelNode             record; // name and transform; its parent and meshes are set when added
     std::vector<uint32_t> children;
     uint32_t              mesh = noIndex;
-    aiMatrix4x4           transform;
     bool                  reached = false;
 };
 
 struct Material {
     const JsonValue* source = nullptr;
-    uint32_t         output = noIndex; // its aiMaterial, once a mesh has used it
+    uint32_t         output = noIndex; // its record material, once a mesh has used it
 };
 
 class Document {
@@ -60,7 +58,7 @@ public:
     Document(const Json& json, const unsigned char* bin, uint64_t binSize)
         : json(json), bin(bin), binSize(binSize) {}
 
-    ScenePointer Read();
+    bool Read(ModelRecord* out);
 
 private:
     bool Index(const JsonValue* value, size_t limit, uint32_t* out) const {
@@ -102,17 +100,20 @@ private:
         return value && value->kind == JsonValue::Array ? value : nullptr;
     }
 
-    bool    ReadViews();
-    bool    ReadAccessor(uint32_t index, uint32_t componentType, const char* type, uint64_t width,
-                         Elements* out) const;
-    bool    ReadMaterials();
-    bool    ReadMeshes();
-    bool    ReadNodes();
-    bool    ReadCameras() const;
-    bool    Walk(uint32_t node, int depth);
-    aiMesh* BuildMesh(const Primitive& primitive, const std::string& name, uint64_t* budget) const;
-    aiMaterial* BuildMaterial(const JsonValue* source) const;
-    aiNode*     BuildNode(uint32_t index) const;
+    bool ReadViews();
+    bool ReadAccessor(uint32_t index, uint32_t componentType, const char* type, uint64_t width,
+                      Elements* out) const;
+    bool ReadMaterials();
+    bool ReadMeshes();
+    bool ReadNodes();
+    bool ReadNode(const JsonValue& node, uint32_t nodeCount, Node* out) const;
+    bool ReadTransform(const JsonValue& node, ModelNode* out) const;
+    bool ReadCameras() const;
+    bool Walk(uint32_t node, int depth);
+    bool BuildMesh(const Primitive& primitive, uint64_t* budget, ModelMesh* out) const;
+    ModelMaterial BuildMaterial(const JsonValue* source) const;
+    void          AddNodes(const std::vector<uint32_t>& roots, ModelRecord* out);
+    bool          BuildRecord(const std::vector<uint32_t>& roots, ModelRecord* out);
 
     const Json&           json;
     const unsigned char*  bin;
@@ -320,70 +321,68 @@ bool Document::ReadCameras() const {
 
 bool Document::ReadNodes() {
     const JsonValue* list = Array("nodes");
-    const JsonValue* cameras = json.Member(json.Root(), "cameras");
     if (!list)
         return false;
     nodes.resize(list->count);
     for (uint32_t i = 0; i < list->count; ++i) {
-        const JsonValue& node = json.Item(*list, i);
-        Node&            out = nodes[i];
-        uint32_t         camera = 0;
-        if (!json.Only(node, {"name", "children", "mesh", "matrix", "translation", "rotation",
-                              "scale", "camera", "extras"}) ||
-            !Name(node, &out.name))
+        if (!ReadNode(json.Item(*list, i), list->count, &nodes[i]))
             return false;
-        if (out.name.empty())
-            out.name = "nodes[" + std::to_string(i) + "]";
-        if (const JsonValue* children = json.Member(node, "children")) {
-            if (children->kind != JsonValue::Array)
-                return false;
-            for (uint32_t c = 0; c < children->count; ++c) {
-                uint32_t child = 0;
-                if (!Index(&json.Item(*children, c), list->count, &child))
-                    return false;
-                out.children.push_back(child);
-            }
-        }
-        if ((json.Member(node, "mesh") &&
-             !Index(json.Member(node, "mesh"), meshes.size(), &out.mesh)) ||
-            (json.Member(node, "camera") &&
-             !Index(json.Member(node, "camera"), cameras ? cameras->count : 0, &camera)))
+        if (nodes[i].record.name.empty())
+            nodes[i].record.name = "nodes[" + std::to_string(i) + "]";
+    }
+    return true;
+}
+
+bool Document::ReadNode(const JsonValue& node, uint32_t nodeCount, Node* out) const {
+    const JsonValue* cameras = json.Member(json.Root(), "cameras");
+    uint32_t         camera = 0;
+    if (!json.Only(node, {"name", "children", "mesh", "matrix", "translation", "rotation", "scale",
+                          "camera", "extras"}) ||
+        !Name(node, &out->record.name))
+        return false;
+    if (const JsonValue* children = json.Member(node, "children")) {
+        if (children->kind != JsonValue::Array)
             return false;
-        const JsonValue* matrix = json.Member(node, "matrix");
-        const JsonValue* translation = json.Member(node, "translation");
-        const JsonValue* rotation = json.Member(node, "rotation");
-        const JsonValue* scale = json.Member(node, "scale");
-        if (matrix) {
-            float m[16];
-            if (translation || rotation || scale || !Floats(matrix, 16, m))
+        for (uint32_t c = 0; c < children->count; ++c) {
+            uint32_t child = 0;
+            if (!Index(&json.Item(*children, c), nodeCount, &child))
                 return false;
-            out.transform = aiMatrix4x4(m[0], m[4], m[8], m[12], m[1], m[5], m[9], m[13], m[2],
-                                        m[6], m[10], m[14], m[3], m[7], m[11], m[15]);
-        }
-        if (translation) {
-            float       t[3];
-            aiMatrix4x4 step;
-            if (!Floats(translation, 3, t))
-                return false;
-            out.transform =
-                out.transform * aiMatrix4x4::Translation(aiVector3D(t[0], t[1], t[2]), step);
-        }
-        if (rotation) {
-            float r[4];
-            if (!Floats(rotation, 4, r))
-                return false;
-            out.transform =
-                out.transform * aiMatrix4x4(aiQuaternion(r[3], r[0], r[1], r[2]).GetMatrix());
-        }
-        if (scale) {
-            float       s[3];
-            aiMatrix4x4 step;
-            if (!Floats(scale, 3, s))
-                return false;
-            out.transform =
-                out.transform * aiMatrix4x4::Scaling(aiVector3D(s[0], s[1], s[2]), step);
+            out->children.push_back(child);
         }
     }
+    if ((json.Member(node, "mesh") &&
+         !Index(json.Member(node, "mesh"), meshes.size(), &out->mesh)) ||
+        (json.Member(node, "camera") &&
+         !Index(json.Member(node, "camera"), cameras ? cameras->count : 0, &camera)))
+        return false;
+    return ReadTransform(node, &out->record);
+}
+
+// A matrix (written by columns), or any of translation, rotation and scale.
+bool Document::ReadTransform(const JsonValue& node, ModelNode* out) const {
+    const JsonValue* matrix = json.Member(node, "matrix");
+    const JsonValue* translation = json.Member(node, "translation");
+    const JsonValue* rotation = json.Member(node, "rotation");
+    const JsonValue* scale = json.Member(node, "scale");
+    float            m[16], t[3], r[4], s[3];
+    if (matrix) {
+        if (translation || rotation || scale || !Floats(matrix, 16, m))
+            return false;
+        out->matrix = std::array<float, 16>{m[0], m[4], m[8],  m[12], m[1], m[5], m[9],  m[13],
+                                            m[2], m[6], m[10], m[14], m[3], m[7], m[11], m[15]};
+    }
+    if (translation && !Floats(translation, 3, t))
+        return false;
+    if (rotation && !Floats(rotation, 4, r))
+        return false;
+    if (scale && !Floats(scale, 3, s))
+        return false;
+    if (translation)
+        out->translation = Vector3{t[0], t[1], t[2]};
+    if (rotation)
+        out->rotation = Quaternion{r[0], r[1], r[2], r[3]};
+    if (scale)
+        out->scale = Vector3{s[0], s[1], s[2]};
     return true;
 }
 
@@ -430,125 +429,117 @@ uint32_t ReadIndex(const unsigned char* at, uint32_t componentType) {
     return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
 }
 
-// The primitive as one aiMesh of triangles, or null when an accessor is out of the subset, the
-// attributes differ in count, an index names no vertex or the mesh would take more of budget
-// (bytes) than is left.
-aiMesh* Document::BuildMesh(const Primitive& primitive, const std::string& name,
-                            uint64_t* budget) const {
+// An accessor's three floats per element; nothing for an accessor not given.
+void ReadVectors(const Elements& elements, std::vector<Vector3>* out) {
+    if (!elements.start)
+        return;
+    out->resize(size_t(elements.count));
+    for (size_t v = 0; v < out->size(); ++v) {
+        const unsigned char* at = elements.start + v * elements.stride;
+        (*out)[v] = Vector3{ReadFloat(at), ReadFloat(at + 4), ReadFloat(at + 8)};
+    }
+}
+
+// The primitive's triangles into out, with its material left to the caller; false when an
+// accessor is out of the subset, the attributes differ in count, an index names no vertex or the
+// mesh would take more of budget (bytes) than is left.
+bool Document::BuildMesh(const Primitive& primitive, uint64_t* budget, ModelMesh* out) const {
     Elements position, normal, coordinate, indices;
     if (!ReadAccessor(primitive.position, 5126, "VEC3", 12, &position) ||
         position.count > 0x7fffffffu)
-        return nullptr;
+        return false;
     if (primitive.normal != noIndex &&
         (!ReadAccessor(primitive.normal, 5126, "VEC3", 12, &normal) ||
          normal.count != position.count))
-        return nullptr;
+        return false;
     if (primitive.coordinate != noIndex &&
         (!ReadAccessor(primitive.coordinate, 5126, "VEC2", 8, &coordinate) ||
          coordinate.count != position.count))
-        return nullptr;
+        return false;
     uint64_t corners = position.count;
     if (primitive.indices != noIndex) {
         if (!ReadAccessor(primitive.indices, 0, "SCALAR", 0, &indices))
-            return nullptr;
+            return false;
         corners = indices.count;
     }
     uint64_t cost = 36 * position.count + 52 * corners;
     if (corners % 3 != 0 || corners / 3 > 0x7fffffffu || cost > *budget)
-        return nullptr;
+        return false;
     *budget -= cost;
-    std::unique_ptr<aiMesh> mesh(new aiMesh);
-    mesh->mName = name;
-    mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
-    unsigned count = unsigned(position.count);
-    mesh->mNumVertices = count;
-    mesh->mVertices = new aiVector3D[count];
-    for (unsigned v = 0; v < count; ++v) {
-        const unsigned char* at = position.start + v * position.stride;
-        mesh->mVertices[v] = aiVector3D(ReadFloat(at), ReadFloat(at + 4), ReadFloat(at + 8));
-    }
-    if (normal.start) {
-        mesh->mNormals = new aiVector3D[count];
-        for (unsigned v = 0; v < count; ++v) {
-            const unsigned char* at = normal.start + v * normal.stride;
-            mesh->mNormals[v] = aiVector3D(ReadFloat(at), ReadFloat(at + 4), ReadFloat(at + 8));
-        }
-    }
+    size_t count = size_t(position.count);
+    ReadVectors(position, &out->positions);
+    ReadVectors(normal, &out->normals);
     if (coordinate.start) {
         // t is turned to run down the image and back, as the importer does: for small values
         // the two subtractions from 1 round, so t is not always returned as written.
-        mesh->mTextureCoords[0] = new aiVector3D[count];
-        mesh->mNumUVComponents[0] = 2;
-        for (unsigned v = 0; v < count; ++v) {
+        out->textureCoordinates.resize(count);
+        for (size_t v = 0; v < count; ++v) {
             const unsigned char* at = coordinate.start + v * coordinate.stride;
-            mesh->mTextureCoords[0][v] =
-                aiVector3D(ReadFloat(at), 1.0f - (1.0f - ReadFloat(at + 4)), 0.0f);
+            out->textureCoordinates[v] =
+                Vector3{ReadFloat(at), 1.0f - (1.0f - ReadFloat(at + 4)), 0.0f};
         }
     }
-    // The indices are checked as they are read, before the faces take them.
-    std::unique_ptr<unsigned[]> block(new unsigned[corners]);
-    for (uint64_t corner = 0; corner < corners; ++corner) {
-        block[corner] = indices.start ? ReadIndex(indices.start + corner * indices.stride,
-                                                  indices.componentType)
-                                      : unsigned(corner);
-        if (block[corner] >= count)
-            return nullptr;
+    // The indices are checked as they are read.
+    out->triangles.resize(size_t(corners));
+    for (size_t corner = 0; corner < corners; ++corner) {
+        uint32_t& index = out->triangles[corner];
+        index = indices.start
+                    ? ReadIndex(indices.start + corner * indices.stride, indices.componentType)
+                    : uint32_t(corner);
+        if (index >= count)
+            return false;
     }
-    AttachTriangles(mesh.get(), block.release(), unsigned(corners / 3));
-    return mesh.release();
+    return true;
 }
 
-// The keys the converter reads of a material, set as the importer sets them; null source gives
-// the importer's default material.
-aiMaterial* Document::BuildMaterial(const JsonValue* source) const {
-    aiMaterial* material = new aiMaterial;
-    float       colour[4] = {1, 1, 1, 1}, roughness = 1;
+// The keys the converter reads of a material, as the importer sets them; null source gives the
+// importer's default material.
+ModelMaterial Document::BuildMaterial(const JsonValue* source) const {
+    ModelMaterial material;
+    float         roughness = 1;
     if (source) {
-        std::string name;
-        Name(*source, &name);
-        if (json.Member(*source, "name")) {
-            aiString text(name);
-            material->AddProperty(&text, AI_MATKEY_NAME);
-        }
+        Name(*source, &material.name);
         if (const JsonValue* pbr = json.Member(*source, "pbrMetallicRoughness")) {
             if (json.Member(*pbr, "baseColorFactor"))
-                Floats(json.Member(*pbr, "baseColorFactor"), 4, colour);
+                Floats(json.Member(*pbr, "baseColorFactor"), 4, material.diffuse.data());
             if (const JsonValue* factor = json.Member(*pbr, "roughnessFactor"))
                 roughness = float(factor->number);
         }
     }
-    aiColor4D diffuse(colour[0], colour[1], colour[2], colour[3]);
-    material->AddProperty(&diffuse, 1, AI_MATKEY_COLOR_DIFFUSE);
-    material->AddProperty(&diffuse, 1, AI_MATKEY_BASE_COLOR);
-    float shininess = 1000.0f * (1.0f - roughness) * (1.0f - roughness);
-    material->AddProperty(&shininess, 1, AI_MATKEY_SHININESS);
-    material->AddProperty(&colour[3], 1, AI_MATKEY_OPACITY);
+    material.shininess = 1000.0f * (1.0f - roughness) * (1.0f - roughness);
+    material.opacity = material.diffuse[3];
     return material;
 }
 
-aiNode* Document::BuildNode(uint32_t index) const {
-    const Node& from = nodes[index];
-    aiNode*     node = new aiNode(from.name);
-    node->mTransformation = from.transform;
-    if (from.mesh != noIndex) {
-        const Mesh& mesh = meshes[from.mesh];
-        node->mNumMeshes = unsigned(mesh.primitives.size());
-        node->mMeshes = new unsigned[node->mNumMeshes];
-        for (unsigned i = 0; i < node->mNumMeshes; ++i)
-            node->mMeshes[i] = mesh.firstOutput + i;
+// The nodes under the scene's roots, parents first (depth first, children in order), with their
+// meshes; several roots go under one node named ROOT, as the importer puts them.
+void Document::AddNodes(const std::vector<uint32_t>& roots, ModelRecord* out) {
+    std::vector<std::pair<uint32_t, int32_t>> pending; // a node and its parent in out
+    if (roots.size() > 1) {
+        out->nodes.emplace_back();
+        out->nodes[0].name = "ROOT";
     }
-    if (!from.children.empty()) {
-        node->mNumChildren = unsigned(from.children.size());
-        node->mChildren = new aiNode*[node->mNumChildren];
-        for (unsigned i = 0; i < node->mNumChildren; ++i) {
-            node->mChildren[i] = BuildNode(from.children[i]);
-            node->mChildren[i]->mParent = node;
+    for (size_t i = roots.size(); i-- > 0;)
+        pending.emplace_back(roots[i], roots.size() > 1 ? 0 : -1);
+    while (!pending.empty()) {
+        auto [index, parent] = pending.back();
+        pending.pop_back();
+        Node&     node = nodes[index];
+        ModelNode added = std::move(node.record);
+        added.parent = parent;
+        if (node.mesh != noIndex) {
+            const Mesh& mesh = meshes[node.mesh];
+            for (uint32_t p = 0; p < mesh.primitives.size(); ++p)
+                added.meshes.push_back(mesh.firstOutput + p);
         }
+        int32_t self = int32_t(out->nodes.size());
+        out->nodes.push_back(std::move(added));
+        for (size_t c = node.children.size(); c-- > 0;)
+            pending.emplace_back(node.children[c], self);
     }
-    return node;
 }
 
-ScenePointer Document::Read() {
+bool Document::Read(ModelRecord* out) {
     const JsonValue& root = json.Root();
     const JsonValue* asset = json.Member(root, "asset");
     const JsonValue* version = asset ? json.Member(*asset, "version") : nullptr;
@@ -556,67 +547,56 @@ ScenePointer Document::Read() {
                           "bufferViews", "buffers", "cameras", "extras"}) ||
         !asset || !json.Only(*asset, {"version", "generator", "copyright", "extras"}) || !version ||
         version->kind != JsonValue::String || json.Text(*version) != "2.0")
-        return nullptr;
+        return false;
     const JsonValue* scenes = Array("scenes");
     uint32_t         sceneIndex = 0;
     if (!scenes ||
         (json.Member(root, "scene") &&
          !Index(json.Member(root, "scene"), scenes->count, &sceneIndex)) ||
         sceneIndex >= scenes->count)
-        return nullptr;
+        return false;
     if (!ReadViews() || !ReadMaterials() || !ReadMeshes() || !ReadCameras() || !ReadNodes())
-        return nullptr;
+        return false;
     const JsonValue& scene = json.Item(*scenes, sceneIndex);
     const JsonValue* top = json.Member(scene, "nodes");
     if (!json.Only(scene, {"nodes", "name", "extras"}) || !top || top->kind != JsonValue::Array ||
         top->count == 0)
-        return nullptr;
+        return false;
     std::vector<uint32_t> roots;
     for (uint32_t i = 0; i < top->count; ++i) {
         uint32_t node = 0;
         if (!Index(&json.Item(*top, i), nodes.size(), &node) || !Walk(node, 0))
-            return nullptr;
+            return false;
         roots.push_back(node);
     }
-    if (outputMeshes == 0)
-        return nullptr;
-    ScenePointer out(new aiScene, SceneDeleter{true});
-    out->mMeshes = new aiMesh*[outputMeshes]();
+    return outputMeshes > 0 && BuildRecord(roots, out);
+}
+
+// The meshes and materials in the order the walk reached them (the default material last), then
+// the nodes.
+bool Document::BuildRecord(const std::vector<uint32_t>& roots, ModelRecord* out) {
     // Primitives may share accessors, so the scene could grow far beyond the file; past a
     // generous multiple of it the importer is left to decide.
     uint64_t budget = 64 * uint64_t(binSize) + (1u << 20);
     for (uint32_t m : meshOrder) {
         const Mesh& mesh = meshes[m];
         for (size_t p = 0; p < mesh.primitives.size(); ++p) {
-            std::string name =
-                mesh.primitives.size() > 1 ? mesh.name + "-" + std::to_string(p) : mesh.name;
-            aiMesh* built = BuildMesh(mesh.primitives[p], name, &budget);
-            if (!built)
-                return nullptr;
             const Primitive& primitive = mesh.primitives[p];
-            built->mMaterialIndex = primitive.material == noIndex
-                                        ? unsigned(materialOrder.size())
-                                        : materials[primitive.material].output;
-            out->mMeshes[out->mNumMeshes++] = built;
+            ModelMesh        built;
+            built.name =
+                mesh.primitives.size() > 1 ? mesh.name + "-" + std::to_string(p) : mesh.name;
+            if (!BuildMesh(primitive, &budget, &built))
+                return false;
+            built.material = primitive.material == noIndex ? uint32_t(materialOrder.size())
+                                                           : materials[primitive.material].output;
+            out->meshes.push_back(std::move(built));
         }
     }
-    out->mMaterials = new aiMaterial*[materialOrder.size() + 1];
     for (uint32_t m : materialOrder)
-        out->mMaterials[out->mNumMaterials++] = BuildMaterial(materials[m].source);
-    out->mMaterials[out->mNumMaterials++] = BuildMaterial(nullptr);
-    if (roots.size() == 1) {
-        out->mRootNode = BuildNode(roots[0]);
-    } else {
-        out->mRootNode = new aiNode("ROOT");
-        out->mRootNode->mNumChildren = unsigned(roots.size());
-        out->mRootNode->mChildren = new aiNode*[roots.size()];
-        for (size_t i = 0; i < roots.size(); ++i) {
-            out->mRootNode->mChildren[i] = BuildNode(roots[i]);
-            out->mRootNode->mChildren[i]->mParent = out->mRootNode;
-        }
-    }
-    FinishMeshes(out.get());
-    return out;
+        out->materials.push_back(BuildMaterial(materials[m].source));
+    out->materials.push_back(BuildMaterial(nullptr));
+    AddNodes(roots, out);
+    return true;
 }
 
 uint32_t Word(const unsigned char* at) {
@@ -625,23 +605,27 @@ uint32_t Word(const unsigned char* at) {
 
 } // namespace
 
-ScenePointer ReadPlainGlb(const unsigned char* bytes, size_t size) {
+bool ReadPlainGlb(const unsigned char* bytes, size_t size, ModelRecord* out) {
     // The header (magic, version, length), the JSON chunk, then one BIN chunk ending the file;
     // chunks are padded to four bytes.
     if (!LittleEndianHost() || size < 28 || Word(bytes) != 0x46546C67 || Word(bytes + 4) != 2 ||
         Word(bytes + 8) != size)
-        return nullptr;
+        return false;
     uint64_t jsonSize = Word(bytes + 12);
     if (Word(bytes + 16) != 0x4E4F534A || jsonSize % 4 != 0 || jsonSize > size - 28)
-        return nullptr;
+        return false;
     const unsigned char* binHeader = bytes + 20 + jsonSize;
     uint64_t             binSize = Word(binHeader);
     if (Word(binHeader + 4) != 0x004E4942 || binSize % 4 != 0 || binSize != size - 28 - jsonSize)
-        return nullptr;
+        return false;
     Json json;
     if (!json.Parse(reinterpret_cast<const char*>(bytes + 20), size_t(jsonSize)) ||
         json.Root().kind != JsonValue::Object)
-        return nullptr;
-    Document document(json, binHeader + 8, binSize);
-    return document.Read();
+        return false;
+    Document    document(json, binHeader + 8, binSize);
+    ModelRecord record;
+    if (!document.Read(&record))
+        return false;
+    *out = std::move(record);
+    return true;
 }

@@ -49,15 +49,22 @@ bool PlainFileName(const std::string& name) {
 ScenePointer ReadByOwnReader(const std::string& input, const std::string& extension) {
     if (extension != ".obj" && extension != ".glb")
         return nullptr;
-    std::vector<unsigned char> bytes;
-    std::string                why;
-    if (!ReadWholeFile(input.c_str(), &bytes, &why))
-        return nullptr;
-    if (extension == ".glb")
-        return ReadPlainGlb(bytes.data(), bytes.size());
-    return ReadPlainObj(reinterpret_cast<const char*>(bytes.data()), bytes.size(),
-                        std::filesystem::path(input).filename().string(),
-                        std::filesystem::path(input).parent_path().string());
+    ModelRecord record;
+    {
+        std::vector<unsigned char> bytes;
+        std::string                why;
+        if (!ReadWholeFile(input.c_str(), &bytes, &why))
+            return nullptr;
+        bool read =
+            extension == ".glb"
+                ? ReadPlainGlb(bytes.data(), bytes.size(), &record)
+                : ReadPlainObj(reinterpret_cast<const char*>(bytes.data()), bytes.size(),
+                               std::filesystem::path(input).filename().string(),
+                               std::filesystem::path(input).parent_path().string(), &record);
+        if (!read)
+            return nullptr;
+    } // the file's bytes are freed before the scene is made
+    return SceneFromRecord(std::move(record));
 }
 
 // The model, finished (FinishMeshes), or null with the problem saying why it cannot be read.

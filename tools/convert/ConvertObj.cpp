@@ -1,16 +1,15 @@
 // A reader of our own for the plain OBJ files that large models come as, split by path: lines and
-// words, numbers and indices, the material library, the vertex and face lines, then the scene. It
-// builds the scene that the importer builds for them after ConvertImportFlags and FinishMeshes, but
-// indexes the corners as it reads (one vertex per distinct v/vt/vn triple of a mesh) where the
-// importer gives every corner its own vertex and joins them again afterwards. Numbers go through
-// the importer's own number reader, so the values are the same to the bit.
+// words, numbers and indices, the material library, the vertex and face lines, then the record. Its
+// record becomes (through SceneFromRecord) the scene that the importer builds for these files after
+// ConvertImportFlags and FinishMeshes, but it indexes the corners as it reads (one vertex per
+// distinct v/vt/vn triple of a mesh) where the importer gives every corner its own vertex and joins
+// them again afterwards. Numbers go through the importer's own number reader, so the values are the
+// same to the bit. It makes no importer types.
 #include "tools/convert/Convert.h"
 
 #include "tools/content/FileBytes.h"
 
 #include <assimp/fast_atof.h>
-#include <assimp/material.h>
-#include <assimp/scene.h>
 
 #include <cstring>
 #include <map>
@@ -210,18 +209,19 @@ class ObjReader {
 public:
     explicit ObjReader(const std::string& folder) : folder(folder) {}
 
-    bool         Line(const char* line, const char* end);
-    bool         Started() const { return started; }
-    ScenePointer Scene(const std::string& rootName) const;
+    bool Line(const char* line, const char* end);
+    bool Started() const { return started; }
+    // The record of what was read; the reader gives up its meshes to it.
+    void Take(const std::string& rootName, ModelRecord* out);
 
 private:
-    bool     VertexLine(const Words& w);
-    bool     FaceLine(const Words& w);
-    bool     Corner(const char* text, size_t length, uint32_t triple[3]);
-    uint32_t VertexOf(const uint32_t triple[3]);
-    bool     UseMaterial(const Words& w);
-    bool     Library(const Words& w);
-    aiMesh*  MakeMesh(const Part& part, bool first) const;
+    bool      VertexLine(const Words& w);
+    bool      FaceLine(const Words& w);
+    bool      Corner(const char* text, size_t length, uint32_t triple[3]);
+    uint32_t  VertexOf(const uint32_t triple[3]);
+    bool      UseMaterial(const Words& w);
+    bool      Library(const Words& w);
+    ModelMesh TakeMesh(Part* part, bool first) const;
 
     std::string                     folder; // where the .mtl file is looked for
     std::vector<float>              positions, coordinates, normals; // three per line read
@@ -377,94 +377,74 @@ bool ObjReader::Library(const Words& w) {
     return true;
 }
 
-// ---- the scene ----
+// ---- the record ----
 
-aiMaterial* MakeMaterial(const Material& from) {
-    aiMaterial* material = new aiMaterial;
-    aiString    name(from.name);
-    material->AddProperty(&name, AI_MATKEY_NAME);
-    aiColor3D ambient(from.ambient[0], from.ambient[1], from.ambient[2]);
-    aiColor3D diffuse(from.diffuse[0], from.diffuse[1], from.diffuse[2]);
-    aiColor3D specular(from.specular[0], from.specular[1], from.specular[2]);
-    material->AddProperty(&ambient, 1, AI_MATKEY_COLOR_AMBIENT);
-    material->AddProperty(&diffuse, 1, AI_MATKEY_COLOR_DIFFUSE);
-    material->AddProperty(&specular, 1, AI_MATKEY_COLOR_SPECULAR);
-    material->AddProperty(&from.shininess, 1, AI_MATKEY_SHININESS);
-    material->AddProperty(&from.opacity, 1, AI_MATKEY_OPACITY);
-    if (!from.texture.empty()) {
-        aiString texture(from.texture);
-        material->AddProperty(&texture, AI_MATKEY_TEXTURE_DIFFUSE(0));
-    }
+ModelMaterial RecordMaterial(const Material& from) {
+    ModelMaterial material;
+    material.name = from.name;
+    material.ambient = RecordColour{from.ambient[0], from.ambient[1], from.ambient[2], 1};
+    material.diffuse = RecordColour{from.diffuse[0], from.diffuse[1], from.diffuse[2], 1};
+    material.specular = RecordColour{from.specular[0], from.specular[1], from.specular[2], 1};
+    material.shininess = from.shininess;
+    material.opacity = from.opacity;
+    material.texture = from.texture;
     return material;
 }
 
-// A part's vertices and triangles; the first mesh takes the object's name, the others their
-// material's.
-aiMesh* ObjReader::MakeMesh(const Part& part, bool first) const {
-    aiMesh* mesh = new aiMesh;
-    mesh->mName = first ? object : materials[part.material].name;
-    mesh->mMaterialIndex = part.material;
-    mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
-    unsigned count = unsigned(part.triples.size() / 3);
-    mesh->mNumVertices = count;
-    mesh->mVertices = new aiVector3D[count];
-    if (form & 2)
-        mesh->mNormals = new aiVector3D[count];
-    if (form & 1) {
-        mesh->mTextureCoords[0] = new aiVector3D[count];
-        mesh->mNumUVComponents[0] = 2;
+Vector3 At(const std::vector<float>& list, uint32_t index) {
+    const float* p = &list[3 * size_t(index)];
+    return Vector3{p[0], p[1], p[2]};
+}
+
+// A part's vertices and triangles, which it gives up; the first mesh takes the object's name, the
+// others their material's.
+ModelMesh ObjReader::TakeMesh(Part* part, bool first) const {
+    ModelMesh mesh;
+    mesh.name = first ? object : materials[part->material].name;
+    mesh.material = part->material;
+    size_t count = part->triples.size() / 3;
+    mesh.positions.reserve(count);
+    mesh.normals.reserve(form & 2 ? count : 0);
+    mesh.textureCoordinates.reserve(form & 1 ? count : 0);
+    for (size_t v = 0; v < count; ++v) {
+        const uint32_t* triple = &part->triples[3 * v];
+        mesh.positions.push_back(At(positions, triple[0]));
+        if (form & 1)
+            mesh.textureCoordinates.push_back(At(coordinates, triple[1]));
+        if (form & 2)
+            mesh.normals.push_back(At(normals, triple[2]));
     }
-    for (unsigned v = 0; v < count; ++v) {
-        const uint32_t* triple = &part.triples[3 * v];
-        const float*    p = &positions[3 * size_t(triple[0])];
-        mesh->mVertices[v] = aiVector3D(p[0], p[1], p[2]);
-        if (form & 1) {
-            const float* t = &coordinates[3 * size_t(triple[1])];
-            mesh->mTextureCoords[0][v] = aiVector3D(t[0], t[1], t[2]);
-        }
-        if (form & 2) {
-            const float* n = &normals[3 * size_t(triple[2])];
-            mesh->mNormals[v] = aiVector3D(n[0], n[1], n[2]);
-        }
-    }
-    unsigned* block = new unsigned[part.corners.size()];
-    std::memcpy(block, part.corners.data(), part.corners.size() * sizeof(unsigned));
-    AttachTriangles(mesh, block, unsigned(part.corners.size() / 3));
+    std::vector<uint32_t>().swap(part->triples);
+    mesh.triangles = std::move(part->corners);
     return mesh;
 }
 
 // The materials, one mesh per part with faces, and a root node named rootName above one node,
 // named after the object, that holds every mesh.
-ScenePointer ObjReader::Scene(const std::string& rootName) const {
-    ScenePointer scene(new aiScene, SceneDeleter{true});
-    scene->mMaterials = new aiMaterial*[materials.size()];
+void ObjReader::Take(const std::string& rootName, ModelRecord* out) {
     for (const Material& material : materials)
-        scene->mMaterials[scene->mNumMaterials++] = MakeMaterial(material);
-    scene->mMeshes = new aiMesh*[parts.size()];
-    for (const Part& part : parts) {
-        if (part.corners.empty())
-            continue;
-        aiMesh* mesh = MakeMesh(part, scene->mNumMeshes == 0);
-        scene->mMeshes[scene->mNumMeshes++] = mesh;
+        out->materials.push_back(RecordMaterial(material));
+    for (Part& part : parts) {
+        if (!part.corners.empty())
+            out->meshes.push_back(TakeMesh(&part, out->meshes.empty()));
     }
-    scene->mRootNode = new aiNode(rootName);
-    aiNode* child = new aiNode(object);
-    child->mParent = scene->mRootNode;
-    scene->mRootNode->addChildren(1, &child);
-    child->mNumMeshes = scene->mNumMeshes;
-    child->mMeshes = new unsigned[scene->mNumMeshes];
-    for (unsigned i = 0; i < scene->mNumMeshes; ++i)
-        child->mMeshes[i] = i;
-    FinishMeshes(scene.get());
-    return scene;
+    out->nodes.resize(2);
+    out->nodes[0].name = rootName;
+    out->nodes[1].name = object;
+    out->nodes[1].parent = 0;
+    for (uint32_t m = 0; m < out->meshes.size(); ++m)
+        out->nodes[1].meshes.push_back(m);
 }
 
 } // namespace
 
-ScenePointer ReadPlainObj(const char* data, size_t size, const std::string& rootName,
-                          const std::string& folder) {
+bool ReadPlainObj(const char* data, size_t size, const std::string& rootName,
+                  const std::string& folder, ModelRecord* out) {
     ObjReader reader(folder);
     bool      read = Lines(data, size,
                            [&](const char* line, const char* end) { return reader.Line(line, end); });
-    return read && reader.Started() ? reader.Scene(rootName) : nullptr;
+    if (!read || !reader.Started())
+        return false;
+    reader.Take(rootName, out);
+    return true;
 }

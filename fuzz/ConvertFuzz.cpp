@@ -18,6 +18,7 @@
 #include "tools/content/FileBytes.h"
 #include "tools/content/MesWriter.h"
 #include "tools/convert/Convert.h"
+#include "tools/convert/OwnReaders.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
@@ -144,14 +145,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* format = Format(data, size, &skip);
     if (!format)
         return -1; // not kept in the corpus
-    // As the converter does: an OBJ or binary glTF file goes to a reader of our own first.
-    ModelRecord record;
-    bool        read =
-        std::strcmp(format, "obj") == 0
-                   ? ReadPlainObj(reinterpret_cast<const char*>(data + skip), size - skip, "model.obj",
-                                  modelFolder, &record)
-                   : std::strcmp(format, "glb") == 0 && ReadPlainGlb(data + skip, size - skip, &record);
-    if (read) {
+    // As the converter does: a format with a reader of our own goes to it first.
+    ModelRecord      record;
+    const OwnReader* reader = FindOwnReader(std::string(".") + format);
+    ModelSource      source{std::string("model.") + format, modelFolder};
+    if (reader && reader->read(data + skip, size - skip, source, &record)) {
         if (ScenePointer own = SceneFromRecord(std::move(record))) {
             Convert(*own);
             return 0;

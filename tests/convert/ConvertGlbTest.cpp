@@ -2,9 +2,11 @@
 // .MES bytes (and texture names) as the importer's reading of it; every file beyond its subset,
 // and every file whose offsets, strides or counts do not fit, is handed back (null).
 #include "BuiltScene.h"
+#include "GlbFile.h"
 #include "tools/content/FileBytes.h"
 #include "tools/content/MesWriter.h"
 #include "tools/convert/Convert.h"
+#include "tools/convert/OwnReaders.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
@@ -31,39 +33,10 @@ std::string ByImporter(const std::string& bytes) {
 
 ScenePointer ByOwnReader(const std::string& bytes) {
     ModelRecord record;
-    if (!ReadPlainGlb(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &record))
+    if (!ReadPlainGlb(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), {},
+                      &record))
         return nullptr;
     return SceneFromRecord(std::move(record));
-}
-
-void Word(std::string* out, uint32_t w) {
-    for (int i = 0; i < 4; ++i)
-        *out += char(w >> 8 * i & 0xFF);
-}
-
-// A .glb file of the JSON text and the binary chunk, both padded to four bytes.
-std::string Glb(std::string json, std::string bin) {
-    while (json.size() % 4)
-        json += ' ';
-    while (bin.size() % 4)
-        bin += '\0';
-    std::string out;
-    Word(&out, 0x46546C67);
-    Word(&out, 2);
-    Word(&out, uint32_t(28 + json.size() + bin.size()));
-    Word(&out, uint32_t(json.size()));
-    Word(&out, 0x4E4F534A);
-    out += json;
-    Word(&out, uint32_t(bin.size()));
-    Word(&out, 0x004E4942);
-    return out + bin;
-}
-
-std::string Floats(std::initializer_list<float> values) {
-    std::string out;
-    for (float v : values)
-        out.append(reinterpret_cast<const char*>(&v), 4);
-    return out;
 }
 
 // Two triangles: positions (48 bytes), normals (48), texture coordinates (32) and six unsigned

@@ -5,6 +5,7 @@
 #include "tools/content/FileBytes.h"
 #include "tools/content/MesWriter.h"
 #include "tools/convert/Convert.h"
+#include "tools/convert/OwnReaders.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
@@ -35,9 +36,8 @@ ScenePointer ByOwnReader(const std::string& path) {
     if (!ReadWholeFile(path.c_str(), &bytes, &why))
         return nullptr;
     ModelRecord record;
-    if (!ReadPlainObj(reinterpret_cast<const char*>(bytes.data()), bytes.size(),
-                      fs::path(path).filename().string(), fs::path(path).parent_path().string(),
-                      &record))
+    ModelSource source{fs::path(path).filename().string(), fs::path(path).parent_path().string()};
+    if (!ReadPlainObj(bytes.data(), bytes.size(), source, &record))
         return nullptr;
     return SceneFromRecord(std::move(record));
 }

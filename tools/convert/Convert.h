@@ -48,20 +48,6 @@ void FinishMeshes(aiScene* scene);
 // list of another length than the positions, a parent after its child).
 ScenePointer SceneFromRecord(ModelRecord record);
 
-// A plain OBJ file (v, vt, vn, triangles in any one index form, one o or g before the faces,
-// usemtl, one mtllib with colours, shininess, opacity and map_Kd, s, comments) read into out as
-// the importer reads it, in one pass and without a vertex per corner. False for a file that holds
-// anything else: the importer reads those. rootName names the root node (the file's name), folder
-// is where the .mtl file is looked for.
-bool ReadPlainObj(const char* data, size_t size, const std::string& rootName,
-                  const std::string& folder, ModelRecord* out);
-
-// A plain binary glTF file (one JSON chunk and one BIN chunk holding the only buffer; triangle
-// meshes of float positions, normals and texture coordinates; nodes with matrices or translation,
-// rotation and scale; materials of colours and factors only) read into out as the importer reads
-// it. False for a file that holds anything else: the importer reads those.
-bool ReadPlainGlb(const unsigned char* bytes, size_t size, ModelRecord* out);
-
 // One input node, in output order: parents before children (a depth-first walk), so its index is
 // its index in the .MES and the .KNX.
 struct ConvertNode {

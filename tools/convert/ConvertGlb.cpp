@@ -8,6 +8,7 @@
 
 #include "tools/content/FileBytes.h"
 #include "tools/convert/Json.h"
+#include "tools/convert/OwnReaders.h"
 
 #include <cmath>
 #include <cstring>
@@ -605,7 +606,7 @@ uint32_t Word(const unsigned char* at) {
 
 } // namespace
 
-bool ReadPlainGlb(const unsigned char* bytes, size_t size, ModelRecord* out) {
+bool ReadPlainGlb(const unsigned char* bytes, size_t size, const ModelSource&, ModelRecord* out) {
     // The header (magic, version, length), the JSON chunk, then one BIN chunk ending the file;
     // chunks are padded to four bytes.
     if (!LittleEndianHost() || size < 28 || Word(bytes) != 0x46546C67 || Word(bytes + 4) != 2 ||

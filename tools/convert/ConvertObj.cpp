@@ -8,6 +8,7 @@
 #include "tools/convert/Convert.h"
 
 #include "tools/content/FileBytes.h"
+#include "tools/convert/OwnReaders.h"
 
 #include <assimp/fast_atof.h>
 
@@ -438,13 +439,14 @@ void ObjReader::Take(const std::string& rootName, ModelRecord* out) {
 
 } // namespace
 
-bool ReadPlainObj(const char* data, size_t size, const std::string& rootName,
-                  const std::string& folder, ModelRecord* out) {
-    ObjReader reader(folder);
-    bool      read = Lines(data, size,
-                           [&](const char* line, const char* end) { return reader.Line(line, end); });
+bool ReadPlainObj(const unsigned char* bytes, size_t size, const ModelSource& source,
+                  ModelRecord* out) {
+    ObjReader   reader(source.folder);
+    const char* text = reinterpret_cast<const char*>(bytes);
+    bool        read = Lines(text, size,
+                             [&](const char* line, const char* end) { return reader.Line(line, end); });
     if (!read || !reader.Started())
         return false;
-    reader.Take(rootName, out);
+    reader.Take(source.fileName, out);
     return true;
 }

@@ -1,7 +1,8 @@
 // The import child and its parent's side. The child loads the converter module, converts with it
-// and reports a failure as one stderr line; the parent turns crashes, the time limit and the
-// memory limit into a line of its own. The first model's child is a fork started before the window
-// (StartEarlyImport); later ones run this program again, since threads exist by then.
+// and exits with the outcome (ConvertOutcome), a failure also as one stderr line; the parent turns
+// crashes, the time limit and running out of memory into a line of its own. The first model's child
+// is a fork started before the window (StartEarlyImport); later ones run this program again, since
+// threads exist by then.
 #include "viewer/Import.h"
 
 #include "platform/Process.h"
@@ -70,6 +71,12 @@ std::string LastLine(const std::string& output) {
     return found;
 }
 
+std::string OutOfMemory(const std::string& model) {
+    char limit[64];
+    std::snprintf(limit, sizeof limit, "%g MB", MemoryLimitMegabytes());
+    return model + ": the importer ran out of memory (limit " + limit + ")";
+}
+
 std::string Describe(const std::string& model, const ChildResult& result) {
     char limit[64];
     switch (result.outcome) {
@@ -79,6 +86,8 @@ std::string Describe(const std::string& model, const ChildResult& result) {
         std::snprintf(limit, sizeof limit, "%g s", TimeLimit());
         return model + ": the importer did not finish within " + limit + " and was stopped";
     case ChildExited: {
+        if (result.code == ConvertOutOfMemory)
+            return OutOfMemory(model);
         std::string line = LastLine(result.errorOutput);
         return line.empty()
                    ? model + ": the importer failed (exit code " + std::to_string(result.code) + ")"
@@ -112,7 +121,7 @@ void TestMisbehaviour() {
 // folder then removed.
 bool FinishImport(const std::string& model, const ChildResult& result, std::string* folder,
                   std::string* scene, std::string* animation, std::string* problem) {
-    if (result.outcome != ChildExited || result.code != 0) {
+    if (result.outcome != ChildExited || result.code != ConvertConverted) {
         *problem = Describe(model, result);
         RemoveImportFolder(*folder);
         folder->clear();
@@ -176,32 +185,26 @@ ConvertModelFileFunction LoadConverter(const std::string& model, std::string* pr
     return nullptr;
 }
 
-// The import child's whole work: loads the converter, converts, prints one line when that fails;
-// the exit code.
+// The import child's whole work: loads the converter and converts; prints one line when that
+// fails. The outcome (ConvertOutcome) is the exit code.
 int Convert(const std::string& model, const std::string& folder, int32_t animationIndex) {
     std::string              problem;
     ConvertModelFileFunction convert = LoadConverter(model, &problem);
-    bool                     converted = false;
+    int                      outcome = ConvertFailed;
     if (convert) {
         char why[8192] = "";
         try {
             TestMisbehaviour();
-            converted = convert(model.c_str(), folder.c_str(), baseName, animationIndex, why,
-                                sizeof why) != 0;
+            outcome =
+                convert(model.c_str(), folder.c_str(), baseName, animationIndex, why, sizeof why);
         } catch (const std::bad_alloc&) {
-            std::snprintf(why, sizeof why, "bad_alloc");
+            outcome = ConvertOutOfMemory;
         }
         problem = why;
     }
-    if (converted)
-        return 0;
-    if (problem.find("bad_alloc") != std::string::npos) {
-        char limit[64];
-        std::snprintf(limit, sizeof limit, "%g MB", MemoryLimitMegabytes());
-        problem = model + ": the importer ran out of memory (limit " + limit + ")";
-    }
-    std::fprintf(stderr, "%s%s\n", linePrefix, problem.c_str());
-    return 1;
+    if (outcome == ConvertFailed)
+        std::fprintf(stderr, "%s%s\n", linePrefix, problem.c_str());
+    return outcome;
 }
 
 // The first model's import, started by fork before the window: the child converts at once,
@@ -291,7 +294,7 @@ bool IsImportChild(int argc, char** argv) {
 int ImportChildMain(int argc, char** argv) {
     if (argc != 5) {
         std::fprintf(stderr, "%susage: vorn-demo %s MODEL OUTDIR ANIM\n", linePrefix, childFlag);
-        return 2;
+        return ConvertBadArguments;
     }
     return Convert(argv[2], argv[3], static_cast<int32_t>(std::strtol(argv[4], nullptr, 10)));
 }

@@ -6,6 +6,7 @@
 #include "support/Picture.h"
 #include "support/TempFile.h"
 #include "support/TempFolder.h"
+#include "tools/convert/ConvertEntry.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,32 @@ TEST(ViewerProgramTest, AnImportWithoutItsConverterModuleIsOneLineAndTheViewerGo
         }
         EXPECT_EQ(Picture(png.Path()).width, 800);
         EXPECT_TRUE(temporary.Empty());
+    }
+}
+
+// The import child run as the viewer runs it for a later model: its exit code is the outcome of
+// tools/convert/ConvertEntry.h, with one line only for a failure. (Running out of memory needs the
+// limit that the viewer sets; the test of misbehaving children above covers it.)
+TEST(ViewerProgramTest, TheImportChildExitsWithTheOutcome) {
+    TempFolder  out;
+    std::string missing = models + "/missing.obj";
+    struct Case {
+        std::vector<std::string> args;
+        int                      outcome;
+        std::string              err;
+    } cases[] = {
+        {{boxModel, out.path, "0"}, ConvertConverted, ""},
+        {{missing, out.path, "0"}, ConvertFailed, "vorn-demo: " + missing + ": no such file\n"},
+        {{boxModel, out.path},
+         ConvertBadArguments,
+         "vorn-demo: usage: vorn-demo --import-child MODEL OUTDIR ANIM\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {VORN_DEMO_PATH, "--import-child"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ProcessResult run = RunProcess(args);
+        EXPECT_EQ(run.status, c.outcome) << c.args[0];
+        EXPECT_EQ(run.err, c.err) << c.args[0];
     }
 }
 

@@ -18,15 +18,15 @@ VornConvertModelFile(const char* input, const char* outFolder, const char* name,
     request.animationGiven = true;
     ConvertResult result;
     std::string   why;
-    bool          converted = false;
     try {
-        converted = ConvertModel(request, &result, &why);
+        if (ConvertModel(request, &result, &why))
+            return ConvertConverted;
     } catch (const std::bad_alloc&) {
-        why = "bad_alloc";
+        return ConvertOutOfMemory;
     }
-    if (!converted && problemSize > 0)
+    if (problemSize > 0)
         std::snprintf(problem, problemSize, "%s", why.c_str());
-    return converted ? 1 : 0;
+    return ConvertFailed;
 }
 
 namespace {

@@ -9,7 +9,8 @@
 
 extern "C" __attribute__((visibility("default"))) int
 VornConvertModelFile(const char* input, const char* outFolder, const char* name, long animation,
-                     char* problem, size_t problemSize) {
+                     ConvertNoteFunction note, void* noteContext, char* problem,
+                     size_t problemSize) {
     ConvertRequest request;
     request.input = input;
     request.outFolder = outFolder;
@@ -19,8 +20,13 @@ VornConvertModelFile(const char* input, const char* outFolder, const char* name,
     ConvertResult result;
     std::string   why;
     try {
-        if (ConvertModel(request, &result, &why))
+        if (ConvertModel(request, &result, &why)) {
+            for (const std::string& line : result.scene.notes) {
+                if (note)
+                    note(line.c_str(), noteContext);
+            }
             return ConvertConverted;
+        }
     } catch (const std::bad_alloc&) {
         return ConvertOutOfMemory;
     }

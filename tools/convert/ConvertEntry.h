@@ -15,12 +15,17 @@ enum ConvertOutcome {
 };
 
 extern "C" {
+// Receives one note of a conversion: a line (without its ending) on what the files cannot say
+// exactly, worded as `vorn-tool convert` words it after "note: ".
+typedef void (*ConvertNoteFunction)(const char* note, void* context);
+
 // Converts input (animation animation, which must exist) into NAME.MES, NAME.KNX and the TGA
-// textures in outFolder, as ConvertModel does. The outcome: ConvertConverted; ConvertFailed with
-// the one-line problem in problem (cut to problemSize bytes with its terminating zero); or
-// ConvertOutOfMemory.
+// textures in outFolder, as ConvertModel does, and hands each of its notes to note (which may be
+// null) with noteContext. The outcome: ConvertConverted; ConvertFailed with the one-line problem in
+// problem (cut to problemSize bytes with its terminating zero); or ConvertOutOfMemory.
 typedef int (*ConvertModelFileFunction)(const char* input, const char* outFolder, const char* name,
-                                        long animation, char* problem, size_t problemSize);
+                                        long animation, ConvertNoteFunction note, void* noteContext,
+                                        char* problem, size_t problemSize);
 }
 
 // The name under which the module exports it.

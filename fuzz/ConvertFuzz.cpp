@@ -145,11 +145,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* format = Format(data, size, &skip);
     if (!format)
         return -1; // not kept in the corpus
-    // As the converter does: a format with a reader of our own goes to it first.
+    // As the converter does: a format with a reader of our own goes to it first, and a file that
+    // it finds broken goes no further.
     ModelRecord      record;
     const OwnReader* reader = FindOwnReader(std::string(".") + format);
     ModelSource      source{std::string("model.") + format, modelFolder};
-    if (reader && reader->read(data + skip, size - skip, source, &record)) {
+    std::string      why;
+    OwnRead          read =
+        reader ? reader->read(data + skip, size - skip, source, &record, &why) : OwnRead::Declined;
+    if (read == OwnRead::Broken)
+        return 0;
+    if (read == OwnRead::Taken) {
         if (ScenePointer own = SceneFromRecord(std::move(record))) {
             Convert(*own);
             return 0;

@@ -3,9 +3,11 @@
 // and every file whose offsets, strides or counts do not fit, is handed back (null).
 #include "BuiltScene.h"
 #include "GlbFile.h"
+#include "support/TempFolder.h"
 #include "tools/content/FileBytes.h"
 #include "tools/content/MesWriter.h"
 #include "tools/convert/Convert.h"
+#include "tools/convert/ConvertModel.h"
 #include "tools/convert/OwnReaders.h"
 
 #include <assimp/Importer.hpp>
@@ -33,8 +35,9 @@ std::string ByImporter(const std::string& bytes) {
 
 ScenePointer ByOwnReader(const std::string& bytes) {
     ModelRecord record;
-    if (!ReadPlainGlb(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), {},
-                      &record))
+    std::string why;
+    if (ReadPlainGlb(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), {},
+                     &record, &why) != OwnRead::Taken)
         return nullptr;
     return SceneFromRecord(std::move(record));
 }
@@ -215,6 +218,42 @@ TEST(ConvertGlb, TruncatedAndAlteredFilesAreHandedBack) {
         altered[at] = char(altered[at] ^ 0x40);
         EXPECT_EQ(ByOwnReader(altered), nullptr) << at;
     }
+}
+
+// An empty or truncated .glb file is named as such by the converter, not handed to the importer
+// (which finds no reader for it); a short file that is no binary glTF at all still goes there.
+TEST(ConvertGlb, AnEmptyOrTruncatedFileSaysSo) {
+    TempFolder        folder;
+    const std::string file = Glb(Document(oneMesh, oneNode), quad);
+    struct Case {
+        const char* what;
+        std::string bytes, says;
+    } cases[] = {
+        {"an empty file", "", "the file is empty"},
+        {"ten bytes", file.substr(0, 10),
+         "truncated: 10 bytes, shorter than the 12-byte binary glTF header"},
+        {"a header claiming more than the file holds", file.substr(0, 100),
+         "truncated: its header gives " + std::to_string(file.size()) +
+             " bytes, but the file holds 100"},
+    };
+    for (const Case& c : cases) {
+        ConvertRequest request;
+        request.input = folder.File("model.glb");
+        request.outFolder = folder.File("out");
+        std::ofstream(request.input, std::ios::binary) << c.bytes;
+        ConvertResult result;
+        std::string   problem;
+        EXPECT_FALSE(ConvertModel(request, &result, &problem)) << c.what;
+        EXPECT_EQ(problem, request.input + ": " + c.says) << c.what;
+    }
+    ConvertRequest request;
+    request.input = folder.File("text.glb");
+    request.outFolder = folder.File("out");
+    std::ofstream(request.input, std::ios::binary) << "not glTF\n";
+    ConvertResult result;
+    std::string   problem;
+    EXPECT_FALSE(ConvertModel(request, &result, &problem));
+    EXPECT_EQ(problem.find("truncated"), std::string::npos) << problem;
 }
 
 // assimp's own binary glTF test models: every one that the reader takes builds as the importer's

@@ -37,7 +37,7 @@ ScenePointer ByOwnReader(const std::string& path) {
         return nullptr;
     ModelRecord record;
     ModelSource source{fs::path(path).filename().string(), fs::path(path).parent_path().string()};
-    if (!ReadPlainObj(bytes.data(), bytes.size(), source, &record))
+    if (ReadPlainObj(bytes.data(), bytes.size(), source, &record, &why) != OwnRead::Taken)
         return nullptr;
     return SceneFromRecord(std::move(record));
 }

@@ -23,9 +23,19 @@ const std::map<std::string, std::string> samples = {
                  Floats({0, 0, 0, 1, 0, 0, 0, 1, 0}))},
 };
 
+// Whether the reader takes the bytes; a file it does not take leaves the record as it was.
 bool Read(const OwnReader& reader, const std::string& bytes, ModelRecord* record) {
-    return reader.read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                       ModelSource{std::string("model") + reader.extension, "."}, record);
+    std::string problem;
+    ModelRecord before = *record;
+    OwnRead     read =
+        reader.read(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                    ModelSource{std::string("model") + reader.extension, "."}, record, &problem);
+    EXPECT_EQ(problem.empty(), read != OwnRead::Broken) << problem;
+    if (read != OwnRead::Taken) {
+        EXPECT_EQ(record->meshes.size(), before.meshes.size());
+        EXPECT_EQ(record->nodes.size(), before.nodes.size());
+    }
+    return read == OwnRead::Taken;
 }
 
 TEST(OwnReaders, EachTakesItsOwnFormatAndDeclinesEmptyAndOtherFiles) {

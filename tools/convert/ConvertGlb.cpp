@@ -10,6 +10,7 @@
 #include "tools/convert/Json.h"
 #include "tools/convert/OwnReaders.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -604,11 +605,29 @@ uint32_t Word(const unsigned char* at) {
     return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
 }
 
-} // namespace
+const size_t headerSize = 12; // magic, version, length
 
-bool ReadPlainGlb(const unsigned char* bytes, size_t size, const ModelSource&, ModelRecord* out) {
-    // The header (magic, version, length), the JSON chunk, then one BIN chunk ending the file;
-    // chunks are padded to four bytes.
+// Why a file that begins as a binary glTF file cannot be a whole one: it is empty, or ends before
+// its header or before the length its header gives; empty when it is whole or another kind of file.
+std::string Truncated(const unsigned char* bytes, size_t size) {
+    if (size == 0)
+        return "the file is empty";
+    const char magic[] = {'g', 'l', 'T', 'F'};
+    if (std::memcmp(bytes, magic, std::min(size, sizeof magic)) != 0)
+        return "";
+    if (size < headerSize)
+        return "truncated: " + std::to_string(size) + " bytes, shorter than the " +
+               std::to_string(headerSize) + "-byte binary glTF header";
+    if (Word(bytes + 8) > size)
+        return "truncated: its header gives " + std::to_string(Word(bytes + 8)) +
+               " bytes, but the file holds " + std::to_string(size);
+    return "";
+}
+
+// The container: the header (magic, version, length), the JSON chunk, then one BIN chunk ending
+// the file; chunks are padded to four bytes. False for any other layout.
+bool ReadChunks(const unsigned char* bytes, size_t size, Json* json, const unsigned char** bin,
+                uint64_t* binSize) {
     if (!LittleEndianHost() || size < 28 || Word(bytes) != 0x46546C67 || Word(bytes + 4) != 2 ||
         Word(bytes + 8) != size)
         return false;
@@ -616,17 +635,30 @@ bool ReadPlainGlb(const unsigned char* bytes, size_t size, const ModelSource&, M
     if (Word(bytes + 16) != 0x4E4F534A || jsonSize % 4 != 0 || jsonSize > size - 28)
         return false;
     const unsigned char* binHeader = bytes + 20 + jsonSize;
-    uint64_t             binSize = Word(binHeader);
-    if (Word(binHeader + 4) != 0x004E4942 || binSize % 4 != 0 || binSize != size - 28 - jsonSize)
+    *binSize = Word(binHeader);
+    *bin = binHeader + 8;
+    if (Word(binHeader + 4) != 0x004E4942 || *binSize % 4 != 0 || *binSize != size - 28 - jsonSize)
         return false;
-    Json json;
-    if (!json.Parse(reinterpret_cast<const char*>(bytes + 20), size_t(jsonSize)) ||
-        json.Root().kind != JsonValue::Object)
-        return false;
-    Document    document(json, binHeader + 8, binSize);
+    return json->Parse(reinterpret_cast<const char*>(bytes + 20), size_t(jsonSize)) &&
+           json->Root().kind == JsonValue::Object;
+}
+
+} // namespace
+
+OwnRead ReadPlainGlb(const unsigned char* bytes, size_t size, const ModelSource&, ModelRecord* out,
+                     std::string* problem) {
+    *problem = Truncated(bytes, size);
+    if (!problem->empty())
+        return OwnRead::Broken;
+    Json                 json;
+    const unsigned char* bin = nullptr;
+    uint64_t             binSize = 0;
+    if (!ReadChunks(bytes, size, &json, &bin, &binSize))
+        return OwnRead::Declined;
+    Document    document(json, bin, binSize);
     ModelRecord record;
     if (!document.Read(&record))
-        return false;
+        return OwnRead::Declined;
     *out = std::move(record);
-    return true;
+    return OwnRead::Taken;
 }

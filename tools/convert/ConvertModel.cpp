@@ -45,8 +45,9 @@ bool PlainFileName(const std::string& name) {
 
 // The scene that our own reader for the file's format makes of it, or null: no reader of ours for
 // the extension, a file beyond its subset, or one that cannot be read (the importer then reads it,
-// or names why not).
-ScenePointer ReadByOwnReader(const std::string& input) {
+// or names why not); or, with *broken set and the problem, a file that cannot be of its format at
+// all (the importer is not asked).
+ScenePointer ReadByOwnReader(const std::string& input, bool* broken, std::string* problem) {
     const OwnReader* reader = FindOwnReader(std::filesystem::path(input).extension().string());
     if (!reader)
         return nullptr;
@@ -56,8 +57,14 @@ ScenePointer ReadByOwnReader(const std::string& input) {
     {
         std::vector<unsigned char> bytes;
         std::string                why;
-        if (!ReadWholeFile(input.c_str(), &bytes, &why) ||
-            !reader->read(bytes.data(), bytes.size(), source, &record))
+        if (!ReadWholeFile(input.c_str(), &bytes, &why))
+            return nullptr;
+        OwnRead read = reader->read(bytes.data(), bytes.size(), source, &record, &why);
+        if (read == OwnRead::Broken) {
+            *broken = true;
+            *problem = input + ": " + why;
+        }
+        if (read != OwnRead::Taken)
             return nullptr;
     } // the file's bytes are freed before the scene is made
     return SceneFromRecord(std::move(record));
@@ -79,8 +86,11 @@ ScenePointer Import(Assimp::Importer& importer, const std::string& input, std::s
         return nullptr;
     }
     std::fclose(file);
-    if (ScenePointer own = ReadByOwnReader(input))
+    bool broken = false;
+    if (ScenePointer own = ReadByOwnReader(input, &broken, problem))
         return own;
+    if (broken)
+        return nullptr;
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
                                 aiPrimitiveType_POINT | aiPrimitiveType_LINE);
     if (importer.ReadFile(input, ConvertImportFlags())) {

@@ -439,14 +439,14 @@ void ObjReader::Take(const std::string& rootName, ModelRecord* out) {
 
 } // namespace
 
-bool ReadPlainObj(const unsigned char* bytes, size_t size, const ModelSource& source,
-                  ModelRecord* out) {
+OwnRead ReadPlainObj(const unsigned char* bytes, size_t size, const ModelSource& source,
+                     ModelRecord* out, std::string*) {
     ObjReader   reader(source.folder);
     const char* text = reinterpret_cast<const char*>(bytes);
     bool        read = Lines(text, size,
                              [&](const char* line, const char* end) { return reader.Line(line, end); });
     if (!read || !reader.Started())
-        return false;
+        return OwnRead::Declined;
     reader.Take(source.fileName, out);
-    return true;
+    return OwnRead::Taken;
 }

@@ -205,6 +205,120 @@ TEST(ConvertGlb, TakesItsSubsetAsTheImporterReadsItAndHandsBackTheRest) {
     }
 }
 
+// Four vertices of two triangles, every value distinct, so that an attribute read from the wrong
+// bytes builds another scene than the importer's.
+const float    positions[4][3] = {{0, 0, 0}, {2, 0, 0.5f}, {2, 3, 0}, {0, 3, 1}};
+const float    normals[4][3] = {{0, 0, 1}, {0.6f, 0, 0.8f}, {0, 0.6f, 0.8f}, {-0.6f, 0, 0.8f}};
+const float    coordinates[4][2] = {{0, 0}, {1, 0.25f}, {1, 1}, {0.5f, 0.75f}};
+const unsigned corners[6] = {0, 1, 2, 0, 2, 3};
+
+std::string Bytes(const void* data, size_t size) {
+    return std::string(static_cast<const char*>(data), size);
+}
+
+// The vertex attributes one after another (positions, normals, coordinates), or interleaved per
+// vertex at stride bytes (at least 32, the rest zero).
+std::string Vertices(size_t stride = 0) {
+    if (stride == 0)
+        return Bytes(positions, 48) + Bytes(normals, 48) + Bytes(coordinates, 32);
+    std::string out;
+    for (int v = 0; v < 4; ++v) {
+        std::string vertex =
+            Bytes(positions[v], 12) + Bytes(normals[v], 12) + Bytes(coordinates[v], 8);
+        out += vertex + std::string(stride - vertex.size(), '\0');
+    }
+    return out;
+}
+
+// The six corners as unsigned integers of size bytes each.
+std::string Indices(size_t size) {
+    std::string out;
+    for (unsigned corner : corners)
+        out += Bytes(&corner, size); // the low bytes first, on a little-endian machine
+    return out;
+}
+
+// A file of one mesh whose primitive has the given attributes (and indices), over the given views
+// and accessors of one buffer.
+std::string AccessorFile(const std::string& views, const std::string& accessors,
+                         const std::string& primitive, const std::string& bin) {
+    std::string padded = bin + std::string((4 - bin.size() % 4) % 4, '\0');
+    return Glb(R"({"asset":{"version":"2.0"},"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],)"
+               R"("meshes":[{"primitives":[)" +
+                   primitive + R"(]}],"buffers":[{"byteLength":)" + std::to_string(padded.size()) +
+                   R"(}],"bufferViews":[)" + views + R"(],"accessors":[)" + accessors + "]}",
+               padded);
+}
+
+std::string Accessor(int view, int offset, int componentType, int count, const char* type) {
+    return R"({"bufferView":)" + std::to_string(view) + R"(,"byteOffset":)" +
+           std::to_string(offset) + R"(,"componentType":)" + std::to_string(componentType) +
+           R"(,"count":)" + std::to_string(count) + R"(,"type":")" + type + "\"}";
+}
+
+std::string View(int offset, int length, int stride = 0) {
+    return R"({"buffer":0,"byteOffset":)" + std::to_string(offset) + R"(,"byteLength":)" +
+           std::to_string(length) + (stride ? R"(,"byteStride":)" + std::to_string(stride) : "") +
+           "}";
+}
+
+const std::string allThree =
+    R"({"attributes":{"POSITION":0,"NORMAL":1,"TEXCOORD_0":2},"indices":3})";
+
+// Each way the reader takes to lay out a primitive's accessors builds the scene the importer
+// builds: packed and interleaved vertex views (a reader that stepped through them at a fixed
+// stride would read the wrong bytes), offsets of views and accessors, and each index size.
+TEST(ConvertGlb, EachAccessorFormBuildsAsTheImporterReadsIt) {
+    std::string separate = Accessor(0, 0, 5126, 4, "VEC3") + "," + Accessor(1, 0, 5126, 4, "VEC3") +
+                           "," + Accessor(2, 0, 5126, 4, "VEC2");
+    std::string interleaved = Accessor(0, 0, 5126, 4, "VEC3") + "," +
+                              Accessor(0, 12, 5126, 4, "VEC3") + "," +
+                              Accessor(0, 24, 5126, 4, "VEC2");
+    struct Case {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"a view for each attribute",
+         AccessorFile(View(0, 48) + "," + View(48, 48) + "," + View(96, 32) + "," + View(128, 12),
+                      separate + "," + Accessor(3, 0, 5123, 6, "SCALAR"), allThree,
+                      Vertices() + Indices(2))},
+        {"one packed view, the accessors at offsets in it",
+         AccessorFile(View(0, 128) + "," + View(128, 12),
+                      Accessor(0, 0, 5126, 4, "VEC3") + "," + Accessor(0, 48, 5126, 4, "VEC3") +
+                          "," + Accessor(0, 96, 5126, 4, "VEC2") + "," +
+                          Accessor(1, 0, 5123, 6, "SCALAR"),
+                      allThree, Vertices() + Indices(2))},
+        {"position, normal and uv interleaved (byteStride 32)",
+         AccessorFile(View(0, 128, 32) + "," + View(128, 12),
+                      interleaved + "," + Accessor(1, 0, 5123, 6, "SCALAR"), allThree,
+                      Vertices(32) + Indices(2))},
+        {"interleaved with padding (byteStride 44), the view at an offset",
+         AccessorFile(View(8, 176, 44) + "," + View(184, 12),
+                      interleaved + "," + Accessor(1, 0, 5123, 6, "SCALAR"), allThree,
+                      std::string(8, '\x7f') + Vertices(44) + Indices(2))},
+        {"unsigned byte indices",
+         AccessorFile(View(0, 128, 32) + "," + View(128, 6),
+                      interleaved + "," + Accessor(1, 0, 5121, 6, "SCALAR"), allThree,
+                      Vertices(32) + Indices(1))},
+        {"unsigned int indices at an offset in their view",
+         AccessorFile(View(0, 128, 32) + "," + View(128, 28),
+                      interleaved + "," + Accessor(1, 4, 5125, 6, "SCALAR"), allThree,
+                      Vertices(32) + std::string(4, '\x7f') + Indices(4))},
+        {"positions alone, interleaved with unused bytes",
+         AccessorFile(View(0, 128, 32) + "," + View(128, 12),
+                      Accessor(0, 0, 5126, 4, "VEC3") + "," + Accessor(1, 0, 5123, 6, "SCALAR"),
+                      R"({"attributes":{"POSITION":0},"indices":1})", Vertices(32) + Indices(2))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScenePointer own = ByOwnReader(c.file);
+        ASSERT_NE(own, nullptr);
+        std::string expected = ByImporter(c.file);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(Built(*own), expected);
+    }
+}
+
 // Every prefix of a small file, and each byte of its header and chunk headers changed, is handed
 // back or read without fault (the address sanitizer build checks the reads).
 TEST(ConvertGlb, TruncatedAndAlteredFilesAreHandedBack) {

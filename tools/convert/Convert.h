@@ -65,10 +65,11 @@ struct ConvertNode {
 // image cannot be had): the engine draws an untextured face group with whatever texture was bound
 // last.
 struct ConvertTexture {
-    std::string reference;      // "*N" for the input's embedded texture N, otherwise a file path
-    std::string name;           // the .MES texture name, under 75 characters; the file is NAME.TGA
-    bool        plain = false;  // one pixel of colour, not an image of the input
-    uint8_t     colour[4] = {}; // red, green, blue, alpha: the first material's diffuse colour
+    std::string reference;  // "*N" for the input's embedded texture N, otherwise a file path
+    std::string name;       // the .MES texture name, under 75 characters (a plain one's as
+                            // PlainTextureName makes it); the file is NAME.TGA
+    bool    plain = false;  // one pixel of colour, not an image of the input
+    uint8_t colour[4] = {}; // red, green, blue, alpha: the first material's diffuse colour
 };
 
 struct ConvertedScene {

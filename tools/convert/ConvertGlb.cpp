@@ -442,6 +442,35 @@ void ReadVectors(const Elements& elements, std::vector<Vector3>* out) {
     }
 }
 
+// An accessor's two floats per element as s and t, t turned to run down the image and back, as
+// the importer does: for small values the two subtractions from 1 round, so t is not always
+// returned as written. Nothing for an accessor not given.
+void ReadCoordinates(const Elements& elements, std::vector<Vector3>* out) {
+    if (!elements.start)
+        return;
+    out->resize(size_t(elements.count));
+    for (size_t v = 0; v < out->size(); ++v) {
+        const unsigned char* at = elements.start + v * elements.stride;
+        (*out)[v] = Vector3{ReadFloat(at), 1.0f - (1.0f - ReadFloat(at + 4)), 0.0f};
+    }
+}
+
+// The corners' vertex indices, from the index accessor or (without one) in order; false when one
+// names no vertex of the count.
+bool ReadTriangles(const Elements& indices, uint64_t corners, uint64_t vertices,
+                   std::vector<uint32_t>* out) {
+    out->resize(size_t(corners));
+    for (size_t corner = 0; corner < corners; ++corner) {
+        uint32_t& index = (*out)[corner];
+        index = indices.start
+                    ? ReadIndex(indices.start + corner * indices.stride, indices.componentType)
+                    : uint32_t(corner);
+        if (index >= vertices)
+            return false;
+    }
+    return true;
+}
+
 // The primitive's triangles into out, with its material left to the caller; false when an
 // accessor is out of the subset, the attributes differ in count, an index names no vertex or the
 // mesh would take more of budget (bytes) than is left.
@@ -468,30 +497,10 @@ bool Document::BuildMesh(const Primitive& primitive, uint64_t* budget, ModelMesh
     if (corners % 3 != 0 || corners / 3 > 0x7fffffffu || cost > *budget)
         return false;
     *budget -= cost;
-    size_t count = size_t(position.count);
     ReadVectors(position, &out->positions);
     ReadVectors(normal, &out->normals);
-    if (coordinate.start) {
-        // t is turned to run down the image and back, as the importer does: for small values
-        // the two subtractions from 1 round, so t is not always returned as written.
-        out->textureCoordinates.resize(count);
-        for (size_t v = 0; v < count; ++v) {
-            const unsigned char* at = coordinate.start + v * coordinate.stride;
-            out->textureCoordinates[v] =
-                Vector3{ReadFloat(at), 1.0f - (1.0f - ReadFloat(at + 4)), 0.0f};
-        }
-    }
-    // The indices are checked as they are read.
-    out->triangles.resize(size_t(corners));
-    for (size_t corner = 0; corner < corners; ++corner) {
-        uint32_t& index = out->triangles[corner];
-        index = indices.start
-                    ? ReadIndex(indices.start + corner * indices.stride, indices.componentType)
-                    : uint32_t(corner);
-        if (index >= count)
-            return false;
-    }
-    return true;
+    ReadCoordinates(coordinate, &out->textureCoordinates);
+    return ReadTriangles(indices, corners, position.count, &out->triangles);
 }
 
 // The keys the converter reads of a material, as the importer sets them; null source gives the

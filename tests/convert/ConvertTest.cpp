@@ -907,6 +907,32 @@ TEST(Convert, RefusesANonFiniteTextureCoordinateWhereThereIsAnImage) {
     }
 }
 
+// An embedded image without a name of its own is named after the model and its index; the rest of
+// the material's reference (the file's text) never reaches the name, which must stay a plain
+// file name in the output folder.
+TEST(Convert, AnEmbeddedTextureIsNamedByItsIndexOnly) {
+    aiScene input;
+    MemoryScene(&input, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
+    input.mMeshes[0]->mNumUVComponents[0] = 2;
+    input.mMeshes[0]->mTextureCoords[0] = new aiVector3D[3]{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    aiTexture* image = new aiTexture;
+    image->mWidth = 4; // compressed: four bytes of a PNG, never decoded here
+    image->mHeight = 0;
+    image->pcData = reinterpret_cast<aiTexel*>(new uint8_t[4]{0x89, 'P', 'N', 'G'});
+    input.mNumTextures = 1;
+    input.mTextures = new aiTexture* [1] { image };
+    aiMaterial* material = new aiMaterial;
+    aiString    reference("*0/../../escaped");
+    material->AddProperty(&reference, AI_MATKEY_TEXTURE_DIFFUSE(0));
+    input.mNumMaterials = 1;
+    input.mMaterials = new aiMaterial* [1] { material };
+    ConvertedScene out;
+    std::string    problem;
+    ASSERT_TRUE(BuildScene(input, "shape", ".", &out, &problem)) << problem;
+    ASSERT_EQ(out.textures.size(), 1u);
+    EXPECT_EQ(out.textures[0].name, "shape_texture0");
+}
+
 // A rest pose or a key that is not finite is refused, naming the node (and the frame): the
 // rigid frames made from such a transform would hide the fault.
 TEST(Convert, RefusesNonFiniteRestPosesAndKeys) {

@@ -230,8 +230,11 @@ private:
             const aiTexture* embedded = input.GetEmbeddedTexture(reference.c_str());
             stem = embedded && embedded->mFilename.length ? TextureStem(embedded->mFilename.C_Str())
                                                           : "";
+            // Only the index's digits: the rest of the reference is the file's text, which must
+            // not make the name leave the output folder.
             if (stem.empty())
-                stem = TextureStem(baseName) + "_texture" + reference.substr(1);
+                stem = TextureStem(baseName) + "_texture" +
+                       reference.substr(1, reference.find_first_not_of("0123456789", 1) - 1);
         }
         if (stem.empty())
             stem = "texture";

@@ -4,6 +4,7 @@
 #include "anim/KeyFrame.h"
 #include "anim/NodeKey.h"
 #include "io/TGAImage.h"
+#include "io/TgaFormat.h"
 #include "resource/Kernel.h"
 #include "tools/content/FileBytes.h"
 #include "tools/content/KnxCheck.h"
@@ -178,8 +179,9 @@ void PrintTgaHeader(const char* path, const TgaFacts& f) {
     std::printf("size: %d x %d\n", f.width, f.height);
     std::printf("pixel depth: %d\n", f.depth);
     std::printf("descriptor: 0x%02x (%s, %s, alpha bits %d)\n", f.descriptor,
-                f.descriptor & 32 ? "top row first" : "bottom row first",
-                f.descriptor & 16 ? "right to left" : "left to right", f.descriptor & 15);
+                f.descriptor & tgaDescriptorTopToBottom ? "top row first" : "bottom row first",
+                f.descriptor & tgaDescriptorRightToLeft ? "right to left" : "left to right",
+                f.descriptor & tgaDescriptorAlphaBits);
     std::printf("format: %s\n", TgaFormatName(f));
 }
 

@@ -4,7 +4,9 @@
 
 #include "anim/KeyFrame.h"
 #include "anim/NodeKey.h"
+#include "io/KnxFormat.h"
 #include "io/TGAImage.h"
+#include "io/TgaFormat.h"
 #include "tools/content/FileBytes.h"
 #include "tools/content/KnxCheck.h"
 #include "tools/content/MesCheck.h"
@@ -52,9 +54,10 @@ bool HasExtension(const std::string& path, const char* extension) {
 void CheckAgainstScene(const CKeyFrame& animation, const std::string& scenePath,
                        const MesScene& scene, Problems* problems) {
     if (static_cast<size_t>(animation.GetNodeCount()) != scene.nodes.size()) {
-        problems->push_back("header at byte 9: " + std::to_string(animation.GetNodeCount()) +
-                            " tracks, but " + scenePath + " has " +
-                            std::to_string(scene.nodes.size()) + " nodes");
+        int64_t countAt = 1 + knxTagLength + knxNodeCountWord * knxWordBytes;
+        problems->push_back("header at byte " + std::to_string(countAt) + ": " +
+                            std::to_string(animation.GetNodeCount()) + " tracks, but " + scenePath +
+                            " has " + std::to_string(scene.nodes.size()) + " nodes");
         return;
     }
     for (int32_t i = 0; i < animation.GetNodeCount(); ++i) {
@@ -92,7 +95,8 @@ void CheckTga(const std::string& path, Problems* problems) {
         problems->push_back("header: " + problem);
         return;
     }
-    int64_t dataAt = 18 + facts.idLength + (facts.colorMapType == 1 ? 3 * facts.colorMapLength : 0);
+    int64_t dataAt =
+        tgaHeaderSize + facts.idLength + (facts.colorMapType == 1 ? 3 * facts.colorMapLength : 0);
     CTGAImage image;
     if (!CheckTgaFacts(facts, &problem) || !image.Load(path.c_str()))
         problems->push_back(

@@ -2,9 +2,9 @@
 // available, everything else with stb_image_write), and the temporary file renamed into place.
 #include "app/Screenshot.h"
 
+#include "io/FileName.h"
 #include "io/FileReplace.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -26,11 +26,11 @@ const int kJpegQuality = 92;
 const struct {
     const char*      extension;
     ScreenshotFormat format;
-} kExtensions[] = {{"png", ScreenshotPng},
-                   {"jpg", ScreenshotJpg},
-                   {"jpeg", ScreenshotJpg},
-                   {"bmp", ScreenshotBmp},
-                   {"tga", ScreenshotTga}};
+} kExtensions[] = {{".png", ScreenshotPng},
+                   {".jpg", ScreenshotJpg},
+                   {".jpeg", ScreenshotJpg},
+                   {".bmp", ScreenshotBmp},
+                   {".tga", ScreenshotTga}};
 
 // The stream that the encoder writes into, with the first error number it met.
 struct Sink {
@@ -167,12 +167,9 @@ bool Fail(std::string* reason, const char* text) {
 } // namespace
 
 bool ScreenshotFormatOf(const char* fileName, ScreenshotFormat* format) {
-    const char* dot = fileName ? std::strrchr(fileName, '.') : nullptr;
-    if (!dot || std::strpbrk(dot, "/\\"))
+    if (!fileName)
         return false;
-    std::string extension;
-    for (const char* c = dot + 1; *c; ++c)
-        extension += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    std::string extension = LowerExtension(fileName);
     for (const auto& entry : kExtensions)
         if (extension == entry.extension)
             return (*format = entry.format), true;

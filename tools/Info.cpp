@@ -3,6 +3,7 @@
 
 #include "anim/KeyFrame.h"
 #include "anim/NodeKey.h"
+#include "io/FileName.h"
 #include "io/TGAImage.h"
 #include "io/TgaFormat.h"
 #include "resource/Kernel.h"
@@ -12,7 +13,6 @@
 #include "tools/content/TgaCheck.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -31,18 +31,6 @@ const char* const usage = "usage: vorn-tool info FILE.MES\n"
                           "not found, a number that is not finite, ...) is listed after it as a\n"
                           "\"warning:\" line. A file that the engine refuses is named on stderr\n"
                           "with the reason (every error of a .MES), and the exit code is 1.\n";
-
-bool HasExtension(const char* path, const char* extension) {
-    size_t length = std::strlen(path), tail = std::strlen(extension);
-    if (length < tail)
-        return false;
-    for (size_t i = 0; i < tail; ++i) {
-        if (std::tolower(static_cast<unsigned char>(path[length - tail + i])) !=
-            std::tolower(static_cast<unsigned char>(extension[i])))
-            return false;
-    }
-    return true;
-}
 
 size_t Triangles(const MesFaceGroup& group) {
     size_t indices = 0;

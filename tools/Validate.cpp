@@ -4,6 +4,7 @@
 
 #include "anim/KeyFrame.h"
 #include "anim/NodeKey.h"
+#include "io/FileName.h"
 #include "io/KnxFormat.h"
 #include "io/TGAImage.h"
 #include "io/TgaFormat.h"
@@ -12,7 +13,6 @@
 #include "tools/content/MesCheck.h"
 #include "tools/content/TgaCheck.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -37,17 +37,6 @@ using Problems = std::vector<std::string>;
 
 std::string Name(const CNodeKey& track) {
     return track.GetName() ? track.GetName() : "";
-}
-
-bool HasExtension(const std::string& path, const char* extension) {
-    size_t tail = std::strlen(extension);
-    if (path.size() < tail)
-        return false;
-    for (size_t i = 0; i < tail; ++i) {
-        if (std::toupper(static_cast<unsigned char>(path[path.size() - tail + i])) != extension[i])
-            return false;
-    }
-    return true;
 }
 
 // One track per node of the scene, each with its node's parent.

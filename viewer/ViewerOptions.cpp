@@ -1,6 +1,8 @@
 // The viewer's option parser: one table of options, each with its value reader.
 #include "viewer/ViewerOptions.h"
 
+#include "io/FileName.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -44,16 +46,6 @@ const char* const viewerUsage =
     "Shift key, turn, pan and zoom the camera.\n";
 
 namespace {
-
-bool EndsWithNoCase(const std::string& text, const char* suffix) {
-    size_t n = std::strlen(suffix);
-    if (text.size() < n)
-        return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != suffix[i])
-            return false;
-    return true;
-}
 
 // A whole number from low to high, digits only.
 bool ParseWhole(const char* text, long low, long high, long* value) {
@@ -224,7 +216,7 @@ ViewerArguments Bad(std::string* error, const std::string& text) {
 } // namespace
 
 bool IsModelFileName(const std::string& path) {
-    return !EndsWithNoCase(path, ".mes") && !EndsWithNoCase(path, ".knx");
+    return !HasExtension(path, ".mes") && !HasExtension(path, ".knx");
 }
 
 ViewerFile MakeViewerFile(const std::string& path) {
@@ -266,7 +258,7 @@ ViewerArguments ParseViewerArguments(int argc, char** argv, ViewerOptions* optio
             return Bad(error, "an empty file name");
         } else if (argument[0] == '-') {
             return Bad(error, argument + ": not an option");
-        } else if (!IsModelFileName(argument) && EndsWithNoCase(argument, ".knx")) {
+        } else if (!IsModelFileName(argument) && HasExtension(argument, ".knx")) {
             if (options->files.empty() || options->files.back().model ||
                 options->files.back().animation != "")
                 return Bad(error, argument + ": an animation must come right after its .MES scene");

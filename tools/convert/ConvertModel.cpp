@@ -2,6 +2,7 @@
 // two files, in that order.
 #include "tools/convert/ConvertModel.h"
 
+#include "io/FileName.h"
 #include "tools/content/FileBytes.h"
 #include "tools/content/MesWriter.h"
 
@@ -10,7 +11,6 @@
 #include <assimp/config.h>
 #include <assimp/scene.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -76,9 +76,7 @@ ScenePointer Import(Assimp::Importer& importer, const std::string& input, std::s
         return nullptr;
     }
     std::fclose(file);
-    std::string extension = std::filesystem::path(input).extension().string();
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string extension = LowerExtension(input);
     if (ScenePointer own = ReadByOwnReader(input, extension))
         return own;
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,

@@ -3,7 +3,7 @@
 // are drawn (almost no CPU time) while another window has the focus, and that Escape ends the
 // program with exit code 0; then that Space pauses (the paused window idles) and resumes, and S
 // writes a numbered screenshot. It fails, never skips, when the X server or tools cannot be had.
-#include "Process.h"
+#include "support/Process.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // against the same model converted by vorn-tool and loaded as .MES, the size option, importer
 // children that crash or hang (the viewer names the file and goes on), files that cannot be read,
 // usage errors, and no temporary folder left behind.
-#include "Process.h"
 #include "support/Picture.h"
+#include "support/Process.h"
 #include "support/TempFile.h"
 #include "support/TempFolder.h"
 

@@ -15,9 +15,7 @@
 #include <zlib.h>
 #endif
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb/stb_image_write.h>
+#include <stb/stb_image_write.h> // implemented in StbImageWrite.cpp
 
 namespace {
 

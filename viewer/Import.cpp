@@ -4,6 +4,7 @@
 // (StartEarlyImport); later ones run this program again, since threads exist by then.
 #include "viewer/Import.h"
 
+#include "platform/Heap.h"
 #include "platform/Process.h"
 #include "platform/ProgramModule.h"
 #include "tools/convert/ConvertEntry.h"

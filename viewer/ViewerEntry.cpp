@@ -3,7 +3,7 @@
 
 #include "app/FrameWnd.h"
 #include "app/Screenshot.h"
-#include "platform/Process.h"
+#include "platform/Heap.h"
 #include "viewer/EarlyImport.h"
 #include "viewer/Import.h"
 #include "viewer/Record.h"

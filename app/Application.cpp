@@ -34,7 +34,7 @@ float Moved(float field, int32_t previous, int32_t current, double divisor) {
 CApplication::CApplication()
     : camera(nullptr), font(nullptr), rasterizer(nullptr), selectedDriver(0), frameRate(0.0f),
       lastCursorX(0), lastCursorY(0), viewWidth(0), viewHeight(0), capturePixels(nullptr),
-      failure(nullptr) {}
+      captureOverlay(true), overlayShown(true), overlayDepthTest(true), failure(nullptr) {}
 
 CApplication::~CApplication() {
     CApplication::Release();
@@ -91,15 +91,30 @@ bool CApplication::Create(HDC deviceContext, int32_t width, int32_t height, uint
     return true;
 }
 
-// The left button turns (about z with the left Shift key, otherwise about x by vertical and y by
-// horizontal movement); the right button, checked after it, zooms with the left Shift key
-// (vertical slowly, horizontal ten times faster) or pans otherwise. Without a button only the
-// remembered position moves, so a drag starts where the button went down.
+void CApplication::Resize(int32_t width, int32_t height) {
+    if (width < 1 || height < 1 || !rasterizer)
+        return;
+    viewWidth = width, viewHeight = height;
+    rasterizer->SetViewport(0, 0, width, height);
+}
+
+// Without a button only the remembered position moves, so a drag starts where the button went
+// down.
 void CApplication::Update() {
     POINT cursor;
     cursor.x = lastCursorX;
     cursor.y = lastCursorY;
     GetCursorPos(&cursor);
+    MoveCamera(cursor);
+    lastCursorX = cursor.x;
+    lastCursorY = cursor.y;
+    UpdateFrameRate();
+}
+
+// The left button turns (about z with the left Shift key, otherwise about x by vertical and y by
+// horizontal movement); the right button, checked after it, zooms with the left Shift key
+// (vertical slowly, horizontal ten times faster) or pans otherwise.
+void CApplication::MoveCamera(const POINT& cursor) {
     bool shift = Held(VK_LSHIFT);
     if (Held(VK_LBUTTON)) {
         if (shift) {
@@ -118,9 +133,6 @@ void CApplication::Update() {
             camera->panY = Moved(camera->panY, lastCursorY, cursor.y, 50.0);
         }
     }
-    lastCursorX = cursor.x;
-    lastCursorY = cursor.y;
-    UpdateFrameRate();
 }
 
 // The frame that closes a window of just over a second is counted in it. The first call finds
@@ -145,20 +157,19 @@ void CApplication::Render() {
 // The overlay lies at z = 0 of the orthographic range under the depth test of the default state;
 // the font's texels have alpha 0, so (one, one minus source alpha) adds the text onto the image.
 void CApplication::Present() {
-    char buffer[1024]; // wsprintfA writes at most 1024 bytes
-    rasterizer->SetOrthographic(viewWidth, viewHeight);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-
-    wsprintfA(buffer, "%s", GetCurrentGLDriverName());
-    font->SetColor(0x0000FFFF); // shown cyan: red and blue trade places in the upload
-    font->DrawString(0, 0, buffer);
-    wsprintfA(buffer, "FPS: %03d", static_cast<int>(frameRate));
-    font->SetColor(0x00FFFF00); // shown yellow
-    font->DrawString(0, 16, buffer);
-    glDisable(GL_BLEND);
-
-    if (capturePixels)
+    overlay.Clear();
+    if (overlayShown) {
+        char buffer[1024]; // wsprintfA writes at most 1024 bytes
+        wsprintfA(buffer, "%s", GetCurrentGLDriverName());
+        overlay.AddLine(buffer, 0x0000FFFF); // shown cyan: red and blue trade places in the upload
+        wsprintfA(buffer, "FPS: %03d", static_cast<int>(frameRate));
+        overlay.AddLine(buffer, 0x00FFFF00); // shown yellow
+    }
+    AddOverlayLines();
+    if (capturePixels && !captureOverlay)
+        glReadPixels(0, 0, viewWidth, viewHeight, GL_RGBA, GL_UNSIGNED_BYTE, capturePixels);
+    overlay.Draw(font, rasterizer, viewWidth, viewHeight, overlayDepthTest);
+    if (capturePixels && captureOverlay)
         glReadPixels(0, 0, viewWidth, viewHeight, GL_RGBA, GL_UNSIGNED_BYTE, capturePixels);
     rasterizer->EndScene();
 }

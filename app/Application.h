@@ -4,6 +4,7 @@
 // scene of its own and runs no message loop (viewer/ViewerEntry.h does).
 #pragma once
 
+#include "app/Overlay.h"
 #include "platform/win32_subset.h"
 #include "resource/Kernel.h"
 
@@ -27,11 +28,23 @@ public:
     // start. False at the first step that fails, with failure naming it; what was made stays for
     // Release. bitsPerPixel is not used: the context set-up chooses the pixel format.
     virtual bool Create(HDC deviceContext, int32_t width, int32_t height, uint16_t bitsPerPixel);
-    // Mouse drags to camera movement (one degree per pixel; pans and zooms by 1/50 and 1/5 of a
-    // pixel), then the frame rate.
+    // Mouse drags to camera movement (MoveCamera), then the frame rate.
     virtual void Update();
-    virtual void Render();  // begins the frame, perspective projection, camera
-    virtual void Present(); // the overlay, then the end of the frame and the swap
+    // The camera moved by the drag from (lastCursorX, lastCursorY) to cursor, in screen pixels:
+    // one degree per pixel; pans and zooms by 1/50 and 1/5 of a unit per pixel.
+    virtual void MoveCamera(const POINT& cursor);
+    virtual void Render(); // begins the frame, perspective projection, camera
+    // The overlay (the driver name and "FPS: %03d" unless overlayShown is off, then the lines of
+    // AddOverlayLines), then the end of the frame and the swap; the frame is read into
+    // capturePixels first when asked.
+    virtual void Present();
+    // Lines a derived application adds under the frame rate (overlay.AddLine), minding
+    // overlayShown itself; none here.
+    virtual void AddOverlayLines() {}
+
+    // The view follows a new size of the window's client area: the viewport, and the projections
+    // of the frames to come. Sizes below one pixel are ignored (a minimised window).
+    void Resize(int32_t width, int32_t height);
 
     // Counts the frame; once more than a second has passed since the last refresh, frameRate
     // becomes the frames counted over that time.
@@ -44,12 +57,18 @@ public:
     float        frameRate;      // frames per second at the last refresh
     int32_t      lastCursorX;    // screen pixels, at the previous Update
     int32_t      lastCursorY;
-    int32_t      viewWidth; // pixels, as given to Create
+    int32_t      viewWidth; // pixels, as given to Create or Resize
     int32_t      viewHeight;
 
     // Not owned: when set, Present reads the finished frame back into it before the swap,
-    // viewWidth x viewHeight RGBA pixels with the bottom row first, as OpenGL reads them.
+    // viewWidth x viewHeight RGBA pixels with the bottom row first, as OpenGL reads them; with
+    // the overlay on it when captureOverlay is set, else as it was before the overlay.
     uint8_t* capturePixels;
+    bool     captureOverlay; // true unless changed
+
+    OverlayLines overlay;          // this frame's lines, filled by Present
+    bool         overlayShown;     // true unless changed
+    bool         overlayDepthTest; // true: geometry in front of the text hides it (the default)
     // What the last failed Create could not set up, as one line of text; null after success.
     const char* failure;
 

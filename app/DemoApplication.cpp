@@ -4,10 +4,9 @@
 
 #include "anim/KeyFrame.h"
 #include "core/AppTimer.h"
-#include "render/Camera.h"
-#include "render/Rasterizer.h"
-#include "scene/Mesh.h"
+#include "render/Framing.h"
 #include "scene/MeshFrame.h"
+#include "scene/SceneBounds.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -45,35 +44,21 @@ bool CDemoApplication::Create(HDC deviceContext, int32_t width, int32_t height,
     warning = nullptr;
     if (!CApplication::Create(deviceContext, width, height, bitsPerPixel))
         return false;
+    return LoadScene();
+}
+
+bool CDemoApplication::LoadScene() {
     return LoadFiles();
 }
 
 bool CDemoApplication::LoadFiles() {
     warning = nullptr;
-    scene = new (std::nothrow) CMeshFrame();
-    if (!scene) {
-        failure = "out of memory for the scene";
+    if (!LoadSceneFiles(sceneFile, animationFile, &scene, &animation, &failureText, &warningText)) {
+        failure = failureText.c_str();
         return false;
     }
-    if (!scene->Load(sceneFile))
-        return FileFailed(sceneFile, "mesh scene");
-
-    animation = new (std::nothrow) CKeyFrame();
-    if (!animation) {
-        failure = "out of memory for the animation";
-        return false;
-    }
-    if (!animation->Load(animationFile))
-        return FileFailed(animationFile, "keyframe animation");
-
-    if (!scene->SetKeyFrame(animation)) {
-        warningText = std::string(animationFile) + " (" + std::to_string(animation->nodeCount) +
-                      " tracks of " + std::to_string(animation->frameCount) +
-                      " frames) does not have one track with keys for each of the " +
-                      std::to_string(scene->nodeCount) + " nodes of " + sceneFile +
-                      ", so the scene stays at its rest pose";
+    if (!warningText.empty())
         warning = warningText.c_str();
-    }
     if (holdAnimation)
         PoseAnimationAt(holdSeconds);
     if (fitView)
@@ -81,26 +66,57 @@ bool CDemoApplication::LoadFiles() {
     return true;
 }
 
+namespace {
+
 // A file that the engine refused: whether it could not be opened (with the system's reason) or
 // was opened and found wanting. Always false.
-bool CDemoApplication::FileFailed(const char* fileName, const char* kind) {
+bool FileFailed(const std::string& fileName, const char* kind, std::string* failure) {
     errno = 0;
-    std::FILE* file = std::fopen(fileName, "rb");
+    std::FILE* file = std::fopen(fileName.c_str(), "rb");
     if (!file) {
         const char* reason = errno != 0 ? std::strerror(errno) : "unknown error";
-        failureText = std::string(fileName) + " could not be opened: " + reason;
+        *failure = fileName + " could not be opened: " + reason;
     } else {
         std::fclose(file);
-        failureText = std::string(fileName) + " is not a valid " + kind +
-                      " (vorn-tool validate names the problem)";
+        *failure = fileName + " is not a valid " + kind + " (vorn-tool validate names the problem)";
     }
-    failure = failureText.c_str();
     return false;
+}
+
+} // namespace
+
+bool LoadSceneFiles(const std::string& sceneFile, const std::string& animationFile,
+                    CMeshFrame** scene, CKeyFrame** animation, std::string* failure,
+                    std::string* warning) {
+    warning->clear();
+    *scene = new (std::nothrow) CMeshFrame();
+    if (!*scene)
+        return (*failure = "out of memory for the scene"), false;
+    if (!(*scene)->Load(sceneFile.c_str()))
+        return FileFailed(sceneFile, "mesh scene", failure);
+
+    *animation = new (std::nothrow) CKeyFrame();
+    if (!*animation)
+        return (*failure = "out of memory for the animation"), false;
+    if (!(*animation)->Load(animationFile.c_str()))
+        return FileFailed(animationFile, "keyframe animation", failure);
+
+    if (!(*scene)->SetKeyFrame(*animation))
+        *warning = animationFile + " (" + std::to_string((*animation)->nodeCount) + " tracks of " +
+                   std::to_string((*animation)->frameCount) +
+                   " frames) does not have one track with keys for each of the " +
+                   std::to_string((*scene)->nodeCount) + " nodes of " + sceneFile +
+                   ", so the scene stays at its rest pose";
+    return true;
+}
+
+void CDemoApplication::PoseAnimationAt(float seconds) {
+    PoseKeyFrameAt(animation, seconds);
 }
 
 // Computed in double so that large times still land on the right frame of the loop; Advance(0)
 // then keeps the stored float inside [0, frameCount - 1) and puts short animations at 0.
-void CDemoApplication::PoseAnimationAt(float seconds) {
+void PoseKeyFrameAt(CKeyFrame* animation, float seconds) {
     if (!animation)
         return;
     double   frames = static_cast<double>(seconds) * animation->framesPerSecond;
@@ -113,54 +129,17 @@ void CDemoApplication::PoseAnimationAt(float seconds) {
     animation->Advance(0.0f);
 }
 
-// The view is the rasterizer's perspective: 45 degrees tall and the longer side's ratio to the
-// shorter wide. The camera looks down -z at the origin from (panX, panY, distance), without
-// rotation at start-up; the box's front face is put where its larger projected side covers two
-// thirds of the view. The near plane lies halfway to that face; the far plane lies twice as far
-// as any point of the box can be once the camera turns it about the origin.
+// The box of the scene at its rest pose, seen without rotation, framed about the origin.
 void CDemoApplication::FitView() {
-    const double tanHalfAngle = std::tan(22.5 * 3.14159265358979 / 180.0);
-    const double aspect = double(std::max(viewWidth, viewHeight)) /
-                          double(std::max(1, std::min(viewWidth, viewHeight)));
-    const double filled = 2.0 / 3.0;
-    CKeyFrame*   attached = scene->keyFrame;
+    if (!scene || !camera || !rasterizer)
+        return;
+    CKeyFrame* attached = scene->keyFrame;
     scene->keyFrame = nullptr; // the rest pose
     scene->Animate();
     scene->keyFrame = attached;
-    Vector3 lo = {0, 0, 0}, hi = {0, 0, 0};
-    bool    any = false;
-    for (int32_t m = 0; m < scene->meshCount; ++m) {
-        const CMesh& mesh = scene->meshes[m];
-        for (int32_t v = 0; v < mesh.vertexCount; ++v) {
-            const MeshVertex& p = mesh.vertices[v];
-            lo = any ? Vector3{std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z)}
-                     : Vector3{p.x, p.y, p.z};
-            hi = any ? Vector3{std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z)}
-                     : Vector3{p.x, p.y, p.z};
-            any = true;
-        }
-    }
-    if (!any || !camera || !rasterizer)
-        return;
-    double halfWidth = 0.5 * (double(hi.x) - lo.x), halfHeight = 0.5 * (double(hi.y) - lo.y);
-    double halfDepth = 0.5 * (double(hi.z) - lo.z);
-    double radius =
-        std::sqrt(halfWidth * halfWidth + halfHeight * halfHeight + halfDepth * halfDepth);
-    double halfX = tanHalfAngle * aspect, halfY = tanHalfAngle;
-    double front = std::fmax(halfWidth / (filled * halfX), halfHeight / (filled * halfY));
-    front = std::fmax(front, 1e-3 * radius); // a box seen end on keeps the planes apart
-    if (!(front > 0.0))
-        front = 2.0;    // a single point
-    double reach = 0.0; // the farthest corner from the origin
-    for (double x : {double(lo.x), double(hi.x)})
-        for (double y : {double(lo.y), double(hi.y)})
-            for (double z : {double(lo.z), double(hi.z)})
-                reach = std::fmax(reach, std::sqrt(x * x + y * y + z * z));
-    camera->panX = static_cast<float>(0.5 * (double(lo.x) + hi.x));
-    camera->panY = static_cast<float>(0.5 * (double(lo.y) + hi.y));
-    camera->distance = static_cast<float>(double(hi.z) + front);
-    rasterizer->nearPlane = 0.5 * front;
-    rasterizer->farPlane = 2.0 * (double(camera->distance) + reach);
+    double lo[3], hi[3];
+    if (SceneBounds(*scene, nullptr, nullptr, nullptr, lo, hi))
+        FrameBox(lo, hi, viewWidth, viewHeight, camera, rasterizer);
 }
 
 // The first frame sees the time since the clock's first use (the timer start in Create) as
@@ -168,13 +147,19 @@ void CDemoApplication::FitView() {
 void CDemoApplication::Update() {
     CApplication::Update();
     double now = AppTimerSeconds(TimerAbsoluteTime);
-    if (!holdAnimation)
+    if (!holdAnimation && animation)
         animation->Advance(static_cast<float>(now - lastAnimationTime));
-    scene->Animate();
+    if (scene)
+        scene->Animate();
     lastAnimationTime = now;
 }
 
 void CDemoApplication::Render() {
     CApplication::Render();
-    scene->Render();
+    DrawScene();
+}
+
+void CDemoApplication::DrawScene() {
+    if (scene)
+        scene->Render();
 }

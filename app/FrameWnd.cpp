@@ -9,6 +9,8 @@ namespace {
 const char* const windowClassName = "TORVA";
 const char* const windowText = "OpenGL 1.2 Example";
 
+bool cursorShown = false; // the popup hides the cursor; a normal window shows the arrow
+
 } // namespace
 
 LRESULT CALLBACK FrameWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -20,7 +22,7 @@ LRESULT CALLBACK FrameWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         appActive = static_cast<int32_t>(wParam);
         return 0;
     case WM_SETCURSOR:
-        SetCursor(nullptr);
+        SetCursor(cursorShown ? LoadCursorA(nullptr, IDC_ARROW) : nullptr);
         return 1;
     case WM_KEYDOWN:
         if (wParam == VK_ESCAPE)
@@ -51,6 +53,24 @@ void FrameWnd::Release() {
 }
 
 bool FrameWnd::Create(const char* title, HINSTANCE instance, int32_t width, int32_t height) {
+    cursorShown = false;
+    return Make(windowText, instance, WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, width,
+                height);
+}
+
+bool FrameWnd::CreateNormal(const char* title, HINSTANCE instance, int32_t width, int32_t height) {
+    cursorShown = true;
+    return Make(title, instance, WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                CW_USEDEFAULT, CW_USEDEFAULT, width, height);
+}
+
+void FrameWnd::SetTitle(const char* title) {
+    if (mainWindow)
+        SetWindowTextA(mainWindow, title);
+}
+
+bool FrameWnd::Make(const char* text, HINSTANCE instance, DWORD style, int32_t x, int32_t y,
+                    int32_t width, int32_t height) {
     WNDCLASSA windowClass;
     windowClass.style = 0;
     windowClass.lpfnWndProc = &FrameWndProc;
@@ -67,11 +87,10 @@ bool FrameWnd::Create(const char* title, HINSTANCE instance, int32_t width, int3
 
     // The extended style draws edges inside the window; the window is sized so that its client
     // area, where the picture goes, is width by height.
-    const DWORD style = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-    RECT        frame = {0, 0, width, height};
+    RECT frame = {0, 0, width, height};
     if (!AdjustWindowRectEx(&frame, style, FALSE, WS_EX_OVERLAPPEDWINDOW))
         frame = RECT{0, 0, width, height};
-    mainWindow = CreateWindowExA(WS_EX_OVERLAPPEDWINDOW, windowClassName, windowText, style, 0, 0,
+    mainWindow = CreateWindowExA(WS_EX_OVERLAPPEDWINDOW, windowClassName, text, style, x, y,
                                  frame.right - frame.left, frame.bottom - frame.top, nullptr,
                                  nullptr, instance, nullptr);
     if (!mainWindow)

@@ -13,8 +13,8 @@ extern HWND    mainWindow; // the frame window; set by Create, cleared by Releas
 extern int32_t appActive;  // wParam of the last WM_ACTIVATEAPP: non-zero while active
 
 // WM_DESTROY posts the quit message, WM_ACTIVATEAPP sets appActive, WM_SETCURSOR hides the
-// cursor, WM_KEYDOWN posts WM_CLOSE for Escape and swallows every other key; the rest goes to
-// DefWindowProcA.
+// cursor (shows the arrow over a normal window), WM_KEYDOWN posts WM_CLOSE for Escape and swallows
+// every other key; the rest goes to DefWindowProcA.
 LRESULT CALLBACK FrameWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 class FrameWnd : public CUnknown {
@@ -30,8 +30,16 @@ public:
     // first step that fails; what was made stays for Release. The title is not used: the window
     // text is fixed.
     virtual bool Create(const char* title, HINSTANCE instance, int32_t width, int32_t height);
+    // As Create, but a normal window that the user may move and resize, with a caption showing
+    // title and the arrow cursor, placed where the system places new windows.
+    bool CreateNormal(const char* title, HINSTANCE instance, int32_t width, int32_t height);
+    void SetTitle(const char* title); // the window's caption
 
     HDC GetDeviceContext() const { return deviceContext; }
 
     HDC deviceContext; // from GetDC at the end of Create, or null
+
+private:
+    bool Make(const char* text, HINSTANCE instance, DWORD style, int32_t x, int32_t y,
+              int32_t width, int32_t height);
 };

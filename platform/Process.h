@@ -28,9 +28,11 @@ struct ChildResult {
 
 // A child started and not yet waited for.
 struct ChildProcess {
-    int    id = -1;
-    int    errorPipe = -1; // the parent's end of the child's stderr
-    double started = 0.0;  // monotonic seconds, from which the time limit counts
+    int         id = -1;
+    int         errorPipe = -1; // the parent's end of the child's stderr
+    bool        pipeOpen = true;
+    double      started = 0.0; // monotonic seconds, from which the time limit counts
+    std::string errorOutput;   // what it wrote on stderr so far (at most 64 KiB)
 };
 
 // Runs args[0] (a path) with the arguments, stdout discarded, stderr collected, in a new process
@@ -38,6 +40,16 @@ struct ChildProcess {
 // result->errorOutput).
 bool RunChildProcess(const std::vector<std::string>& args, const ChildLimits& limits,
                      ChildResult* result);
+// Starts args[0] as RunChildProcess does, without waiting for it. False with the reason when it
+// could not be started.
+bool StartChildProcess(const std::vector<std::string>& args, const ChildLimits& limits,
+                       ChildProcess* child, std::string* problem);
+// Collects what a started child wrote on stderr so far, without waiting. Once it has ended, or it
+// has run past the time limit (it is then killed), fills result as WaitChildProcess does, collects
+// the child and returns true; false while it runs.
+bool PollChildProcess(ChildProcess* child, const ChildLimits& limits, ChildResult* result);
+// The seconds since the child started; 0 for none.
+double ChildProcessSeconds(const ChildProcess& child);
 // Runs function(context) in a copy of this process, under the limits, with stdout discarded and
 // stderr collected; what it returns is the child's exit code. Safe only while the program has a
 // single thread (the copy holds no other thread, nor any lock one held). False with the reason

@@ -160,6 +160,7 @@ typedef struct tagWNDCLASSA {
 #define WS_CLIPSIBLINGS 0x04000000u
 #define WS_CLIPCHILDREN 0x02000000u
 #define WS_CAPTION 0x00C00000u
+#define WS_THICKFRAME 0x00040000u
 #define WS_OVERLAPPEDWINDOW 0x00CF0000u
 #define WS_EX_WINDOWEDGE 0x00000100u
 #define WS_EX_CLIENTEDGE 0x00000200u
@@ -201,6 +202,10 @@ typedef struct tagWNDCLASSA {
 #define WM_USER 0x0400
 
 #define HTCLIENT 1
+
+// WM_SIZE: wParam says how the window changed (SIZE_RESTORED for a plain resize); the low and high
+// words of lParam are the new client area's width and height.
+#define SIZE_RESTORED 0
 
 #define MK_LBUTTON 0x0001
 #define MK_RBUTTON 0x0002
@@ -477,8 +482,10 @@ BOOL WINAPI ShowWindow(HWND window, int command);
 BOOL WINAPI UpdateWindow(HWND window);
 HWND WINAPI SetFocus(HWND window);
 BOOL WINAPI DestroyWindow(HWND window);
+BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text);
 BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
 BOOL WINAPI GetClientRect(HWND window, LPRECT rect);
+BOOL WINAPI ClientToScreen(HWND window, LPPOINT point);
 LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI    PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void WINAPI    PostQuitMessage(int exitCode);

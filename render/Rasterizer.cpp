@@ -76,19 +76,19 @@ void CRasterizer::SetOrthographic(int32_t width, int32_t height) {
 }
 
 // The half angle is formed in single precision and its tangent taken in double precision, so
-// the frustum's top is 0.41421357 exactly as single precision has it; the aspect is the longer
-// side over the shorter one, so a tall window gets the same frustum as a wide one.
+// the shorter side's half extent is 0.41421357 exactly as single precision has it; the longer
+// side is wider by the longer side over the shorter one, along x for a wide window and along y
+// for a tall one, so the picture keeps its proportions in a window of any shape.
 void CRasterizer::SetPerspective(int32_t width, int32_t height) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     float halfAngle = fieldOfView * singlePi / 360.0f;
-    float top = static_cast<float>(std::tan(static_cast<double>(halfAngle)) * nearPlane);
-    float bottom = -top;
+    float shorter = static_cast<float>(std::tan(static_cast<double>(halfAngle)) * nearPlane);
     float aspect = width > height ? static_cast<float>(width) / static_cast<float>(height)
                                   : static_cast<float>(height) / static_cast<float>(width);
-    float left = bottom * aspect;
-    float right = top * aspect;
-    glFrustum(left, right, bottom, top, nearPlane, farPlane);
+    float top = width >= height ? shorter : shorter * aspect;
+    float right = width >= height ? shorter * aspect : shorter;
+    glFrustum(-right, right, -top, top, nearPlane, farPlane);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }

@@ -5,8 +5,9 @@
 A picture fills the view when the pixels that differ from the background span 40% or more of its
 width or height and their box is roughly centred (its centre within 15% of the picture's size from
 the middle). The background is the viewer's gradient for model files, computed here from the same
-two colours as viewer/ViewerApplication.cpp; the overlay's corner is left out. Prints the share of
-the models that convert which fill the view, and the models that fall short or show nothing.
+two colours as viewer/ViewerApplication.cpp (pictures of model files carry no overlay text). Prints
+the share of the models that convert which fill the view, and the models that fall short or show
+nothing.
 
 usage: corpus.py VORN_DEMO [--sample LIST] [--models DIR] [--jobs N] [--timeout S] [--out DIR]
             [--target PERCENT]
@@ -24,7 +25,6 @@ import pngread
 WIDTH, HEIGHT = 400, 300
 GRADIENT_TOP = (0.62, 0.67, 0.74)  # as in viewer/ViewerApplication.cpp
 GRADIENT_BOTTOM = (0.16, 0.17, 0.20)
-OVERLAY = (200, 36)  # the driver name and frame rate in the top left corner
 TOLERANCE = 8
 SKIPPED = {"png", "jpg", "jpeg", "bmp", "tga", "dds", "gif", "bin", "txt", "mtl", "glsl", "vert",
            "frag", "material", "md", "uc", "skeleton"}
@@ -48,8 +48,6 @@ def measure(path):
               for i in range(3)]
         row = rows[y]
         for x in range(width):
-            if x < OVERLAY[0] and y < OVERLAY[1]:
-                continue
             r, g, b = row[3 * x], row[3 * x + 1], row[3 * x + 2]
             if abs(r - bg[0]) > TOLERANCE or abs(g - bg[1]) > TOLERANCE or abs(b - bg[2]) > TOLERANCE:
                 xs.append(x)
@@ -79,6 +77,12 @@ def run(demo, model, out, timeout):
     if done.returncode != 0 or not os.path.exists(shot):
         lines = [line for line in done.stderr.splitlines() if line.strip()]
         return model, "no", lines[-1] if lines else f"exit {done.returncode}"
+    # A scene without a triangle of any area is shown as an empty view: nothing was converted that
+    # could be drawn.
+    nothing = [line for line in done.stderr.splitlines() if line.endswith("nothing to draw")]
+    if nothing:
+        os.remove(shot)
+        return model, "no", nothing[-1]
     fills, empty, text = measure(shot)
     os.remove(shot)
     return model, "fills" if fills else "empty" if empty else "short", text

@@ -38,7 +38,7 @@ GROWTH_SHARE = 0.15
 # Freed memory that AddressSanitizer holds back before reusing it; it fills during the first
 # minutes of a run, so a short run's growth may include all of it.
 QUARANTINE_MB = 16
-KEYS = ["space", "Left", "Right", "Home", "End", "f", "r", "l", "i", "s", "n", "p", "Next", "Prior"]
+KEYS = []  # every key the viewer answers to, from `vorn-demo --list-keys` (its key table)
 STEP = {"n": 1, "Next": 1, "p": -1, "Prior": -1}
 
 
@@ -467,6 +467,8 @@ def main():
         args.seed = int(seed) if seed else random.SystemRandom().randrange(1, 2**31)
     if args.out is None:
         args.out = os.path.join(os.path.dirname(os.path.abspath(args.demo)), "monkey")
+    KEYS[:] = subprocess.run([args.demo, "--list-keys"], capture_output=True, text=True,
+                             check=True).stdout.split()
     log("seed %d (replay with MONKEY_SEED=%d), %g s" % (args.seed, args.seed, args.seconds))
     monkey = Monkey(args)
     monkey.prepare()

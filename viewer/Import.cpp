@@ -23,6 +23,13 @@
 
 namespace {
 
+// Removes a folder that an import made, with everything in it.
+void RemoveImportFolder(const std::string& folder) {
+    std::error_code error;
+    if (!folder.empty())
+        std::filesystem::remove_all(folder, error);
+}
+
 const char* const childFlag = "--import-child";
 const char* const baseName = "model"; // the converted files: model.MES, model.KNX
 const char* const linePrefix = "vorn-demo: ";
@@ -248,41 +255,131 @@ void StartEarlyImport(const std::string& model, int32_t animationIndex) {
     early.outstanding = true;
 }
 
-bool ImportModel(const std::string& model, int32_t animationIndex, std::string* folder,
-                 std::string* scene, std::string* animation, std::string* problem) {
-    ChildResult result;
+ModelImports::~ModelImports() {
+    Clear();
+}
+
+void ModelImports::Clear() {
+    Stop();
+    for (const Kept& conversion : kept)
+        RemoveImportFolder(conversion.folder);
+    kept.clear();
+}
+
+// The first model's child, started before the window, is taken over when it converts this model;
+// otherwise this program runs again as the child, since threads exist by now.
+void ModelImports::Start(const std::string& model, int32_t animationIndex, bool fresh) {
+    Stop();
+    running.model = model, running.animationIndex = animationIndex;
+    running.active = true;
+    for (const Kept& conversion : kept)
+        if (conversion.model == model && conversion.animationIndex == animationIndex && !fresh) {
+            running.kept = running.ended = true;
+            return;
+        }
     if (early.outstanding && early.model == model && early.animationIndex == animationIndex) {
+        running.early = true;
+        running.child = early.child, running.limits = early.limits;
+        running.folder = early.folder;
+        early.outstanding = false;
+        early.child = ChildProcess(), early.folder.clear();
+        return;
+    }
+    std::string program = ProgramPath(), why;
+    if (program.empty() ||
+        !MakePrivateFolder("vorn-demo-", RoomFor(model), &running.folder, &why)) {
+        running.problem =
+            model + ": " + (program.empty() ? "the program's own path is unknown" : why);
+        running.ended = true;
+        return;
+    }
+    running.limits = Limits();
+    if (!StartChildProcess(
+            {program, childFlag, model, running.folder, std::to_string(animationIndex)},
+            running.limits, &running.child, &why)) {
+        running.problem = model + ": the importer could not be started: " + why;
+        running.ended = true;
+    }
+}
+
+bool ModelImports::Busy() {
+    if (!running.active || running.ended)
+        return false;
+    running.ended = PollChildProcess(&running.child, running.limits, &running.result);
+    return !running.ended;
+}
+
+void ModelImports::Wait() {
+    if (!running.active || running.ended)
+        return;
+    if (running.early) {
         // While the child converts, the memory that loading the scene and drawing it the first
         // time take is readied a slice at a time: about three times the model's size, which the
         // scene and the driver's first frame use up.
-        for (uint64_t readied = 0, wanted = 3 * FileSize(model);
-             readied < wanted && !ChildProcessEnded(early.child);) {
+        for (uint64_t readied = 0, wanted = 3 * FileSize(running.model);
+             readied < wanted && !ChildProcessEnded(running.child);) {
             uint64_t slice = ReadyLargeHeap(4u << 20);
             if (slice == 0)
                 break;
             readied += slice;
         }
-        WaitChildProcess(&early.child, early.limits, &result);
-        early.outstanding = false;
-        *folder = early.folder;
-        early.folder.clear();
-        return FinishImport(model, result, folder, scene, animation, problem);
     }
-    folder->clear();
-    std::string program = ProgramPath(), why;
-    if (program.empty() || !MakePrivateFolder("vorn-demo-", RoomFor(model), folder, &why)) {
-        *problem = model + ": " + (program.empty() ? "the program's own path is unknown" : why);
-        return false;
-    }
-    RunChildProcess({program, childFlag, model, *folder, std::to_string(animationIndex)}, Limits(),
-                    &result);
-    return FinishImport(model, result, folder, scene, animation, problem);
+    WaitChildProcess(&running.child, running.limits, &running.result);
+    running.ended = true;
 }
 
-void RemoveImportFolder(const std::string& folder) {
-    std::error_code error;
-    if (!folder.empty())
-        std::filesystem::remove_all(folder, error);
+bool ModelImports::Result(std::string* scene, std::string* animation, std::string* problem) {
+    if (!running.active) {
+        *problem = "no model is being converted";
+        return false;
+    }
+    Wait();
+    Conversion done = running;
+    running = Conversion();
+    auto found = kept.begin();
+    while (found != kept.end() &&
+           (found->model != done.model || found->animationIndex != done.animationIndex))
+        ++found;
+    if (done.kept) {
+        *scene = found->scene, *animation = found->animation;
+        return true;
+    }
+    if (!done.problem.empty()) {
+        RemoveImportFolder(done.folder);
+        *problem = done.problem;
+        return false;
+    }
+    Kept conversion{done.model, done.folder, "", "", done.animationIndex};
+    if (!FinishImport(done.model, done.result, &conversion.folder, &conversion.scene,
+                      &conversion.animation, problem))
+        return false;
+    *scene = conversion.scene, *animation = conversion.animation;
+    if (found != kept.end()) {
+        RemoveImportFolder(found->folder); // its files were read when it was opened
+        *found = conversion;
+    } else {
+        kept.push_back(conversion);
+    }
+    return true;
+}
+
+void ModelImports::Stop() {
+    if (running.active && !running.kept) {
+        if (!running.ended)
+            StopChildProcess(&running.child);
+        RemoveImportFolder(running.folder);
+    }
+    running = Conversion();
+}
+
+double ModelImports::Seconds() const {
+    return running.active && !running.ended ? ChildProcessSeconds(running.child) : 0.0;
+}
+
+bool ModelImports::Convert(const std::string& model, int32_t animationIndex, bool fresh,
+                           std::string* scene, std::string* animation, std::string* problem) {
+    Start(model, animationIndex, fresh);
+    return Result(scene, animation, problem);
 }
 
 bool IsImportChild(int argc, char** argv) {

@@ -5,14 +5,15 @@
 #include <cstdio>
 #include <cstring>
 
-bool ImportModel(const std::string& model, int32_t animationIndex, std::string* folder,
-                 std::string* scene, std::string* animation, std::string* problem) {
-    folder->clear();
+ModelImports::~ModelImports() {}
+
+void ModelImports::Clear() {}
+
+bool ModelImports::Convert(const std::string& model, int32_t, bool, std::string*, std::string*,
+                           std::string*       problem) {
     *problem = model + ": model files cannot be opened by this build (only .MES scenes)";
     return false;
 }
-
-void RemoveImportFolder(const std::string& folder) {}
 
 bool IsImportChild(int argc, char** argv) {
     return argc > 1 && std::strcmp(argv[1], "--import-child") == 0;

@@ -5,7 +5,6 @@
 #include "anim/KeyFrame.h"
 #include "app/FrameWnd.h"
 #include "app/Screenshot.h"
-#include "gl/EntryPoints.h"
 #include "render/Camera.h"
 #include "render/Rasterizer.h"
 #include "viewer/ViewerApplication.h"
@@ -34,13 +33,21 @@ bool HandlePendingMessages() {
     return true;
 }
 
-// One frame without the overlay: the scene as Render draws it, read back before the buffers swap.
-void DrawFrame(CViewerApplication& application, int32_t width, int32_t height, uint8_t* pixels) {
-    application.capturePixels = nullptr;
-    application.Update();
-    application.Render();
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    application.rasterizer->EndScene();
+// The name of a frame file, frame-NNNNN.png with at least five digits, that the folder holds
+// already (the first in name order), or empty.
+std::string EarlierFrame(const std::string& folder) {
+    std::error_code error;
+    std::string     first;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::string name = entry->path().filename().string();
+        bool        frame = name.size() >= 15 && name.compare(0, 6, "frame-") == 0 &&
+                     name.compare(name.size() - 4, 4, ".png") == 0 &&
+                     name.find_first_not_of("0123456789", 6) == name.size() - 4;
+        if (frame && (first.empty() || name < first))
+            first = name;
+    }
+    return first;
 }
 
 } // namespace
@@ -68,7 +75,16 @@ std::string RecordFramePath(const std::string& folder, int32_t index) {
 
 bool PrepareRecordFolder(const std::string& folder, std::string* problem) {
     std::error_code error;
-    if (!fs::is_directory(folder, error)) {
+    if (fs::is_directory(folder, error)) {
+        // Frames of an earlier recording would stay after the new ones and look like a part of
+        // them; they are the user's, so they are not removed either.
+        std::string earlier = EarlierFrame(folder);
+        if (!earlier.empty()) {
+            *problem = folder + " holds frames of an earlier recording (" + earlier +
+                       "); record into an empty folder, or move them away first";
+            return false;
+        }
+    } else {
         fs::create_directories(folder, error);
         if (error) {
             *problem = folder + " could not be made: " + error.message();
@@ -87,12 +103,13 @@ bool PrepareRecordFolder(const std::string& folder, std::string* problem) {
     return true;
 }
 
-int RunRecording(CViewerApplication& application, const ViewerOptions& options, int32_t width,
-                 int32_t height, uint8_t* pixels) {
+int RunRecording(CViewerApplication& application, const ViewerOptions& options) {
     int32_t count = RecordFrameCount(options, application.animation);
     float   startTurn = application.camera->rotationY;
     double  start = options.holdAnimation ? options.atSeconds : 0.0;
     application.holdAnimation = true; // the steps, not the clock, move the animation
+    application.overlayShown = false; // the frames carry no overlay lines
+    application.CapturePictures(true);
     int32_t written = 0;
     for (int32_t i = 0; i < count; ++i, ++written) {
         if (!HandlePendingMessages())
@@ -101,10 +118,12 @@ int RunRecording(CViewerApplication& application, const ViewerOptions& options, 
         if (options.turntable > 0.0f)
             application.camera->rotationY =
                 static_cast<float>(startTurn + 360.0 * double(i) / double(count));
-        DrawFrame(application, width, height, pixels);
+        application.Update();
+        application.Render();
+        application.Present();
         std::string path = RecordFramePath(options.record, i);
         std::string reason;
-        if (!WriteScreenshot(path.c_str(), width, height, pixels, &reason)) {
+        if (!application.WritePicture(path, ScreenshotPng, &reason)) {
             std::fprintf(stderr, "vorn-demo: %s could not be written: %s\n", path.c_str(),
                          reason.c_str());
             return 1;

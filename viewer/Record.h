@@ -20,13 +20,14 @@ int32_t RecordFrameCount(const ViewerOptions& options, const CKeyFrame* animatio
 std::string RecordFramePath(const std::string& folder, int32_t index);
 
 // Makes the folder when it is missing. False with one line naming the folder and the system's
-// reason when it cannot be made or written into; called before anything is drawn.
+// reason when it cannot be made or written into, or naming a frame file of an earlier recording
+// that it holds (frame-NNNNN.png: the new frames would mix with them); called before anything is
+// drawn.
 bool PrepareRecordFolder(const std::string& folder, std::string* problem);
 
 // Draws and writes every frame: frame i holds the animation at (--at, else 0) + i / fps and turns
 // the camera 360 i / count degrees about the up axis for a turntable. The frames show the picture
 // without the overlay lines. Messages are handled between frames, so closing the window stops it.
 // Returns 0, or 1 after one stderr line naming the frame file and the reason it was not written.
-// pixels (width x height x 4 bytes) holds the last frame afterwards.
-int RunRecording(CViewerApplication& application, const ViewerOptions& options, int32_t width,
-                 int32_t height, uint8_t* pixels);
+// The application's picture holds the last frame afterwards.
+int RunRecording(CViewerApplication& application, const ViewerOptions& options);

@@ -1,26 +1,20 @@
-// CViewerApplication: the file list, opening a file (through the import child for models), the
-// view each file opens with, framing, the background and the key handlers.
+// CViewerApplication: the file list, opening a file (through the import child for models) and
+// swapping it in, the view each file opens with, framing, and the background.
 #include "viewer/ViewerApplication.h"
 
 #include "anim/KeyFrame.h"
-#include "gl/EntryPoints.h"
+#include "app/FrameWnd.h"
+#include "math/Turn.h"
 #include "render/Camera.h"
-#include "render/Lighting.h"
+#include "render/Framing.h"
 #include "render/Rasterizer.h"
-#include "resource/Kernel.h"
-#include "scene/Mesh.h"
-#include "scene/MeshFace.h"
+#include "render/SceneView.h"
 #include "scene/MeshFrame.h"
-#include "viewer/Import.h"
-#include "viewer/PlainTextures.h"
+#include "scene/SceneBounds.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 namespace {
-
-const double pi = 3.14159265358979323846;
 
 // The gradient behind model files: light at the top, dark at the bottom, blue-grey, so that
 // black, white and any mid colour each stand out from most of it.
@@ -50,199 +44,175 @@ void ViewAngles(ViewerView view, bool model, float* aboutX, float* aboutY) {
     *aboutY = model ? -30.0f : 0.0f;
 }
 
-// Rows of the rotation that glRotatef(degrees, axis) multiplies by, for one unit axis.
-void Rotation(double degrees, int axis, double m[3][3]) {
-    double c = std::cos(degrees * pi / 180.0), s = std::sin(degrees * pi / 180.0);
-    int    a = (axis + 1) % 3, b = (axis + 2) % 3;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            m[i][j] = i == j ? 1.0 : 0.0;
-    m[a][a] = c, m[a][b] = -s, m[b][a] = s, m[b][b] = c;
-}
-
-void Multiply(const double a[3][3], const double b[3][3], double out[3][3]) {
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            out[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
-}
-
-// std::fmin and std::fmax as the C library computes them, inline: the other value where one is not
-// a number, else the first where it is strictly smaller (larger), else the second.
-inline double Smaller(double a, double b) {
-    return b != b ? a : (a < b ? a : b);
-}
-
-inline double Larger(double a, double b) {
-    return b != b ? a : (a > b ? a : b);
-}
-
-// A 3x3 matrix as nine scalars, so that the compiler keeps them in registers.
-struct Turn {
-    double m00, m01, m02, m10, m11, m12, m20, m21, m22;
-    explicit Turn(const double m[3][3])
-        : m00(m[0][0]), m01(m[0][1]), m02(m[0][2]), m10(m[1][0]), m11(m[1][1]), m12(m[1][2]),
-          m20(m[2][0]), m21(m[2][1]), m22(m[2][2]) {}
-    // The matrix times (x, y, z).
-    void Of(double x, double y, double z, double* ox, double* oy, double* oz) const {
-        *ox = m00 * x + m01 * y + m02 * z;
-        *oy = m10 * x + m11 * y + m12 * z;
-        *oz = m20 * x + m21 * y + m22 * z;
-    }
-};
-
-// The points of count vertices turned upright by up and, withCamera, about pivot by turn, added
-// to the box lo..hi (which they start when *any is false). One pass in registers, without a test
-// per point of whether the box has started.
-template <bool withCamera>
-void GrowBounds(const MeshVertex* vertices, int32_t count, const double up[3][3],
-                const double turn[3][3], const double pivot[3], bool* any, double lo[3],
-                double hi[3]) {
-    const Turn   a(up), b(turn);
-    const double cx = pivot[0], cy = pivot[1], cz = pivot[2];
-    auto         point = [&](const MeshVertex& vertex, double* x, double* y, double* z) {
-        a.Of(vertex.x, vertex.y, vertex.z, x, y, z);
-        if (withCamera)
-            b.Of(*x - cx, *y - cy, *z - cz, x, y, z);
-    };
-    int32_t v = 0;
-    double  lx, ly, lz, hx, hy, hz;
-    if (*any) {
-        lx = lo[0], ly = lo[1], lz = lo[2], hx = hi[0], hy = hi[1], hz = hi[2];
-    } else if (count > 0) {
-        point(vertices[0], &lx, &ly, &lz);
-        hx = lx, hy = ly, hz = lz;
-        *any = true;
-        v = 1;
-    } else {
-        return;
-    }
-    for (; v < count; ++v) {
-        double x, y, z;
-        point(vertices[v], &x, &y, &z);
-        lx = Smaller(lx, x), ly = Smaller(ly, y), lz = Smaller(lz, z);
-        hx = Larger(hx, x), hy = Larger(hy, y), hz = Larger(hz, z);
-    }
-    lo[0] = lx, lo[1] = ly, lo[2] = lz, hi[0] = hx, hi[1] = hy, hi[2] = hz;
-}
-
 } // namespace
 
-CViewerApplication::CViewerApplication()
-    : current(0), shown(0), paused(false), frameWanted(true), lit(false), showInfo(false),
-      snapshotWanted(false), shownModel(false), framed(false), pivot{0.0, 0.0, 0.0} {}
+CViewerApplication::CViewerApplication() = default;
 
 CViewerApplication::~CViewerApplication() {
     CViewerApplication::Release();
 }
 
+// The base's scene and animation are the shown scene's: they go with it, before the registry
+// and the rendering context.
 void CViewerApplication::Release() {
+    scene = nullptr, animation = nullptr;
+    shown = ShownScene();
+    imports.Clear();
     CDemoApplication::Release();
-    for (const Imported& imported : imports)
-        RemoveImportFolder(imported.folder);
-    imports.clear();
 }
 
-bool CViewerApplication::ImportedFiles(const std::string& model, std::string* sceneFile,
-                                       std::string* animationFile) const {
-    for (const Imported& imported : imports)
-        if (imported.model == model) {
-            *sceneFile = imported.scene, *animationFile = imported.animation;
-            return true;
-        }
-    return false;
-}
-
-bool CViewerApplication::Create(HDC deviceContext, int32_t width, int32_t height,
-                                uint16_t bitsPerPixel) {
-    warning = nullptr;
+bool CViewerApplication::LoadScene() {
     files = options.files;
     holdAnimation = options.holdAnimation;
     holdSeconds = options.atSeconds;
     paused = holdAnimation; // a held pose is a paused one: Space plays on from it
     fitView = false;        // the viewer frames with FrameScene
-    if (!CApplication::Create(deviceContext, width, height, bitsPerPixel))
+    overlayShown = !options.hideOverlay;
+    if (options.backgroundSet)
+        SetClearColour(options.background);
+    if (files.empty()) {
+        failure = "no file to show";
         return false;
-    for (size_t i = 0; i < files.size(); ++i) {
-        std::string problem;
-        if (LoadEntry(files[i], &problem)) {
-            current = shown = i;
-            return true;
-        }
-        if (i + 1 == files.size()) {
-            failureLine = problem;
-            failure = failureLine.c_str();
-            return false;
-        }
-        std::fprintf(stderr, "vorn-demo: %s\n", problem.c_str());
     }
-    failure = "no file to show";
+    BeginOpen(0, OpenFirst);
+    Settle(waitForImports);
+    if (shown.scene || opening.active)
+        return true;
+    failure = failureLine.c_str();
     return false;
 }
 
-// The scene goes before the registry that holds its materials and textures.
-void CViewerApplication::ReleaseScene() {
-    if (scene)
-        delete scene, scene = nullptr;
-    if (animation)
-        delete animation, animation = nullptr;
-    CKernel::ReleaseResources();
-}
-
-bool CViewerApplication::LoadEntry(const ViewerFile& file, std::string* problem) {
-    ReleaseScene();
-    sceneName = file.path, animationName = file.animation;
-    if (file.model && !ImportedFiles(file.path, &sceneName, &animationName)) {
-        Imported imported;
-        imported.model = file.path;
-        if (!ImportModel(file.path, options.animationIndex, &imported.folder, &imported.scene,
-                         &imported.animation, problem))
-            return false;
-        imports.push_back(imported);
-        sceneName = imported.scene, animationName = imported.animation;
-    }
-    sceneFile = sceneName.c_str();
-    animationFile = animationName.c_str();
-    bool loaded = LoadFiles();
-    PrintTextureProblems();
-    if (!loaded) {
-        *problem = file.model ? file.path + ": its converted scene could not be loaded: " + failure
-                              : std::string(failure);
-        ReleaseScene();
-        return false;
-    }
-    if (!HasArea()) {
-        *problem = file.path + ": its triangles have no area, so there is nothing to show";
-        ReleaseScene();
-        return false;
-    }
-    if (warning)
-        std::fprintf(stderr, "vorn-demo: warning: %s\n", warning);
-    DetachPlainTextures(); // lit, a plain colour is not applied twice
-    shownModel = file.model;
-    lit = options.lit || file.model; // model files open lit, .MES scenes unlit
-    framed = file.model || options.fit;
-    ResetView(true); // HasArea posed the scene
-    frameWanted = true;
-    return true;
-}
-
-// A file that fails is passed over: the list moves on to it, so that the next step goes past it,
-// while the scene shown stays.
 bool CViewerApplication::OpenFile(size_t index) {
     if (index >= files.size())
         return false;
-    std::string problem;
-    if (LoadEntry(files[index], &problem)) {
-        current = shown = index;
-        return true;
+    BeginOpen(index, OpenStep);
+    Settle(true);
+    return shown.scene && shown.index == index;
+}
+
+bool CViewerApplication::ReloadShown() {
+    const CMeshFrame* before = shown.scene;
+    if (!before)
+        return false;
+    BeginOpen(shown.index, OpenReload);
+    Settle(waitForImports);
+    return shown.scene != before;
+}
+
+void CViewerApplication::BeginOpen(size_t index, OpenPurpose purpose) {
+    if (opening.active && opening.file.model)
+        imports.Stop();
+    opening.active = true;
+    opening.index = index, opening.purpose = purpose, opening.file = files[index];
+    if (purpose != OpenReload)
+        current = index;
+    if (opening.file.model)
+        imports.Start(opening.file.path, options.animationIndex, purpose == OpenReload);
+    loadingTenths = -1;
+    frameWanted = true;
+}
+
+// A reload keeps the animation time of the scene it replaces, as it is when the new one comes.
+bool CViewerApplication::Settle(bool wait) {
+    while (opening.active) {
+        std::string sceneFile = opening.file.path, animationFile = opening.file.animation;
+        std::string problem;
+        if (opening.file.model) {
+            if (!wait && imports.Busy())
+                return false;
+            if (!imports.Result(&sceneFile, &animationFile, &problem)) {
+                Failed(problem);
+                continue;
+            }
+        }
+        bool                        reload = opening.purpose == OpenReload;
+        std::vector<TextureProblem> problems;
+        ShownScene                  next;
+        bool loaded = LoadShownScene(opening.file, opening.index, sceneFile, animationFile,
+                                     holdAnimation && !reload ? &holdSeconds : nullptr, &next,
+                                     &problem, &problems);
+        if (!loaded || reload)
+            PrintTextureProblems(problems);
+        if (!loaded) {
+            Failed(problem);
+            continue;
+        }
+        if (!reload)
+            PrintTextureProblems(problems);
+        if (reload && animation) {
+            next.animation->currentFrame = animation->currentFrame;
+            next.animation->Advance(0.0f); // wrapped onto the new animation's loop
+        }
+        opening.active = false;
+        Show(std::move(next), reload);
     }
-    std::fprintf(stderr, "vorn-demo: %s\n", problem.c_str());
-    current = index;
-    // The registry cannot hold two scenes, so the one shown is read again from its files.
-    std::string again;
-    if (!LoadEntry(files[shown], &again))
-        std::fprintf(stderr, "vorn-demo: %s\n", again.c_str());
-    return false;
+    return true;
+}
+
+// A failure ends the opening, but for a first file with others after it: the next is tried.
+void CViewerApplication::Failed(const std::string& problem) {
+    opening.active = false;
+    if (!opening.file.dropped)
+        namedFileFailed = namedFileFailed || opening.purpose != OpenReload;
+    switch (opening.purpose) {
+    case OpenFirst:
+        if (opening.index + 1 < files.size()) {
+            std::fprintf(stderr, "vorn-demo: %s\n", problem.c_str());
+            BeginOpen(opening.index + 1, OpenFirst);
+        } else {
+            failureLine = problem; // the caller says it: nothing could be shown
+        }
+        return;
+    case OpenStep:
+        std::fprintf(stderr, "vorn-demo: %s\n", problem.c_str());
+        return;
+    case OpenDrop:
+        std::fprintf(stderr, "vorn-demo: %s\n", problem.c_str());
+        files.erase(files.begin() + static_cast<std::ptrdiff_t>(opening.index));
+        current = shown.index;
+        return;
+    case OpenReload:
+        std::fprintf(stderr,
+                     "vorn-demo: %s changed but could not be reloaded: %s; the last good one "
+                     "stays shown\n",
+                     opening.file.path.c_str(), problem.c_str());
+        return;
+    }
+}
+
+void CViewerApplication::PollLoading() {
+    if (!opening.active)
+        return;
+    Settle(false);
+    if (!opening.active && !shown.scene && !failureLine.empty()) {
+        std::fprintf(stderr, "vorn-demo: %s\n", failureLine.c_str());
+        failureLine.clear();
+        PostQuitMessage(1);
+    }
+}
+
+// The old scene goes with the value it is swapped out into, while the rendering context exists.
+void CViewerApplication::Show(ShownScene&& next, bool keepView) {
+    scene = nullptr, animation = nullptr;
+    shown = std::move(next);
+    scene = shown.scene, animation = shown.animation;
+    current = shown.index;
+    if (titleWindow)
+        titleWindow->SetTitle(ViewerWindowTitle(shown.file).c_str());
+    warning = shown.warning.empty() ? nullptr : shown.warning.c_str();
+    if (warning)
+        std::fprintf(stderr, "vorn-demo: warning: %s\n", warning);
+    if (!shown.hasArea)
+        std::fprintf(stderr,
+                     "vorn-demo: %s: its triangles have no area, so there is nothing to draw\n",
+                     shown.file.path.c_str());
+    frameWanted = true;
+    if (keepView)
+        return;
+    lit = options.lit || shown.file.model; // model files open lit, .MES scenes unlit
+    framed = shown.file.model || options.fit;
+    overlayDepthTest = !framed; // close to a framed scene the text stays on top
+    ResetView(true);            // the load posed the scene
 }
 
 void CViewerApplication::ResetView(bool posed) {
@@ -250,12 +220,12 @@ void CViewerApplication::ResetView(bool posed) {
         return;
     camera->Reset();
     camera->distance = 10.0f; // as CApplication::Create leaves it
-    ViewAngles(options.view, shownModel, &camera->rotationX, &camera->rotationY);
+    ViewAngles(options.view, shown.file.model, &camera->rotationX, &camera->rotationY);
     rasterizer->nearPlane = 1.0, rasterizer->farPlane = 5000.0;
     pivot[0] = pivot[1] = pivot[2] = 0.0;
     if (framed) {
         double lo[3], hi[3];
-        if (SceneBounds(false, lo, hi, posed))
+        if (ViewBounds(false, lo, hi, posed))
             for (int i = 0; i < 3; ++i)
                 pivot[i] = 0.5 * (lo[i] + hi[i]);
         FrameScene(true);
@@ -267,93 +237,33 @@ void CViewerApplication::ResetView(bool posed) {
 // z, then y, then x, as CCamera::Apply.
 void CViewerApplication::Rotations(double up[3][3], double turn[3][3]) const {
     double x[3][3], y[3][3], z[3][3], xy[3][3];
-    Rotation(options.upZ ? -90.0 : 0.0, 0, up);
-    Rotation(camera->rotationX, 0, x);
-    Rotation(camera->rotationY, 1, y);
-    Rotation(camera->rotationZ, 2, z);
-    Multiply(x, y, xy);
-    Multiply(xy, z, turn);
+    TurnAboutAxis(options.upZ ? -90.0 : 0.0, 0, up);
+    TurnAboutAxis(camera->rotationX, 0, x);
+    TurnAboutAxis(camera->rotationY, 1, y);
+    TurnAboutAxis(camera->rotationZ, 2, z);
+    TurnProduct(x, y, xy);
+    TurnProduct(xy, z, turn);
 }
 
 // The bounds of the scene as posed now (the animation's current frame), turned upright and, with
 // withCamera, about the orbit centre by the camera's rotation. False for a scene without vertices.
-bool CViewerApplication::SceneBounds(bool withCamera, double lo[3], double hi[3], bool posed) {
+bool CViewerApplication::ViewBounds(bool withCamera, double lo[3], double hi[3], bool posed) {
     if (!scene || !camera)
         return false;
     if (!posed)
         scene->Animate();
     double up[3][3], turn[3][3];
     Rotations(up, turn);
-    bool any = false;
-    for (int32_t i = 0; i < scene->meshCount; ++i) {
-        const CMesh& mesh = scene->meshes[i];
-        if (withCamera)
-            GrowBounds<true>(mesh.vertices, mesh.vertexCount, up, turn, pivot, &any, lo, hi);
-        else
-            GrowBounds<false>(mesh.vertices, mesh.vertexCount, up, turn, pivot, &any, lo, hi);
-    }
-    return any;
+    return SceneBounds(*scene, up, withCamera ? pivot : nullptr, withCamera ? turn : nullptr, lo,
+                       hi);
 }
 
-// Whether some triangle of the posed scene covers an area: one whose two edges are not parallel
-// (to a millionth of their lengths). A scene of only points and lines shows nothing.
-bool CViewerApplication::HasArea() {
-    scene->Animate();
-    for (int32_t m = 0; m < scene->meshCount; ++m) {
-        const CMesh& mesh = scene->meshes[m];
-        for (int32_t g = 0; g < mesh.faceGroupCount; ++g) {
-            const CMeshFace& group = mesh.faceGroups[g];
-            for (int32_t i = 0; i + 2 < group.indexCount; i += 3) {
-                const uint32_t* t = group.indices + i;
-                if (t[0] >= uint32_t(mesh.vertexCount) || t[1] >= uint32_t(mesh.vertexCount) ||
-                    t[2] >= uint32_t(mesh.vertexCount))
-                    continue;
-                const MeshVertex &a = mesh.vertices[t[0]], &b = mesh.vertices[t[1]],
-                                 &c = mesh.vertices[t[2]];
-                double u[3] = {double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
-                double v[3] = {double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
-                double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
-                               u[0] * v[1] - u[1] * v[0]};
-                double cross = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
-                double lengths = (u[0] * u[0] + u[1] * u[1] + u[2] * u[2]) *
-                                 (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-                if (cross > 1e-12 * lengths && cross > 0.0)
-                    return true;
-            }
-        }
-    }
-    return false;
-}
-
-// As CDemoApplication::FitView, from the camera's current direction about the orbit centre: the
-// box of the turned scene is centred and its larger projected side covers two thirds of the view.
+// From the camera's current direction about the orbit centre.
 void CViewerApplication::FrameScene(bool posed) {
     double lo[3], hi[3];
-    if (!camera || !rasterizer || !SceneBounds(true, lo, hi, posed))
+    if (!camera || !rasterizer || !ViewBounds(true, lo, hi, posed))
         return;
-    const double tanHalfAngle = std::tan(22.5 * pi / 180.0);
-    const double aspect = double(std::max(viewWidth, viewHeight)) /
-                          double(std::max(1, std::min(viewWidth, viewHeight)));
-    const double filled = 2.0 / 3.0;
-    double       half[3], reach = 0.0;
-    for (int k = 0; k < 3; ++k) {
-        half[k] = 0.5 * (hi[k] - lo[k]);
-        reach = std::fmax(reach, std::fmax(std::fabs(lo[k]), std::fabs(hi[k])));
-    }
-    reach *= std::sqrt(3.0); // the farthest corner of the box from the orbit centre, at most
-    double radius = std::sqrt(half[0] * half[0] + half[1] * half[1] + half[2] * half[2]);
-    // 45 degrees span the shorter side; the longer one is aspect times wider.
-    double halfX = tanHalfAngle * (viewWidth >= viewHeight ? aspect : 1.0);
-    double halfY = tanHalfAngle * (viewWidth >= viewHeight ? 1.0 : aspect);
-    double front = std::fmax(half[0] / (filled * halfX), half[1] / (filled * halfY));
-    front = std::fmax(front, 1e-3 * radius); // a box seen end on keeps the planes apart
-    if (!(front > 0.0))
-        front = 2.0; // a single point
-    camera->panX = static_cast<float>(0.5 * (lo[0] + hi[0]));
-    camera->panY = static_cast<float>(0.5 * (lo[1] + hi[1]));
-    camera->distance = static_cast<float>(hi[2] + front);
-    rasterizer->nearPlane = 0.5 * front;
-    rasterizer->farPlane = 2.0 * (double(camera->distance) + reach);
+    FrameBox(lo, hi, viewWidth, viewHeight, camera, rasterizer);
     frameWanted = true;
 }
 
@@ -364,78 +274,23 @@ void CViewerApplication::Update() {
     frameWanted = false;
 }
 
-// The default .MES view is exactly the demo's: grey background, culled back faces, no turn.
-void CViewerApplication::Render() {
-    if (options.backgroundSet)
-        glClearColor(options.background[0], options.background[1], options.background[2], 1.0f);
-    CApplication::Render();
-    if (shownModel && !options.backgroundSet)
-        DrawBackground();
-    // The orbit centre lies in the upright scene: the turn upright applies to vertices first.
+// Before the first scene comes, the background of the file being opened.
+void CViewerApplication::DrawScene() {
+    bool model = scene ? shown.file.model : opening.active && opening.file.model;
+    if (model && !options.backgroundSet)
+        DrawGradient(gradientTop, gradientBottom);
+    if (!scene)
+        return;
+    SceneView view;
     if (framed)
-        glTranslatef(static_cast<float>(-pivot[0]), static_cast<float>(-pivot[1]),
-                     static_cast<float>(-pivot[2]));
-    if (options.upZ)
-        glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
-    if (shownModel)
-        glDisable(GL_CULL_FACE);
-    if (lit)
-        BeginLighting(shownModel);
-    scene->Render();
-    if (lit)
-        EndLighting();
-    if (shownModel)
-        glEnable(GL_CULL_FACE);
-}
-
-// A quad over the whole view behind everything, its colour running from top to bottom.
-void CViewerApplication::DrawBackground() {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_CULL_FACE); // model files are drawn without culling, and Render restores it
-    glBegin(GL_QUADS);
-    glColor3f(gradientBottom[0], gradientBottom[1], gradientBottom[2]);
-    glVertex2f(-1.0f, -1.0f);
-    glVertex2f(1.0f, -1.0f);
-    glColor3f(gradientTop[0], gradientTop[1], gradientTop[2]);
-    glVertex2f(1.0f, 1.0f);
-    glVertex2f(-1.0f, 1.0f);
-    glEnd();
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_DEPTH_TEST);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-}
-
-void CViewerApplication::OnKey(int virtualKey) {
-    switch (virtualKey) {
-    case VK_NEXT:
-    case 'N':
-        StepFile(1);
-        break;
-    case VK_PRIOR:
-    case 'P':
-        StepFile(files.size() - 1);
-        break;
-    case 'F':
-        FrameScene();
-        break;
-    case 'R':
-        ResetView();
-        break;
-    default:
-        OnPlaybackKey(virtualKey);
-        break;
-    }
+        for (int i = 0; i < 3; ++i)
+            view.centre[i] = pivot[i];
+    view.upZ = options.upZ;
+    view.twoSided = shown.file.model;
+    view.lit = lit;
+    BeginSceneView(view);
+    CDemoApplication::DrawScene();
+    EndSceneView(view);
 }
 
 // The file steps away in the list, wrapping round; nothing with only one file.
@@ -444,30 +299,41 @@ void CViewerApplication::StepFile(size_t step) {
         OpenFile((current + step) % files.size());
 }
 
-void CViewerApplication::OnWheel(int delta) {
-    Zoom(delta);
-    frameWanted = true;
+void CViewerApplication::NextFile() {
+    StepFile(1);
 }
 
+void CViewerApplication::PreviousFile() {
+    StepFile(files.size() - 1);
+}
+
+// Opened as a file named after the one shown; one that fails is taken off the list again.
 void CViewerApplication::OnDrop(const char* path) {
     if (!path || !*path)
         return;
-    size_t place = shown + 1;
-    files.insert(files.begin() + static_cast<std::ptrdiff_t>(place), MakeViewerFile(path));
-    if (shown < current)
-        ++current;
-    if (!OpenFile(place)) {
-        files.erase(files.begin() + static_cast<std::ptrdiff_t>(place));
-        current = shown;
-    }
+    // After the file being opened (which is passed over), else after the one shown.
+    size_t     place = (opening.active ? opening.index : shown.index) + 1;
+    ViewerFile file = MakeViewerFile(path);
+    file.dropped = true;
+    files.insert(files.begin() + static_cast<std::ptrdiff_t>(place), file);
+    BeginOpen(place, shown.scene ? OpenDrop : OpenFirst);
+    Settle(waitForImports);
 }
 
 bool CViewerApplication::NeedsFrame() const {
-    return !paused || frameWanted || Dragging();
+    bool moving = !paused && scene && scene->keyFrame && animation && animation->frameCount > 1;
+    bool loading =
+        opening.active && static_cast<int32_t>(imports.Seconds() * 10.0) != loadingTenths;
+    return moving || frameWanted || loading || Dragging();
 }
 
-void PrintTextureProblems() {
-    for (const TextureProblem& problem : CKernel::textureProblems) {
+std::string ViewerWindowTitle(const ViewerFile& file) {
+    size_t slash = file.path.find_last_of("/\\");
+    return (slash == std::string::npos ? file.path : file.path.substr(slash + 1)) + " - Vorn";
+}
+
+void PrintTextureProblems(const std::vector<TextureProblem>& problems) {
+    for (const TextureProblem& problem : problems) {
         if (problem.places.empty())
             std::fprintf(stderr, "vorn-demo: warning: texture \"%s\": %s\n", problem.name.c_str(),
                          problem.reason.c_str());

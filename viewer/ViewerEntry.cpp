@@ -9,6 +9,7 @@
 #include "viewer/Import.h"
 #include "viewer/Record.h"
 #include "viewer/ViewerApplication.h"
+#include "viewer/ViewerKeys.h"
 #include "viewer/Watch.h"
 
 #include <algorithm>
@@ -35,6 +36,18 @@ void HandleInput(CViewerApplication& application, const MSG& msg) {
         break;
     case WM_MOUSEWHEEL:
         application.OnWheel(static_cast<short>((msg.wParam >> 16) & 0xFFFF));
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN: {
+        POINT at = {static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
+        ClientToScreen(msg.hwnd, &at);
+        application.OnButtonDown(at);
+        break;
+    }
+    case WM_SIZE:
+        application.Resize(LOWORD(msg.lParam), HIWORD(msg.lParam));
+        application.RequestFrame();
         break;
     case WM_DROPFILES: {
         HDROP drop = reinterpret_cast<HDROP>(msg.wParam);
@@ -63,10 +76,11 @@ uint64_t ExpectedHeap(const ViewerFile& file) {
 
 } // namespace
 
-int RunViewerLoop(CViewerApplication& application, const ViewerOptions& options,
-                  uint8_t* screenshotPixels, int32_t* framesDrawn, ViewerWatch* watch) {
+int RunViewerLoop(CViewerApplication& application, const ViewerOptions& options, bool capture,
+                  int32_t* framesDrawn, ViewerWatch* watch) {
     MSG msg;
     for (;;) {
+        application.PollLoading();
         if (watch)
             watch->Poll(application);
         if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
@@ -81,15 +95,14 @@ int RunViewerLoop(CViewerApplication& application, const ViewerOptions& options,
         } else if (appActive && (options.frames != 0 || application.NeedsFrame())) {
             // Without a frame limit every frame may be the last, so each one is read back.
             bool last = options.frames != 0 && *framesDrawn + 1 == options.frames;
-            application.capturePixels =
-                screenshotPixels && (options.frames == 0 || last) ? screenshotPixels : nullptr;
+            application.CapturePictures(capture && (options.frames == 0 || last));
             application.Update();
             application.Render();
             application.Present();
             ++*framesDrawn;
             if (last)
                 PostMessageA(mainWindow, WM_CLOSE, 0, 0);
-        } else if (!WaitForInput(watch)) {
+        } else if (!WaitForInput(watch, application.Loading())) {
             return -1;
         }
     }
@@ -111,8 +124,15 @@ int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
     // The first model converts in its child while the window and the context are made.
     if (options.files.front().model)
         StartEarlyImport(options.files.front().path, options.animationIndex);
+    // Model files open in a normal window that can be resized, named after the file shown; the
+    // demo's scenes keep its borderless one.
+    bool     models = std::any_of(options.files.begin(), options.files.end(),
+                                  [](const ViewerFile& file) { return file.model; });
     FrameWnd frame;
-    if (!frame.Create("Vorn Test", instance, options.width, options.height)) {
+    bool     made = models ? frame.CreateNormal(ViewerWindowTitle(options.files.front()).c_str(),
+                                                instance, options.width, options.height)
+                           : frame.Create("Vorn Test", instance, options.width, options.height);
+    if (!made) {
         if (const char* problem = PlatformDisplayProblem())
             return Fail(problem);
         return Fail("the window could not be created");
@@ -128,12 +148,14 @@ int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
         width = std::min<int32_t>(client.right - client.left, options.width);
         height = std::min<int32_t>(client.bottom - client.top, options.height);
     }
-    std::vector<uint8_t> pixels;
-    if (!options.screenshot.empty() || !options.record.empty())
-        pixels.resize(static_cast<size_t>(width) * height * 4);
 
     CViewerApplication application;
     application.options = options;
+    if (models)
+        application.SetTitleWindow(&frame);
+    // A run of a set number of frames waits for its model; otherwise the window answers while
+    // the model converts.
+    application.SetWaitForImports(options.frames > 0 || !options.record.empty());
     if (!application.Create(frame.GetDeviceContext(), width, height, windowDepth))
         return Fail(application.failure ? application.failure : "the application could not start");
 
@@ -144,29 +166,26 @@ int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
     int32_t framesDrawn = 0;
     int     exitCode = 0;
     if (!options.record.empty()) {
-        exitCode = RunRecording(application, options, width, height, pixels.data());
+        exitCode = RunRecording(application, options);
         framesDrawn = 1;
     } else {
-        exitCode = RunViewerLoop(application, options, pixels.empty() ? nullptr : pixels.data(),
-                                 &framesDrawn, options.watch ? &watch : nullptr);
+        exitCode = RunViewerLoop(application, options, !options.screenshot.empty(), &framesDrawn,
+                                 options.watch ? &watch : nullptr);
     }
-    application.capturePixels = nullptr;
+    bool shot = exitCode >= 0 && !options.screenshot.empty() && framesDrawn > 0;
+    if (shot && !application.WritePicture(options.screenshot, options.screenshotFormat, &problem)) {
+        std::fprintf(stderr, "vorn-demo: the screenshot %s cannot be written: %s\n",
+                     options.screenshot.c_str(), problem.c_str());
+        exitCode = 1;
+    }
     application.Release();
     frame.Release();
 
     if (exitCode < 0)
         return Fail("the window's message queue failed");
-    if (!options.screenshot.empty()) {
-        if (framesDrawn == 0)
-            return Fail("no frame was drawn, so there is no screenshot");
-        if (!WriteImage(options.screenshot.c_str(), options.screenshotFormat, width, height,
-                        pixels.data(), &problem)) {
-            std::fprintf(stderr, "vorn-demo: the screenshot %s cannot be written: %s\n",
-                         options.screenshot.c_str(), problem.c_str());
-            return 1;
-        }
-    }
-    return exitCode;
+    if (!options.screenshot.empty() && framesDrawn == 0)
+        return Fail("no frame was drawn, so there is no screenshot");
+    return exitCode == 0 && application.NamedFileFailed() ? 1 : exitCode;
 }
 
 int ViewerMain(HINSTANCE instance, int argc, char** argv) {
@@ -176,7 +195,10 @@ int ViewerMain(HINSTANCE instance, int argc, char** argv) {
     std::string   error;
     switch (ParseViewerArguments(argc, argv, &options, &error)) {
     case ViewerArgumentsHelp:
-        std::fputs(viewerUsage, stdout);
+        std::fputs(ViewerUsage().c_str(), stdout);
+        return 0;
+    case ViewerArgumentsListKeys:
+        std::fputs(ViewerKeyNames().c_str(), stdout);
         return 0;
     case ViewerArgumentsBad:
         std::fprintf(stderr, "vorn-demo: %s (vorn-demo --help lists the options)\n", error.c_str());

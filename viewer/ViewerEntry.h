@@ -13,11 +13,12 @@ class ViewerWatch;
 
 // One waiting message per turn (keys, wheel and drops to the application first), so pending
 // messages go before the next frame; a frame while the program is active and the picture may
-// change or a frame count is to be reached (screenshotPixels, when given, receives it); otherwise
-// sleep until a message arrives. With a watch, changed files are handled each turn, and the sleep
-// ends at least four times a second. Returns the quit message's code, or -1 when the queue fails.
-int RunViewerLoop(CViewerApplication& application, const ViewerOptions& options,
-                  uint8_t* screenshotPixels, int32_t* framesDrawn, ViewerWatch* watch = nullptr);
+// change or a frame count is to be reached (with capture, the frame that may be the last is
+// captured as the application's picture); otherwise sleep until a message arrives. With a watch,
+// changed files are handled each turn, and the sleep ends at least four times a second. Returns
+// the quit message's code, or -1 when the queue fails.
+int RunViewerLoop(CViewerApplication& application, const ViewerOptions& options, bool capture,
+                  int32_t* framesDrawn, ViewerWatch* watch = nullptr);
 // Opens the window at the options' size, creates the viewer on it and runs the message loop until
 // the quit message; returns the exit code: 0 after a normal close, 1 after one line on stderr
 // naming what failed (window, driver, context, font, every file, message queue, screenshot).

@@ -1,15 +1,14 @@
-// CViewerApplication's playback, lighting, info-line and screenshot keys, the wheel zoom, and the
-// part of the overlay and of the idle test that they add. File switching and framing are in
+// The viewer's key table and the actions of its rows, the wheel zoom, the overlay lines that the
+// keys add, the idle test, and the pictures (the S key's numbered screenshots and the buffer that
+// --screenshot and recordings read). File switching and framing are in
 // viewer/ViewerApplication.cpp.
-#include "viewer/ViewerApplication.h"
+#include "viewer/ViewerKeys.h"
 
 #include "anim/KeyFrame.h"
-#include "app/Screenshot.h"
-#include "gl/EntryPoints.h"
 #include "render/Camera.h"
-#include "render/Font.h"
 #include "render/Rasterizer.h"
 #include "viewer/Snapshot.h"
+#include "viewer/ViewerApplication.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,12 +16,68 @@
 #include <filesystem>
 #include <system_error>
 
+const ViewerKey viewerKeys[] = {
+    {{VK_NEXT, 'N'}, "Page Down / N", "next file", &CViewerApplication::NextFile},
+    {{VK_PRIOR, 'P'}, "Page Up / P", "previous file", &CViewerApplication::PreviousFile},
+    {{VK_SPACE, 0}, "Space", "pause and resume the animation", &CViewerApplication::TogglePause},
+    {{VK_LEFT, 0}, "Left", "pause and step one frame back", &CViewerApplication::StepBack},
+    {{VK_RIGHT, 0}, "Right", "pause and step one frame on", &CViewerApplication::StepOn},
+    {{VK_HOME, 0}, "Home", "first frame", &CViewerApplication::FirstFrame},
+    {{VK_END, 0}, "End", "last frame (pauses there)", &CViewerApplication::LastFrame},
+    {{'F', 0}, "F", "frame the scene from the current direction", &CViewerApplication::FrameView},
+    {{'R', 0}, "R", "camera back to where the file opened it", &CViewerApplication::ResetCamera},
+    {{'L', 0},
+     "L",
+     "lighting on and off (model files open lit, .MES scenes unlit)",
+     &CViewerApplication::ToggleLighting},
+    {{'I', 0},
+     "I",
+     "an overlay line: file name, frame and frame count",
+     &CViewerApplication::ToggleInfo},
+    {{'T', 0}, "T", "the overlay text on and off", &CViewerApplication::ToggleOverlay},
+    {{'H', 0}, "H", "this list of keys on the screen", &CViewerApplication::ToggleKeys},
+    {{'S', 0},
+     "S",
+     "save the picture as vorn-0001.png, vorn-0002.png, ... and print its path",
+     &CViewerApplication::Snapshot},
+    {{VK_ESCAPE, 0}, "Escape", "close", nullptr},
+};
+const size_t viewerKeyCount = sizeof viewerKeys / sizeof viewerKeys[0];
+
 namespace {
 
 const double   wheelNotch = 120.0; // WHEEL_DELTA
 const double   zoomPerNotch = 0.9; // each notch forward brings the camera a tenth nearer
-const int32_t  infoLineTop = 32;   // below the driver name and the frame rate
 const uint32_t infoColour = 0x00FFFFFFu;
+const uint32_t keysColour = 0x00E0E0E0u;
+const size_t   labelWidth = 16; // the key list's first column, in characters
+
+// The X keysym name of a key of the table.
+std::string KeysymName(int code) {
+    switch (code) {
+    case VK_NEXT:
+        return "Next";
+    case VK_PRIOR:
+        return "Prior";
+    case VK_SPACE:
+        return "space";
+    case VK_LEFT:
+        return "Left";
+    case VK_RIGHT:
+        return "Right";
+    case VK_HOME:
+        return "Home";
+    case VK_END:
+        return "End";
+    case VK_ESCAPE:
+        return "Escape";
+    default:
+        break;
+    }
+    if (code >= 'A' && code <= 'Z')
+        return std::string(1, static_cast<char>(code - 'A' + 'a'));
+    return std::string();
+}
 
 // The name part of a path, as the info line shows it.
 std::string NamePart(const std::string& path) {
@@ -32,41 +87,92 @@ std::string NamePart(const std::string& path) {
 
 } // namespace
 
-bool CViewerApplication::OnPlaybackKey(int virtualKey) {
-    switch (virtualKey) {
-    case VK_SPACE:
-        paused = !paused;
-        holdAnimation = paused;
-        break;
-    case VK_LEFT:
-        StepFrame(-1);
-        break;
-    case VK_RIGHT:
-        StepFrame(1);
-        break;
-    case VK_HOME:
-        ShowFrame(0.0f);
-        break;
-    case VK_END: // pauses there: a playing clock would wrap it round to the first at once
-        paused = true;
-        holdAnimation = true;
-        if (animation && animation->frameCount > 0)
-            ShowFrame(static_cast<float>(animation->frameCount - 1));
-        break;
-    case 'L':
-        lit = !lit;
-        break;
-    case 'I':
-        showInfo = !showInfo;
-        break;
-    case 'S':
-        snapshotWanted = true;
-        break;
-    default:
-        return false;
+const ViewerKey* FindViewerKey(int virtualKey) {
+    for (size_t i = 0; i < viewerKeyCount; ++i)
+        for (int code : viewerKeys[i].codes)
+            if (code != 0 && code == virtualKey)
+                return &viewerKeys[i];
+    return nullptr;
+}
+
+std::vector<std::string> ViewerKeyLines(const char* indent) {
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < viewerKeyCount; ++i) {
+        std::string label = viewerKeys[i].label;
+        label.resize(std::max(labelWidth, label.size() + 2), ' ');
+        lines.push_back(indent + label + viewerKeys[i].help);
     }
+    return lines;
+}
+
+std::string ViewerKeyNames() {
+    std::string names;
+    for (size_t i = 0; i < viewerKeyCount; ++i)
+        for (int code : viewerKeys[i].codes)
+            if (code != 0 && viewerKeys[i].action)
+                names += KeysymName(code) + "\n";
+    return names;
+}
+
+void CViewerApplication::OnKey(int virtualKey) {
+    const ViewerKey* key = FindViewerKey(virtualKey);
+    if (!key || !key->action)
+        return;
+    (this->*key->action)();
     frameWanted = true;
-    return true;
+}
+
+void CViewerApplication::TogglePause() {
+    paused = !paused;
+    holdAnimation = paused;
+}
+
+void CViewerApplication::StepBack() {
+    StepFrame(-1);
+}
+
+void CViewerApplication::StepOn() {
+    StepFrame(1);
+}
+
+void CViewerApplication::FirstFrame() {
+    ShowFrame(0.0f);
+}
+
+// Pauses there: a playing clock would wrap it round to the first at once.
+void CViewerApplication::LastFrame() {
+    paused = true;
+    holdAnimation = true;
+    if (animation && animation->frameCount > 0)
+        ShowFrame(static_cast<float>(animation->frameCount - 1));
+}
+
+void CViewerApplication::FrameView() {
+    FrameScene();
+}
+
+void CViewerApplication::ResetCamera() {
+    ResetView();
+}
+
+void CViewerApplication::ToggleLighting() {
+    lit = !lit;
+}
+
+void CViewerApplication::ToggleInfo() {
+    showInfo = !showInfo;
+}
+
+void CViewerApplication::ToggleKeys() {
+    showKeys = !showKeys;
+}
+
+void CViewerApplication::ToggleOverlay() {
+    overlayShown = !overlayShown;
+}
+
+void CViewerApplication::Snapshot() {
+    snapshotWanted = true;
 }
 
 // From between two frames, a step lands on the next whole frame in its direction.
@@ -90,15 +196,27 @@ void CViewerApplication::ShowFrame(float frame) {
         animation->currentFrame = frame;
 }
 
+void CViewerApplication::OnWheel(int delta) {
+    Zoom(delta);
+    frameWanted = true;
+}
+
 // The camera looks at the orbit centre from distance along its view, so scaling the distance
-// zooms at the same pace whatever the scene's size. The clipping planes move with it so that
-// nothing in front of the centre is cut by the near plane and nothing behind it by the far one.
+// zooms at the same pace whatever the scene's size.
 void CViewerApplication::Zoom(int delta) {
     if (!camera || !rasterizer || delta == 0)
         return;
+    if (camera->distance > 0.0f)
+        Dolly(std::pow(zoomPerNotch, delta / wheelNotch));
+    else
+        Dolly(0.0, camera->distance - delta / wheelNotch);
+}
+
+// The clipping planes move with the camera so that nothing in front of the centre is cut by the
+// near plane and nothing behind it by the far one.
+void CViewerApplication::Dolly(double factor, double distance) {
     double before = camera->distance;
-    double after = before > 0.0 ? before * std::pow(zoomPerNotch, delta / wheelNotch)
-                                : before - delta / wheelNotch;
+    double after = factor > 0.0 ? before * factor : distance;
     camera->distance = static_cast<float>(after);
     if (after > before)
         rasterizer->farPlane += after - before;
@@ -106,8 +224,37 @@ void CViewerApplication::Zoom(int delta) {
         rasterizer->nearPlane = std::max(0.5 * after, rasterizer->farPlane * 1e-6);
 }
 
+// At the orbit centre one pixel spans 2 d tan(22.5 degrees) / (the view's shorter side) units,
+// d the camera's distance: a pan by that much per pixel keeps the point under the cursor with it
+// (the scene moves as the cursor does). A zoom doubles or halves the distance over half the
+// shorter side, down or right going away.
+void CViewerApplication::MoveCamera(const POINT& cursor) {
+    bool middle = GetAsyncKeyState(VK_MBUTTON) != 0;
+    bool right = GetAsyncKeyState(VK_RBUTTON) != 0, left = GetAsyncKeyState(VK_LBUTTON) != 0;
+    if (!framed || !camera || (!middle && !right) || left) {
+        CDemoApplication::MoveCamera(cursor);
+        return;
+    }
+    const double shorter = std::max(1, std::min(viewWidth, viewHeight));
+    const double dx = double(cursor.x) - lastCursorX, dy = double(cursor.y) - lastCursorY;
+    if (right && GetAsyncKeyState(VK_LSHIFT) != 0) {
+        if (camera->distance > 0.0f && (dx != 0.0 || dy != 0.0))
+            Dolly(std::pow(2.0, (dx + dy) / (0.5 * shorter)));
+        return;
+    }
+    double unit = 2.0 * std::fabs(double(camera->distance)) *
+                  std::tan(22.5 * 3.14159265358979 / 180.0) / shorter;
+    camera->panX = static_cast<float>(camera->panX - dx * unit);
+    camera->panY = static_cast<float>(camera->panY + dy * unit);
+}
+
+void CViewerApplication::OnButtonDown(const POINT& at) {
+    lastCursorX = at.x, lastCursorY = at.y;
+}
+
 bool CViewerApplication::Dragging() const {
-    if (GetAsyncKeyState(VK_LBUTTON) == 0 && GetAsyncKeyState(VK_RBUTTON) == 0)
+    if (GetAsyncKeyState(VK_LBUTTON) == 0 && GetAsyncKeyState(VK_RBUTTON) == 0 &&
+        GetAsyncKeyState(VK_MBUTTON) == 0)
         return false;
     POINT cursor;
     cursor.x = lastCursorX;
@@ -116,46 +263,71 @@ bool CViewerApplication::Dragging() const {
     return cursor.x != lastCursorX || cursor.y != lastCursorY;
 }
 
-// Drawn before the base's overlay with the same projection and blending: the text adds onto the
-// picture, so the order of the lines does not matter.
-void CViewerApplication::DrawInfoLine() {
-    if (!font || !rasterizer || files.empty())
-        return;
-    int32_t frame = 0, count = 0;
-    if (animation) {
-        count = static_cast<int32_t>(animation->frameCount);
-        frame = static_cast<int32_t>(animation->currentFrame) + 1;
+// Under the driver name and the frame rate: the info line, then the key list; the loading line
+// shows even when the rest of the overlay is hidden.
+void CViewerApplication::AddOverlayLines() {
+    if (opening.active && opening.file.model) {
+        double seconds = imports.Seconds();
+        loadingTenths = static_cast<int32_t>(seconds * 10.0);
+        char line[1024];
+        std::snprintf(line, sizeof line, "Loading %s ... %.1f s",
+                      NamePart(opening.file.path).c_str(), seconds);
+        overlay.AddLine(line, infoColour);
     }
-    char line[1024];
-    std::snprintf(line, sizeof line, "%s  frame %d / %d", NamePart(files[shown].path).c_str(),
-                  frame, count);
-    rasterizer->SetOrthographic(viewWidth, viewHeight);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    font->SetColor(infoColour);
-    font->DrawString(0, infoLineTop, line);
-    glDisable(GL_BLEND);
+    if (!overlayShown)
+        return;
+    if (showInfo && !files.empty()) {
+        int32_t frame = 0, count = 0;
+        if (animation) {
+            count = static_cast<int32_t>(animation->frameCount);
+            frame = static_cast<int32_t>(animation->currentFrame) + 1;
+        }
+        char line[1024];
+        std::snprintf(line, sizeof line, "%s  frame %d / %d", NamePart(shown.file.path).c_str(),
+                      frame, count);
+        overlay.AddLine(line, infoColour);
+    }
+    if (showKeys)
+        for (const std::string& line : ViewerKeyLines(""))
+            overlay.AddLine(line, keysColour);
 }
 
-// A frame that the loop reads back already (for --screenshot) is used as it is.
+// Model files' pictures carry no overlay unless asked for (--overlay); .MES pictures carry what
+// the window shows, as the demo's do.
+bool CViewerApplication::PicturesCarryOverlay() const {
+    return !shown.file.model || options.overlayInPictures;
+}
+
+void CViewerApplication::CapturePictures(bool capture) {
+    capturing = capture;
+}
+
+// A frame that S asked for is captured like every other picture and written after the swap.
 void CViewerApplication::Present() {
-    if (showInfo)
-        DrawInfoLine();
-    uint8_t* given = capturePixels;
-    bool     shot = snapshotWanted && viewWidth > 0 && viewHeight > 0;
-    if (shot && !given) {
-        snapshotPixels.resize(static_cast<size_t>(viewWidth) * viewHeight * 4);
-        capturePixels = snapshotPixels.data();
+    bool shot = snapshotWanted && viewWidth > 0 && viewHeight > 0;
+    if (capturing || shot) {
+        picturePixels.resize(static_cast<size_t>(viewWidth) * viewHeight * 4);
+        capturePixels = picturePixels.data();
+        captureOverlay = PicturesCarryOverlay();
     }
     CDemoApplication::Present();
+    capturePixels = nullptr;
     if (shot)
-        WriteNumberedScreenshot(capturePixels);
+        WriteNumberedScreenshot();
     snapshotWanted = false;
-    capturePixels = given;
+}
+
+bool CViewerApplication::WritePicture(const std::string& path, ScreenshotFormat format,
+                                      std::string* problem) {
+    if (picturePixels.size() != static_cast<size_t>(viewWidth) * viewHeight * 4) {
+        *problem = "no frame was drawn, so there is no picture";
+        return false;
+    }
+    return WriteImage(path.c_str(), format, viewWidth, viewHeight, picturePixels.data(), problem);
 }
 
 // The path goes to stdout, so that scripts can pick it up; a failure is one stderr line.
-void CViewerApplication::WriteNumberedScreenshot(const uint8_t* pixels) {
+void CViewerApplication::WriteNumberedScreenshot() {
     std::string path = NextSnapshotPath(snapshotFolder);
     if (path.empty()) {
         std::fprintf(stderr, "vorn-demo: no free screenshot name vorn-NNNN.png is left in %s\n",
@@ -163,14 +335,14 @@ void CViewerApplication::WriteNumberedScreenshot(const uint8_t* pixels) {
         return;
     }
     std::error_code error;
-    std::string     shown = std::filesystem::absolute(path, error).string();
+    std::string     where = std::filesystem::absolute(path, error).string();
     if (error)
-        shown = path;
+        where = path;
     std::string reason;
-    if (!WriteImage(path.c_str(), ScreenshotPng, viewWidth, viewHeight, pixels, &reason)) {
-        std::fprintf(stderr, "vorn-demo: %s: %s\n", shown.c_str(), reason.c_str());
+    if (!WritePicture(path, ScreenshotPng, &reason)) {
+        std::fprintf(stderr, "vorn-demo: %s: %s\n", where.c_str(), reason.c_str());
         return;
     }
-    std::printf("%s\n", shown.c_str());
+    std::printf("%s\n", where.c_str());
     std::fflush(stdout);
 }

@@ -2,48 +2,15 @@
 #include "viewer/ViewerOptions.h"
 
 #include "io/FileName.h"
+#include "viewer/ViewerKeys.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-const char* const viewerUsage =
-    "usage: vorn-demo [options] [FILE...]\n"
-    "Shows each FILE in turn: a SCENE.MES (a .KNX right after it is its animation) or a model\n"
-    "that the converter reads (glTF/GLB, Collada, FBX, OBJ, 3DS, PLY, STL, ...). Without files\n"
-    "it shows 2.MES and 2.KNX of the working folder.\n"
-    "  --frames N           close after N frames (N from 1 up)\n"
-    "  --screenshot PATH    save the last frame drawn; .png, .jpg, .bmp or .tga\n"
-    "  --at SECONDS         pose the animation at this time and hold it there\n"
-    "  --fit                frame .MES scenes too (model files always are)\n"
-    "  --size WxH           window and screenshot size (default 800x600)\n"
-    "  --anim N             which animation of a model file (from 0, default 0)\n"
-    "  --up +Y|+Z           the models' up axis (default +Y)\n"
-    "  --view front|top|side|iso   the direction the camera starts from\n"
-    "  --bg COLOR           background, #rrggbb or r,g,b (0 to 255)\n"
-    "  --lit                light .MES scenes too with a headlight (model files always are)\n"
-    "  --record DIR         write the frames as DIR/frame-00001.png, ... and close\n"
-    "  --fps F              recording rate in frames per second (default 30)\n"
-    "  --turntable SECONDS  turn the camera once around the scene while recording\n"
-    "  --watch              reload the shown file when it changes on disk\n"
-    "  --help               show this text\n"
-    "Keys:\n"
-    "  Page Down / N, Page Up / P   next and previous file\n"
-    "  Space                 pause and resume the animation\n"
-    "  Left, Right           pause and step one frame back or on\n"
-    "  Home, End             first frame; last frame (pauses there)\n"
-    "  F                     frame the scene from the current direction\n"
-    "  R                     camera back to where the file opened it\n"
-    "  L                     lighting on and off (model files open lit, .MES scenes unlit)\n"
-    "  I                     a third overlay line: file name, frame and frame count\n"
-    "  S                     save the picture as vorn-0001.png, vorn-0002.png, ... in the\n"
-    "                        working folder and print its path\n"
-    "  Escape                close\n"
-    "Mouse: the wheel zooms; drags with the left or right button, with or without the left\n"
-    "Shift key, turn, pan and zoom the camera.\n";
 
 namespace {
 
@@ -111,10 +78,6 @@ bool ParseSize(const char* text, int32_t* width, int32_t* height) {
     return true;
 }
 
-bool ParseImageFormat(const std::string& path, ScreenshotFormat* format) {
-    return ScreenshotFormatOf(path.c_str(), format);
-}
-
 bool ParseView(const char* text, ViewerView* view) {
     struct {
         const char* name;
@@ -142,70 +105,142 @@ bool ParseUp(const char* text, bool* upZ) {
     return false;
 }
 
-// Reads the value of one option into options; false with why it is wrong.
-bool ReadValue(const std::string& name, const char* value, ViewerOptions* o, std::string* why) {
-    long   whole = 0;
-    double decimal = 0.0;
-    auto   wrong = [&](const char* expected) {
-        *why =
-            (*value ? std::string(value) : std::string("an empty value")) + " is not " + expected;
-        return false;
-    };
-    if (name == "--frames") {
-        if (!ParseWhole(value, 1, 2147483647L, &whole))
-            return wrong("a whole number from 1 up");
-        o->frames = static_cast<int32_t>(whole);
-    } else if (name == "--screenshot") {
-        if (!*value)
-            return wrong("a file name");
-        if (!ParseImageFormat(value, &o->screenshotFormat))
-            return (*why = std::string(value) + " does not end in .png, .jpg, .bmp or .tga"), false;
-        o->screenshot = value;
-    } else if (name == "--at") {
-        if (!ParseDecimal(value, 0.0, false, &decimal))
-            return wrong("a number of seconds from 0 up");
-        o->holdAnimation = true, o->atSeconds = static_cast<float>(decimal);
-    } else if (name == "--size") {
-        if (!ParseSize(value, &o->width, &o->height))
-            return wrong("WIDTHxHEIGHT with each from 16 to 16384");
-    } else if (name == "--anim") {
-        if (!ParseWhole(value, 0, 2147483647L, &whole))
-            return wrong("an animation number from 0 up");
-        o->animationIndex = static_cast<int32_t>(whole);
-    } else if (name == "--up") {
-        if (!ParseUp(value, &o->upZ))
-            return wrong("+Y or +Z");
-    } else if (name == "--view") {
-        if (!ParseView(value, &o->view))
-            return wrong("front, top, side or iso");
-    } else if (name == "--bg") {
-        if (!ParseColor(value, o->background))
-            return wrong("a colour as #rrggbb or r,g,b from 0 to 255");
-        o->backgroundSet = true;
-    } else if (name == "--record") {
-        if (!*value)
-            return wrong("a folder name");
-        o->record = value;
-    } else if (name == "--fps") {
-        if (!ParseDecimal(value, 0.0, true, &decimal) || decimal > 1000.0)
-            return wrong("a rate above 0 and up to 1000 frames per second");
-        o->fps = static_cast<float>(decimal);
-    } else if (name == "--turntable") {
-        if (!ParseDecimal(value, 0.0, true, &decimal))
-            return wrong("a number of seconds above 0");
-        o->turntable = static_cast<float>(decimal);
-    }
+// What an option's reader says of a value that it refuses: "VALUE is not EXPECTED".
+bool Wrong(const char* value, const char* expected, std::string* why) {
+    *why = (*value ? std::string(value) : std::string("an empty value")) + " is not " + expected;
+    return false;
+}
+
+bool ReadFrames(const char* value, ViewerOptions* o, std::string* why) {
+    long whole = 0;
+    if (!ParseWhole(value, 1, 2147483647L, &whole))
+        return Wrong(value, "a whole number from 1 up", why);
+    o->frames = static_cast<int32_t>(whole);
     return true;
 }
 
-bool TakesValue(const std::string& name) {
-    static const char* const names[] = {"--frames", "--screenshot", "--at",       "--size",
-                                        "--anim",   "--up",         "--view",     "--bg",
-                                        "--record", "--fps",        "--turntable"};
-    for (const char* known : names)
-        if (name == known)
-            return true;
-    return false;
+bool ReadScreenshot(const char* value, ViewerOptions* o, std::string* why) {
+    if (!*value)
+        return Wrong(value, "a file name", why);
+    if (!ScreenshotFormatOf(value, &o->screenshotFormat))
+        return (*why = std::string(value) + " does not end in .png, .jpg, .bmp or .tga"), false;
+    o->screenshot = value;
+    return true;
+}
+
+bool ReadAt(const char* value, ViewerOptions* o, std::string* why) {
+    double seconds = 0.0;
+    if (!ParseDecimal(value, 0.0, false, &seconds))
+        return Wrong(value, "a number of seconds from 0 up", why);
+    o->holdAnimation = true, o->atSeconds = static_cast<float>(seconds);
+    return true;
+}
+
+bool ReadSize(const char* value, ViewerOptions* o, std::string* why) {
+    return ParseSize(value, &o->width, &o->height) ||
+           Wrong(value, "WIDTHxHEIGHT with each from 16 to 16384", why);
+}
+
+bool ReadAnim(const char* value, ViewerOptions* o, std::string* why) {
+    long whole = 0;
+    if (!ParseWhole(value, 0, 2147483647L, &whole))
+        return Wrong(value, "an animation number from 0 up", why);
+    o->animationIndex = static_cast<int32_t>(whole);
+    return true;
+}
+
+bool ReadUp(const char* value, ViewerOptions* o, std::string* why) {
+    return ParseUp(value, &o->upZ) || Wrong(value, "+Y or +Z", why);
+}
+
+bool ReadView(const char* value, ViewerOptions* o, std::string* why) {
+    return ParseView(value, &o->view) || Wrong(value, "front, top, side or iso", why);
+}
+
+bool ReadBackground(const char* value, ViewerOptions* o, std::string* why) {
+    if (!ParseColor(value, o->background))
+        return Wrong(value, "a colour as #rrggbb or r,g,b from 0 to 255", why);
+    o->backgroundSet = true;
+    return true;
+}
+
+bool ReadRecord(const char* value, ViewerOptions* o, std::string* why) {
+    if (!*value)
+        return Wrong(value, "a folder name", why);
+    o->record = value;
+    return true;
+}
+
+bool ReadFps(const char* value, ViewerOptions* o, std::string* why) {
+    double rate = 0.0;
+    if (!ParseDecimal(value, 0.0, true, &rate) || rate > 1000.0)
+        return Wrong(value, "a rate above 0 and up to 1000 frames per second", why);
+    o->fps = static_cast<float>(rate);
+    return true;
+}
+
+bool ReadTurntable(const char* value, ViewerOptions* o, std::string* why) {
+    double seconds = 0.0;
+    if (!ParseDecimal(value, 0.0, true, &seconds))
+        return Wrong(value, "a number of seconds above 0", why);
+    o->turntable = static_cast<float>(seconds);
+    return true;
+}
+
+bool SetFit(const char*, ViewerOptions* o, std::string*) {
+    return (o->fit = true);
+}
+
+bool SetLit(const char*, ViewerOptions* o, std::string*) {
+    return (o->lit = true);
+}
+
+bool SetWatch(const char*, ViewerOptions* o, std::string*) {
+    return (o->watch = true);
+}
+
+bool SetNoOverlay(const char*, ViewerOptions* o, std::string*) {
+    return (o->hideOverlay = true);
+}
+
+bool SetOverlay(const char*, ViewerOptions* o, std::string*) {
+    return (o->overlayInPictures = true);
+}
+
+// One option: its name, the value it takes as the usage shows it (null for a flag), what it does,
+// and the reader that stores it (false with why a value is wrong).
+struct Option {
+    const char* name;
+    const char* value;
+    const char* help;
+    bool (*read)(const char* value, ViewerOptions* options, std::string* why);
+};
+
+const Option optionTable[] = {
+    {"--frames", "N", "close after N frames (N from 1 up)", ReadFrames},
+    {"--screenshot", "PATH", "save the last frame drawn; .png, .jpg, .bmp or .tga", ReadScreenshot},
+    {"--at", "SECONDS", "pose the animation at this time and hold it there", ReadAt},
+    {"--fit", nullptr, "frame .MES scenes too (model files always are)", SetFit},
+    {"--size", "WxH", "window and screenshot size (default 800x600)", ReadSize},
+    {"--anim", "N", "which animation of a model file (from 0, default 0)", ReadAnim},
+    {"--up", "+Y|+Z", "the models' up axis (default +Y)", ReadUp},
+    {"--view", "front|top|side|iso", "the direction the camera starts from", ReadView},
+    {"--bg", "COLOR", "background, #rrggbb or r,g,b (0 to 255)", ReadBackground},
+    {"--lit", nullptr, "light .MES scenes too with a headlight (model files always are)", SetLit},
+    {"--record", "DIR", "write the frames as DIR/frame-00001.png, ... and close", ReadRecord},
+    {"--fps", "F", "recording rate in frames per second (default 30)", ReadFps},
+    {"--turntable", "SECONDS", "turn the camera once around the scene while recording",
+     ReadTurntable},
+    {"--watch", nullptr, "reload the shown file when it changes on disk", SetWatch},
+    {"--no-overlay", nullptr, "start with the overlay text hidden (T shows it)", SetNoOverlay},
+    {"--overlay", nullptr, "pictures of model files carry the overlay text too", SetOverlay},
+};
+
+const Option* FindOption(const std::string& name) {
+    for (const Option& option : optionTable)
+        if (name == option.name)
+            return &option;
+    return nullptr;
 }
 
 ViewerArguments Bad(std::string* error, const std::string& text) {
@@ -242,18 +277,14 @@ ViewerArguments ParseViewerArguments(int argc, char** argv, ViewerOptions* optio
         std::string argument = argv[i];
         if (argument == "--help" || argument == "-h")
             return ViewerArgumentsHelp;
-        if (TakesValue(argument)) {
-            if (i + 1 == argc)
+        if (argument == "--list-keys")
+            return ViewerArgumentsListKeys;
+        if (const Option* option = FindOption(argument)) {
+            if (option->value && i + 1 == argc)
                 return Bad(error, argument + ": needs a value");
             std::string why;
-            if (!ReadValue(argument, argv[++i], options, &why))
+            if (!option->read(option->value ? argv[++i] : "", options, &why))
                 return Bad(error, argument + ": " + why);
-        } else if (argument == "--fit") {
-            options->fit = true;
-        } else if (argument == "--lit") {
-            options->lit = true;
-        } else if (argument == "--watch") {
-            options->watch = true;
         } else if (argument.empty()) {
             return Bad(error, "an empty file name");
         } else if (argument[0] == '-') {
@@ -274,10 +305,45 @@ ViewerArguments ParseViewerArguments(int argc, char** argv, ViewerOptions* optio
     for (ViewerFile& file : options->files)
         if (!file.model && file.animation.empty())
             file.animation = MakeViewerFile(file.path).animation;
+    // A run that writes the picture of its last frame, or a recording, shows one file.
+    bool pictures =
+        !options->record.empty() || (options->frames > 0 && !options->screenshot.empty());
+    if (pictures && options->files.size() > 1)
+        return Bad(error, std::string(options->record.empty() ? "--screenshot" : "--record") +
+                              " makes the pictures of one file and " +
+                              std::to_string(options->files.size()) +
+                              " were given: run once per file (a batch mode for many files is "
+                              "to come)");
     if (options->files.empty()) {
         ViewerFile sample;
         sample.path = "2.MES", sample.animation = "2.KNX";
         options->files.push_back(sample);
     }
     return ViewerArgumentsRun;
+}
+
+std::string ViewerUsage() {
+    std::string text =
+        "usage: vorn-demo [options] [FILE...]\n"
+        "Shows each FILE in turn: a SCENE.MES (a .KNX right after it is its animation) or a model\n"
+        "that the converter reads (glTF/GLB, Collada, FBX, OBJ, 3DS, PLY, STL, ...). Without "
+        "files\n"
+        "it shows 2.MES and 2.KNX of the working folder.\n";
+    const size_t column = 23; // where the options' help starts
+    for (const Option& option : optionTable) {
+        std::string line = std::string("  ") + option.name;
+        if (option.value)
+            line += std::string(" ") + option.value;
+        line.resize(std::max(column, line.size() + 2), ' ');
+        text += line + option.help + "\n";
+    }
+    text += "  --list-keys          print the keys that the viewer answers to, one a line\n"
+            "  --help               show this text\n"
+            "Keys:\n";
+    for (const std::string& line : ViewerKeyLines("  "))
+        text += line + "\n";
+    text +=
+        "Mouse: the wheel zooms; drags with the left or right button, with or without the left\n"
+        "Shift key, turn, pan and zoom the camera.\n";
+    return text;
 }

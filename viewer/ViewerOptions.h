@@ -14,6 +14,7 @@ struct ViewerFile {
     std::string path;
     std::string animation; // the .KNX that came right after a .MES; empty for a model file
     bool        model = false;
+    bool        dropped = false; // dropped on the window rather than named on the command line
 };
 
 // True when the name does not end in .MES or .KNX (any letter case): a model to convert.
@@ -46,18 +47,26 @@ struct ViewerOptions {
     ViewerView       view = ViewerViewDefault;
     bool             backgroundSet = false; // --bg: background colour for every file
     float            background[3] = {0.0f, 0.0f, 0.0f};
-    bool             lit = false;      // --lit: light .MES scenes too
-    std::string      record;           // --record DIR: write DIR/frame-00001.png, ...
-    float            fps = 30.0f;      // --fps: recording step
-    float            turntable = 0.0f; // --turntable SECONDS: one turn while recording; 0: none
-    bool             watch = false;    // --watch: reload files that change on disk
+    bool             lit = false;         // --lit: light .MES scenes too
+    std::string      record;              // --record DIR: write DIR/frame-00001.png, ...
+    float            fps = 30.0f;         // --fps: recording step
+    float            turntable = 0.0f;    // --turntable SECONDS: one turn while recording; 0: none
+    bool             watch = false;       // --watch: reload files that change on disk
+    bool             hideOverlay = false; // --no-overlay: start with the overlay hidden
+    bool             overlayInPictures = false; // --overlay: model files' pictures carry it too
 };
 
-enum ViewerArguments { ViewerArgumentsRun, ViewerArgumentsHelp, ViewerArgumentsBad };
+enum ViewerArguments {
+    ViewerArgumentsRun,
+    ViewerArgumentsHelp,     // --help: show ViewerUsage
+    ViewerArgumentsListKeys, // --list-keys: show ViewerKeyNames (viewer/ViewerKeys.h)
+    ViewerArgumentsBad,
+};
 
-// Reads the arguments after argv[0]. Bad, with error holding one line that names the argument and
-// why (without the program's name), when an option is unknown, lacks its value or has a wrong
-// one, or a .KNX does not follow a .MES.
-ViewerArguments          ParseViewerArguments(int argc, char** argv, ViewerOptions* options,
-                                              std::string* error);
-extern const char* const viewerUsage; // the usage text with the keys, ending in a newline
+// Reads the arguments after argv[0] through the table of options. Bad, with error holding one
+// line that names the argument and why (without the program's name), when an option is unknown,
+// lacks its value or has a wrong one, or a .KNX does not follow a .MES.
+ViewerArguments ParseViewerArguments(int argc, char** argv, ViewerOptions* options,
+                                     std::string* error);
+// The usage text: the options from their table, the keys from theirs; ends in a newline.
+std::string ViewerUsage();

@@ -1,69 +1,15 @@
-// ViewerWatch: the watched set of the file shown, and the reloads. A reload is a transaction over
-// the resource registry: the scene, the animation and the registry's chains are set aside, the
-// files are loaded into an empty registry, and whichever of the two sets is not kept is freed.
+// ViewerWatch: the watched set of the file shown, and the reloads, which go through the viewer's
+// one load and swap (CViewerApplication::ReloadShown).
 #include "viewer/Watch.h"
 
-#include "anim/KeyFrame.h"
 #include "io/TGAImage.h"
 #include "platform/FileWatch.h"
 #include "platform/win32_subset.h"
 #include "resource/Kernel.h"
 #include "resource/Texture.h"
-#include "scene/MeshFrame.h"
-#include "viewer/Import.h"
-#include "viewer/PlainTextures.h"
 #include "viewer/ViewerApplication.h"
 
 #include <cstdio>
-
-namespace {
-
-// What a reload sets aside, and puts back when it fails or frees when it succeeds.
-struct Shown {
-    CMeshFrame*                 scene = nullptr;
-    CKeyFrame*                  animation = nullptr;
-    CMaterial*                  materials = nullptr;
-    CTexture*                   textures = nullptr;
-    std::vector<TextureProblem> problems;
-    const char*                 sceneFile = nullptr;
-    const char*                 animationFile = nullptr;
-};
-
-Shown TakeShown(CViewerApplication& application) {
-    Shown shown{application.scene,        application.animation,    CKernel::materialList,
-                CKernel::textureList,     CKernel::textureProblems, application.sceneFile,
-                application.animationFile};
-    application.scene = nullptr, application.animation = nullptr;
-    CKernel::materialList = nullptr, CKernel::textureList = nullptr;
-    CKernel::textureProblems.clear();
-    return shown;
-}
-
-// Frees the scene and animation first, then the registry that their materials point into.
-void FreeShown(Shown& shown) {
-    delete shown.scene;
-    delete shown.animation;
-    CMaterial*                  keptMaterials = CKernel::materialList;
-    CTexture*                   keptTextures = CKernel::textureList;
-    std::vector<TextureProblem> keptProblems = CKernel::textureProblems;
-    CKernel::materialList = shown.materials, CKernel::textureList = shown.textures;
-    CKernel::ReleaseResources();
-    CKernel::materialList = keptMaterials, CKernel::textureList = keptTextures;
-    CKernel::textureProblems = keptProblems;
-    shown = Shown{};
-}
-
-// The new set goes (what LoadFiles left of a failed load); the one set aside comes back.
-void RestoreShown(CViewerApplication& application, Shown& shown) {
-    Shown failed = TakeShown(application);
-    FreeShown(failed);
-    application.scene = shown.scene, application.animation = shown.animation;
-    CKernel::materialList = shown.materials, CKernel::textureList = shown.textures;
-    CKernel::textureProblems = shown.problems;
-    application.sceneFile = shown.sceneFile, application.animationFile = shown.animationFile;
-}
-
-} // namespace
 
 ViewerWatch::~ViewerWatch() {
     Close();
@@ -79,29 +25,25 @@ void ViewerWatch::Close() {
     FileWatchClose(watch);
     watch = nullptr;
     armedScene = nullptr;
-    for (const std::string& folder : folders)
-        RemoveImportFolder(folder);
-    folders.clear();
 }
 
 // A model file is watched itself (its converted files never change); a .MES scene with its
-// animation and each texture file that the registry read for it.
-void ViewerWatch::Arm(CViewerApplication& application) {
+// animation and each texture file that was read for it.
+void ViewerWatch::Arm(const CViewerApplication& application) {
+    const ShownScene& shown = application.Shown();
     FileWatchClear(watch);
     sceneFiles.clear();
     textures.clear();
-    armedScene = application.scene;
-    armedFile = application.sceneFile ? application.sceneFile : "";
-    const ViewerFile& file = application.files[application.current];
-    if (file.model) {
-        sceneFiles.push_back(file.path);
+    armedScene = shown.scene;
+    if (shown.file.model) {
+        sceneFiles.push_back(shown.file.path);
     } else {
-        sceneFiles.push_back(application.sceneFile);
-        sceneFiles.push_back(application.animationFile);
-        for (CUnknown* t = CKernel::textureList; t; t = t->GetNext()) {
+        sceneFiles.push_back(shown.sceneFile);
+        sceneFiles.push_back(shown.animationFile);
+        for (const CUnknown* t = shown.resources.Textures(); t; t = t->GetNext()) {
             std::string path, places;
-            if (t->GetName() && CKernel::FindTextureFile(t->GetName(), application.sceneFile, &path,
-                                                         &places) == TextureLookupFound)
+            if (t->GetName() && CKernel::FindTextureFile(t->GetName(), shown.sceneFile.c_str(),
+                                                         &path, &places) == TextureLookupFound)
                 textures[path] = t->GetName();
         }
     }
@@ -112,9 +54,9 @@ void ViewerWatch::Arm(CViewerApplication& application) {
 }
 
 bool ViewerWatch::Poll(CViewerApplication& application) {
-    if (!watch || !application.scene || application.current >= application.files.size())
+    if (!watch || !application.Shown().scene)
         return false;
-    if (armedScene != application.scene || armedFile != application.sceneFile)
+    if (armedScene != application.Shown().scene)
         Arm(application);
     std::vector<std::string> changed = FileWatchPoll(watch);
     bool                     sceneChanged = false, redraw = false;
@@ -123,18 +65,18 @@ bool ViewerWatch::Poll(CViewerApplication& application) {
             sceneChanged = sceneChanged || path == file;
         auto texture = textures.find(path);
         if (texture != textures.end())
-            redraw = Reupload(path, texture->second) || redraw;
+            redraw = Reupload(application, path, texture->second) || redraw;
     }
     if (sceneChanged)
         redraw = Reload(application) || redraw;
     if (redraw)
-        application.frameWanted = true;
+        application.RequestFrame();
     return redraw;
 }
 
-bool ViewerWatch::Reupload(const std::string& path, const std::string& name) {
-    CUnknown* texture =
-        CKernel::textureList ? CKernel::textureList->FindByName(name.c_str()) : nullptr;
+bool ViewerWatch::Reupload(const CViewerApplication& application, const std::string& path,
+                           const std::string& name) {
+    CTexture* texture = application.Shown().resources.FindTexture(name.c_str());
     if (!texture)
         return false;
     CTGAImage image;
@@ -145,55 +87,23 @@ bool ViewerWatch::Reupload(const std::string& path, const std::string& name) {
                      path.c_str());
         return false;
     }
-    static_cast<CTexture*>(texture)->Upload(&image);
+    texture->Upload(&image);
     return true;
 }
 
-// The camera and the lighting are the application's and stay untouched; the animation time is
-// carried over to the new animation.
+// The camera, the lighting and the animation time stay as they are; a failure is the viewer's
+// one line. A model converting again is watched anew once it is shown.
 bool ViewerWatch::Reload(CViewerApplication& application) {
-    const ViewerFile& file = application.files[application.current];
-    float             time = application.animation ? application.animation->currentFrame : 0.0f;
-    Shown             shown = TakeShown(application);
-    std::string       problem;
-    bool              loaded = true;
-    if (file.model) {
-        std::string folder, scene, animation;
-        loaded = ImportModel(file.path, application.options.animationIndex, &folder, &scene,
-                             &animation, &problem);
-        if (!folder.empty())
-            folders.push_back(folder);
-        if (loaded) {
-            modelScene = scene, modelAnimation = animation;
-            application.sceneFile = modelScene.c_str();
-            application.animationFile = modelAnimation.c_str();
-        }
-    }
-    if (loaded && !application.LoadFiles()) {
-        loaded = false;
-        problem = application.failure ? application.failure : "it could not be loaded";
-    }
-    if (!loaded) {
-        RestoreShown(application, shown);
-        std::fprintf(stderr,
-                     "vorn-demo: %s changed but could not be reloaded: %s; the last good "
-                     "one stays shown\n",
-                     file.path.c_str(), problem.c_str());
+    if (!application.ReloadShown())
         return false;
-    }
-    DetachPlainTextures(); // as when the file was opened
-    PrintTextureProblems();
-    if (application.warning)
-        std::fprintf(stderr, "vorn-demo: warning: %s\n", application.warning);
-    application.animation->currentFrame = time;
-    application.animation->Advance(0.0f); // wrapped onto the new animation's loop
-    FreeShown(shown);
     Arm(application);
     return true;
 }
 
-bool WaitForInput(const ViewerWatch* watch) {
-    if (!watch || !watch->Active())
+bool WaitForInput(const ViewerWatch* watch, bool loading) {
+    bool watching = watch && watch->Active();
+    if (!watching && !loading)
         return WaitMessage() != FALSE;
-    return MsgWaitForMultipleObjects(0, nullptr, FALSE, 250, QS_ALLINPUT) != WAIT_FAILED;
+    return MsgWaitForMultipleObjects(0, nullptr, FALSE, loading ? 100 : 250, QS_ALLINPUT) !=
+           WAIT_FAILED;
 }

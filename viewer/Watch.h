@@ -20,9 +20,9 @@ public:
 
     // Starts the system's notification; false where there is none (nothing is then watched).
     bool Open();
-    // Stops watching and removes the folders of models converted again here.
+    // Stops watching.
     void Close();
-    // Follows the file shown (the watched set is renewed whenever another scene is loaded) and
+    // Follows the file shown (the watched set is renewed whenever another scene is shown) and
     // handles every change reported since the last call. Returns at once; true when something
     // was reloaded, so the picture should be drawn again.
     bool Poll(CViewerApplication& application);
@@ -33,19 +33,18 @@ public:
     ViewerWatch& operator=(const ViewerWatch&) = delete;
 
 private:
-    void Arm(CViewerApplication& application);
+    void Arm(const CViewerApplication& application);
     bool Reload(CViewerApplication& application);
-    bool Reupload(const std::string& path, const std::string& name);
+    bool Reupload(const CViewerApplication& application, const std::string& path,
+                  const std::string& name);
 
     FileWatch*                         watch = nullptr;
-    const CMeshFrame*                  armedScene = nullptr; // the scene the set is for, and
-    std::string                        armedFile;            // its scene file
+    const CMeshFrame*                  armedScene = nullptr; // the scene the set is for
     std::vector<std::string>           sceneFiles;           // the scene, animation or model file
     std::map<std::string, std::string> textures;             // a texture's file, the texture's name
-    std::string                        modelScene, modelAnimation; // a model converted again here
-    std::vector<std::string>           folders;                    // where those conversions went
 };
 
 // Waits for a message as WaitMessage does; while a watch is active it also wakes every quarter of
-// a second, so that changed files are seen with no input. False when the message queue fails.
-bool WaitForInput(const ViewerWatch* watch);
+// a second, so that changed files are seen with no input, and while a model loads every tenth, so
+// that its end is seen. False when the message queue fails.
+bool WaitForInput(const ViewerWatch* watch, bool loading = false);

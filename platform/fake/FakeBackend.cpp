@@ -135,6 +135,11 @@ void BackendShowWindow(WindowRecord&, bool visible) {
     if (visible)
         SetApplicationActive(true);
 }
+void  BackendSetWindowText(WindowRecord&) {}
+POINT BackendClientOrigin(WindowRecord& window) {
+    int edge = BackendWindowEdge(window.style, window.exStyle);
+    return POINT{window.x + edge, window.y + edge};
+}
 void BackendSetFocus(WindowRecord&) {
     SetApplicationActive(true);
 }

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -106,44 +107,73 @@ void Call(void* function) {
     _exit(code);
 }
 
-// Waits up to ms for the child's stderr and reads what is there; open becomes false at its end.
-// True when something was read.
-bool ReadSome(int errorPipe, int ms, ChildResult* result, bool* open) {
-    pollfd wait = {errorPipe, POLLIN, 0};
+// Waits up to ms for the child's stderr and reads what is there; the pipe counts as closed at its
+// end. True when something was read.
+bool ReadSome(ChildProcess* child, int ms) {
+    pollfd wait = {child->errorPipe, POLLIN, 0};
     if (poll(&wait, 1, ms) <= 0)
         return false;
     char    buffer[4096];
-    ssize_t got = read(errorPipe, buffer, sizeof buffer);
-    if (got > 0 && result->errorOutput.size() < maxErrorOutput)
-        result->errorOutput.append(buffer, static_cast<size_t>(got));
+    ssize_t got = read(child->errorPipe, buffer, sizeof buffer);
+    if (got > 0 && child->errorOutput.size() < maxErrorOutput)
+        child->errorOutput.append(buffer, static_cast<size_t>(got));
     else if (got == 0)
-        *open = false;
+        child->pipeOpen = false;
     return got > 0;
 }
 
-// Reads what the child writes on stderr until it ends or the time runs out; true when it ended.
-bool Collect(pid_t pid, int errorPipe, double started, const ChildLimits& limits,
-             ChildResult* result, int* status) {
-    double deadline = limits.seconds > 0.0 ? started + limits.seconds : 0.0;
-    bool   open = true;
-    int    pause = 500; // microseconds between looks once the pipe has closed
-    for (;;) {
-        pid_t done = waitpid(pid, status, WNOHANG);
-        if (done == pid) { // what it wrote before it ended may still wait in the pipe
-            while (open && ReadSome(errorPipe, 0, result, &open)) {
-            }
-            return true;
+// One look at the child: what waits in its pipe is read (waiting up to ms for it), then whether it
+// has ended (status) or run out of time. Done when it has ended; TimedOut past the time limit.
+enum Look { Running, Done, TimedOut };
+
+Look LookAt(ChildProcess* child, const ChildLimits& limits, int ms, int* status) {
+    pid_t done = waitpid(child->id, status, WNOHANG);
+    if (done == child->id) { // what it wrote before it ended may still wait in the pipe
+        while (child->pipeOpen && ReadSome(child, 0)) {
         }
-        double left = deadline > 0.0 ? deadline - Now() : 1.0;
-        if (left <= 0.0)
-            return false;
-        if (!open) { // the pipe closes as the child ends, or it lives on without it
+        return Done;
+    }
+    double deadline = limits.seconds > 0.0 ? child->started + limits.seconds : 0.0;
+    double left = deadline > 0.0 ? deadline - Now() : 1.0;
+    if (left <= 0.0)
+        return TimedOut;
+    if (child->pipeOpen)
+        ReadSome(child, std::min(ms, static_cast<int>(left * 1000.0) + 1));
+    return Running;
+}
+
+// Reads what the child writes on stderr until it ends or the time runs out; true when it ended.
+bool Collect(ChildProcess* child, const ChildLimits& limits, int* status) {
+    int pause = 500; // microseconds between looks once the pipe has closed
+    for (;;) {
+        Look look = LookAt(child, limits, 100, status);
+        if (look != Running)
+            return look == Done;
+        if (!child->pipeOpen) { // the pipe closes as the child ends, or it lives on without it
             usleep(pause);
             pause = std::min(pause * 2, 20000);
-            continue;
         }
-        ReadSome(errorPipe, static_cast<int>(std::min(left, 0.1) * 1000.0) + 1, result, &open);
     }
+}
+
+// The outcome of a child that ended (or was killed at the time limit), collected; its pipe closed.
+void Finish(ChildProcess* child, bool ended, int status, ChildResult* result) {
+    *result = ChildResult();
+    if (!ended) {
+        kill(child->id, SIGKILL);
+        waitpid(child->id, &status, 0);
+        result->outcome = ChildTimedOut;
+    } else if (WIFSIGNALED(status)) {
+        result->outcome = ChildSignalled;
+        const char* name = strsignal(WTERMSIG(status));
+        result->signalName = name ? name : "signal " + std::to_string(WTERMSIG(status));
+    } else {
+        result->outcome = ChildExited;
+        result->code = WEXITSTATUS(status);
+    }
+    result->errorOutput = std::move(child->errorOutput);
+    close(child->errorPipe);
+    *child = ChildProcess();
 }
 
 // Where private folders go. Files there never reach a disk: writing and reading them back is
@@ -164,22 +194,40 @@ std::string TemporaryBase(uint64_t bytesWanted) {
 
 } // namespace
 
-bool RunChildProcess(const std::vector<std::string>& args, const ChildLimits& limits,
-                     ChildResult* result) {
-    *result = ChildResult();
+bool StartChildProcess(const std::vector<std::string>& args, const ChildLimits& limits,
+                       ChildProcess* child, std::string* problem) {
     if (args.empty()) {
-        result->errorOutput = "no program";
+        *problem = "no program";
         return false;
     }
     std::vector<char*> argv;
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    return Fork(Exec, argv.data(), limits, child, problem);
+}
+
+bool RunChildProcess(const std::vector<std::string>& args, const ChildLimits& limits,
+                     ChildResult* result) {
+    *result = ChildResult();
     ChildProcess child;
-    if (!Fork(Exec, argv.data(), limits, &child, &result->errorOutput))
+    if (!StartChildProcess(args, limits, &child, &result->errorOutput))
         return false;
     WaitChildProcess(&child, limits, result);
     return true;
+}
+
+bool PollChildProcess(ChildProcess* child, const ChildLimits& limits, ChildResult* result) {
+    int  status = 0;
+    Look look = LookAt(child, limits, 0, &status);
+    if (look == Running)
+        return false;
+    Finish(child, look == Done, status, result);
+    return true;
+}
+
+double ChildProcessSeconds(const ChildProcess& child) {
+    return child.id > 0 ? Now() - child.started : 0.0;
 }
 
 bool StartChildFunction(int (*function)(void*), void* context, const ChildLimits& limits,
@@ -189,22 +237,9 @@ bool StartChildFunction(int (*function)(void*), void* context, const ChildLimits
 }
 
 void WaitChildProcess(ChildProcess* child, const ChildLimits& limits, ChildResult* result) {
-    *result = ChildResult();
-    int status = 0;
-    if (!Collect(child->id, child->errorPipe, child->started, limits, result, &status)) {
-        kill(child->id, SIGKILL);
-        waitpid(child->id, &status, 0);
-        result->outcome = ChildTimedOut;
-    } else if (WIFSIGNALED(status)) {
-        result->outcome = ChildSignalled;
-        const char* name = strsignal(WTERMSIG(status));
-        result->signalName = name ? name : "signal " + std::to_string(WTERMSIG(status));
-    } else {
-        result->outcome = ChildExited;
-        result->code = WEXITSTATUS(status);
-    }
-    close(child->errorPipe);
-    *child = ChildProcess();
+    int  status = 0;
+    bool ended = Collect(child, limits, &status);
+    Finish(child, ended, status, result);
 }
 
 void StopChildProcess(ChildProcess* child) {

@@ -139,6 +139,12 @@ void PostWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         SetApplicationActive(true);
         break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        if (WindowRecord* record = FindWindowRecord(window)) {
+            record->width = event.data1, record->height = event.data2;
+            QueueMessage(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(event.data1, event.data2));
+        }
+        break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
         // Focus passing to another of the program's windows keeps the application active.
         if (!SDL_GetKeyboardFocus() || !WindowOfNativeId(SDL_GetWindowID(SDL_GetKeyboardFocus())))

@@ -45,6 +45,8 @@ Uint32 WindowFlags(const WindowRecord& window, bool forOpenGL) {
         flags |= SDL_WINDOW_OPENGL;
     if ((window.style & WS_CAPTION) != WS_CAPTION)
         flags |= SDL_WINDOW_BORDERLESS;
+    if (window.style & WS_THICKFRAME)
+        flags |= SDL_WINDOW_RESIZABLE;
     return flags;
 }
 
@@ -111,8 +113,11 @@ SDL_Window* NativeWindow(const WindowRecord& window) {
 bool RecreateNativeWindow(WindowRecord& window, bool forOpenGL) {
     if (!EnsureVideo())
         return false;
-    SDL_Window* created = SDL_CreateWindow(window.text.c_str(), window.x, window.y, window.width,
-                                           window.height, WindowFlags(window, forOpenGL));
+    // Windows places a window at CW_USEDEFAULT as it sees fit; here the window manager does.
+    int         x = window.x == CW_USEDEFAULT ? int(SDL_WINDOWPOS_UNDEFINED) : window.x;
+    int         y = window.y == CW_USEDEFAULT ? int(SDL_WINDOWPOS_UNDEFINED) : window.y;
+    SDL_Window* created = SDL_CreateWindow(window.text.c_str(), x, y, window.width, window.height,
+                                           WindowFlags(window, forOpenGL));
     if (!created)
         return false;
     if (SDL_Window* old = NativeWindow(window)) {
@@ -192,6 +197,18 @@ void BackendShowWindow(WindowRecord& window, bool visible) {
     SDL_ShowWindow(native);
     if (!DisplayPresent())
         SetApplicationActive(true);
+}
+
+POINT BackendClientOrigin(WindowRecord& window) {
+    int left = window.x, top = window.y;
+    if (SDL_Window* native = NativeWindow(window))
+        SDL_GetWindowPosition(native, &left, &top);
+    return POINT{left, top};
+}
+
+void BackendSetWindowText(WindowRecord& window) {
+    if (SDL_Window* native = NativeWindow(window))
+        SDL_SetWindowTitle(native, window.text.c_str());
 }
 
 // Raises the window and gives it the keyboard focus, which SDL asks of the X server directly, so

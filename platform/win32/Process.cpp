@@ -14,6 +14,21 @@ bool StartChildFunction(int (*function)(void*), void* context, const ChildLimits
     return false;
 }
 
+bool StartChildProcess(const std::vector<std::string>& args, const ChildLimits& limits,
+                       ChildProcess* child, std::string* problem) {
+    *problem = "model files cannot be converted on this system";
+    return false;
+}
+
+bool PollChildProcess(ChildProcess* child, const ChildLimits& limits, ChildResult* result) {
+    *result = ChildResult();
+    return true;
+}
+
+double ChildProcessSeconds(const ChildProcess& child) {
+    return 0.0;
+}
+
 void WaitChildProcess(ChildProcess* child, const ChildLimits& limits, ChildResult* result) {
     *result = ChildResult();
 }

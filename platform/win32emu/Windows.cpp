@@ -198,6 +198,16 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
     return record.handle;
 }
 
+BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text) {
+    BackendTrace(std::string("SetWindowTextA(") + (text ? text : "null") + ")");
+    WindowRecord* record = FindWindowRecord(window);
+    if (!record)
+        return FALSE;
+    record->text = text ? text : "";
+    BackendSetWindowText(*record);
+    return TRUE;
+}
+
 BOOL WINAPI ShowWindow(HWND window, int command) {
     BackendTrace("ShowWindow(" + std::to_string(command) + ")");
     WindowRecord* record = FindWindowRecord(window);
@@ -229,6 +239,16 @@ BOOL WINAPI GetClientRect(HWND window, LPRECT rect) {
     int edge = BackendWindowEdge(record->style, record->exStyle);
     *rect =
         RECT{0, 0, std::max(record->width - 2 * edge, 0), std::max(record->height - 2 * edge, 0)};
+    return TRUE;
+}
+
+BOOL WINAPI ClientToScreen(HWND window, LPPOINT point) {
+    BackendTrace("ClientToScreen");
+    WindowRecord* record = FindWindowRecord(window);
+    if (!record || !point)
+        return FALSE;
+    POINT origin = BackendClientOrigin(*record);
+    point->x += origin.x, point->y += origin.y;
     return TRUE;
 }
 

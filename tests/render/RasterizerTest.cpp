@@ -60,12 +60,16 @@ TEST_F(RasterizerTest, DefaultStateInOrder) {
     EXPECT_EQ(fakegl::Texts(), expected);
 }
 
-TEST_F(RasterizerTest, PerspectiveFrustumIsTheSameForWideAndTallWindows) {
+// 45 degrees span the shorter side; the longer one is wider by the window's proportions, so that
+// a tall window keeps the picture's proportions as a wide one does.
+TEST_F(RasterizerTest, PerspectiveSpans45DegreesAcrossTheShorterSide) {
     MakeContext();
     struct Case {
         int32_t width, height;
-        float   halfWidth;
-    } cases[] = {{800, 600, 0.55228478f}, {600, 800, 0.55228478f}, {512, 512, 0.41421357f}};
+        float   halfWidth, halfHeight;
+    } cases[] = {{800, 600, 0.55228478f, 0.41421357f},
+                 {600, 800, 0.41421357f, 0.55228478f},
+                 {512, 512, 0.41421357f, 0.41421357f}};
     for (const Case& c : cases) {
         fakegl::ClearCalls();
         CRasterizer rasterizer;
@@ -79,7 +83,7 @@ TEST_F(RasterizerTest, PerspectiveFrustumIsTheSameForWideAndTallWindows) {
         EXPECT_EQ(fakegl::Calls()[0].args[0].integer, GL_PROJECTION);
         EXPECT_EQ(fakegl::Calls()[3].args[0].integer, GL_MODELVIEW);
         const std::vector<fakegl::Arg>& frustum = fakegl::Calls()[2].args;
-        double expectedArgs[] = {-c.halfWidth, c.halfWidth, -0.41421357f, 0.41421357f, 1.0, 5000.0};
+        double expectedArgs[] = {-c.halfWidth, c.halfWidth, -c.halfHeight, c.halfHeight, 1.0, 5000.0};
         for (int i = 0; i < 6; ++i)
             EXPECT_EQ(frustum[i].real, expectedArgs[i]) << c.width << "x" << c.height << " #" << i;
     }

@@ -52,7 +52,7 @@ protected:
         PostMessageA(mainWindow, message, wParam, 0);
         PostQuitMessage(0);
         int32_t frames = 0;
-        RunViewerLoop(viewer, viewer.options, nullptr, &frames);
+        RunViewerLoop(viewer, viewer.options, false, &frames);
         EXPECT_EQ(frames, 0);
     }
     void Press(int key) { Post(WM_KEYDOWN, static_cast<WPARAM>(key)); }
@@ -81,7 +81,7 @@ TEST_F(PlaybackKeysTest, SpacePausesAndResumesAndThePausedViewerWaits) {
     Start();
     EXPECT_TRUE(viewer.NeedsFrame());
     Press(VK_SPACE);
-    EXPECT_TRUE(viewer.paused);
+    EXPECT_TRUE(viewer.Paused());
     EXPECT_TRUE(viewer.NeedsFrame()); // the key's own change is drawn once
     DrawFrame();
     float held = Frame();
@@ -98,7 +98,7 @@ TEST_F(PlaybackKeysTest, SpacePausesAndResumesAndThePausedViewerWaits) {
     FakeSetKeyState(VK_LBUTTON, 0);
 
     Press(VK_SPACE);
-    EXPECT_FALSE(viewer.paused);
+    EXPECT_FALSE(viewer.Paused());
     DrawFrame(50);
     EXPECT_NEAR(Frame(), held + 1.5f, 1e-3); // 50 ms at 30 frames a second, no jump
     EXPECT_TRUE(viewer.NeedsFrame());
@@ -112,7 +112,7 @@ TEST_F(PlaybackKeysTest, ArrowsStepHomeAndEndJump) {
     ASSERT_GT(Frame(), 0.0f);
     float playing = Frame();
     Press(VK_RIGHT);
-    EXPECT_TRUE(viewer.paused);
+    EXPECT_TRUE(viewer.Paused());
     EXPECT_EQ(Frame(), std::floor(playing) + 1.0f);
     struct Step {
         int   key;
@@ -125,7 +125,7 @@ TEST_F(PlaybackKeysTest, ArrowsStepHomeAndEndJump) {
         DrawFrame(40);
         EXPECT_EQ(Frame(), step.frame) << "key " << step.key;
     }
-    EXPECT_TRUE(viewer.paused);
+    EXPECT_TRUE(viewer.Paused());
 
     Press(VK_SPACE); // playing again: Home plays on from the first frame, End pauses at the last
     Press(VK_HOME);
@@ -133,7 +133,7 @@ TEST_F(PlaybackKeysTest, ArrowsStepHomeAndEndJump) {
     EXPECT_NEAR(Frame(), 3.0f, 1e-3);
     Press(VK_END);
     DrawFrame(100);
-    EXPECT_TRUE(viewer.paused);
+    EXPECT_TRUE(viewer.Paused());
     EXPECT_EQ(Frame(), last);
 }
 
@@ -144,13 +144,13 @@ TEST_F(PlaybackKeysTest, LTogglesTheHeadlight) {
     std::vector<MeshVertex> loaded(viewer.scene->meshes[0].vertices,
                                    viewer.scene->meshes[0].vertices +
                                        viewer.scene->meshes[0].vertexCount);
-    EXPECT_FALSE(viewer.lit);
+    EXPECT_FALSE(viewer.Lit());
     fakegl::ClearCalls();
     DrawFrame();
     EXPECT_EQ(fakegl::Count("glLightfv"), 0);
 
     Press('L');
-    EXPECT_TRUE(viewer.lit);
+    EXPECT_TRUE(viewer.Lit());
     fakegl::ClearCalls();
     DrawFrame();
     EXPECT_EQ(Turned(), viewer.scene->meshCount);
@@ -169,7 +169,7 @@ TEST_F(PlaybackKeysTest, LTogglesTheHeadlight) {
 
     Press('L');
     DrawFrame();
-    EXPECT_FALSE(viewer.lit);
+    EXPECT_FALSE(viewer.Lit());
     EXPECT_EQ(Turned(), 0);
     EXPECT_EQ(std::memcmp(loaded.data(), viewer.scene->meshes[0].vertices,
                           loaded.size() * sizeof(MeshVertex)),
@@ -178,7 +178,7 @@ TEST_F(PlaybackKeysTest, LTogglesTheHeadlight) {
 
 TEST_F(PlaybackKeysTest, LitOptionLightsAMesScene) {
     Start({"--lit"});
-    EXPECT_TRUE(viewer.lit);
+    EXPECT_TRUE(viewer.Lit());
     EXPECT_EQ(Turned(), viewer.scene->meshCount);
 }
 
@@ -189,7 +189,7 @@ TEST_F(PlaybackKeysTest, ITogglesTheInfoLine) {
     DrawFrame();
     int lines = fakegl::Count("glBegin");
     Press('I');
-    EXPECT_TRUE(viewer.showInfo);
+    EXPECT_TRUE(viewer.ShowsInfo());
     fakegl::ClearCalls();
     DrawFrame();
     EXPECT_EQ(fakegl::Count("glBegin"), lines + 1);
@@ -197,14 +197,24 @@ TEST_F(PlaybackKeysTest, ITogglesTheInfoLine) {
     fakegl::ClearCalls();
     DrawFrame();
     EXPECT_EQ(fakegl::Count("glBegin"), lines);
+
+    // The frame shown counts from 1: frame 0 of the animation is "frame 1".
+    Press('I');
+    for (int key : {VK_HOME, VK_RIGHT, VK_RIGHT}) {
+        Press(key);
+        DrawFrame();
+    }
+    ASSERT_EQ(viewer.overlay.Lines().size(), 3u);
+    EXPECT_EQ(viewer.overlay.Lines()[2].text,
+              "2.MES  frame 3 / " + std::to_string(viewer.animation->frameCount));
 }
 
 // S writes the next free number (an existing picture is kept), prints the path, and leaves no
 // partial file behind.
 TEST_F(PlaybackKeysTest, SWritesNumberedScreenshots) {
     Start();
-    viewer.snapshotFolder = sample.File("shots");
-    std::filesystem::create_directory(viewer.snapshotFolder);
+    viewer.SetSnapshotFolder(sample.File("shots"));
+    std::filesystem::create_directory(sample.File("shots"));
     std::ofstream(sample.File("shots/vorn-0001.png")) << "kept";
     for (const char* expected : {"vorn-0002.png", "vorn-0003.png"}) {
         Press('S');
@@ -222,7 +232,7 @@ TEST_F(PlaybackKeysTest, SWritesNumberedScreenshots) {
     std::ifstream kept(sample.File("shots/vorn-0001.png"));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
     int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(viewer.snapshotFolder))
+    for (const auto& entry : std::filesystem::directory_iterator(sample.File("shots")))
         files += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 3);
     testing::internal::CaptureStdout();

@@ -113,4 +113,22 @@ TEST(RecordMesaTest, AFolderThatCannotBeMadeFailsBeforeAnythingIsDrawn) {
     EXPECT_EQ(run.err, "vorn-demo: plain/frames could not be made: Not a directory\n");
 }
 
+// Frames of an earlier recording would stay behind the new ones: the folder is refused, and the
+// old frames are the user's, so they stay as they were; other files do not matter.
+TEST(RecordMesaTest, AFolderWithFramesOfAnEarlierRecordingIsRefusedAndKept) {
+    SampleFolderCopy sample;
+    std::filesystem::create_directory(sample.File("frames"));
+    std::ofstream(sample.File("frames/notes.txt")) << "the user's";
+    ProcessResult first = Demo(sample, {"--record", "frames", "--frames", "3", "--size", "64x64"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    ProcessResult again = Demo(sample, {"--record", "frames", "--frames", "2", "--size", "64x64"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err, "vorn-demo: frames holds frames of an earlier recording "
+                         "(frame-00001.png); record into an empty folder, or move them away "
+                         "first\n");
+    EXPECT_EQ(Names(sample.File("frames")),
+              (std::vector<std::string>{"frame-00001.png", "frame-00002.png", "frame-00003.png",
+                                        "notes.txt"}));
+}
+
 } // namespace

@@ -41,7 +41,7 @@ protected:
         ViewerOptions options;
         int32_t       frames = 0;
         testing::internal::CaptureStderr();
-        RunViewerLoop(viewer, options, nullptr, &frames);
+        RunViewerLoop(viewer, options, false, &frames);
         return testing::internal::GetCapturedStderr();
     }
 
@@ -55,7 +55,7 @@ TEST_F(ViewerKeysTest, PageKeysAndNAndPMoveThroughTheFilesPassingOverOneThatFail
     for (const char* name : {"2.MES", "bad.MES", "b.MES"})
         viewer.options.files.push_back(MakeViewerFile(name));
     ASSERT_TRUE(viewer.Create(frame.GetDeviceContext(), 800, 600, 16)) << viewer.failure;
-    EXPECT_STREQ(viewer.sceneFile, "2.MES");
+    EXPECT_EQ(viewer.Shown().sceneFile, "2.MES");
 
     const std::string badLine =
         "vorn-demo: bad.MES is not a valid mesh scene (vorn-tool validate names the problem)\n";
@@ -74,9 +74,9 @@ TEST_F(ViewerKeysTest, PageKeysAndNAndPMoveThroughTheFilesPassingOverOneThatFail
     };
     for (const Step& step : steps) {
         std::string err = Run(viewer, step.keys);
-        EXPECT_EQ(viewer.shown, step.shown) << step.scene;
-        EXPECT_EQ(viewer.current, step.current) << step.scene;
-        EXPECT_STREQ(viewer.sceneFile, step.scene);
+        EXPECT_EQ(viewer.Shown().index, step.shown) << step.scene;
+        EXPECT_EQ(viewer.Current(), step.current) << step.scene;
+        EXPECT_EQ(viewer.Shown().sceneFile, step.scene);
         EXPECT_EQ(err, step.err) << step.scene;
         ASSERT_NE(viewer.scene, nullptr);
         EXPECT_GT(viewer.scene->meshCount, 0);

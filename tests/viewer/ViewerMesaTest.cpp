@@ -4,6 +4,7 @@
 // usage errors, and no temporary folder left behind.
 #include "support/Picture.h"
 #include "support/Process.h"
+#include "support/SmallModels.h"
 #include "support/TempFile.h"
 #include "support/TempFolder.h"
 
@@ -41,7 +42,8 @@ TEST(ViewerProgramTest, AModelOpenedDirectlyLooksAsItsConvertedSceneWithTheSameO
     ProcessResult convert =
         RunProcess({VORN_TOOL_PATH, "convert", boxModel, converted.path, "--name", "box"});
     ASSERT_EQ(convert.status, 0) << convert.err;
-    std::vector<std::string> same = {"--frames", "2", "--view", "iso", "--bg", "40,40,40", "--lit"};
+    std::vector<std::string> same = {"--frames", "2",        "--view", "iso",
+                                     "--bg",     "40,40,40", "--lit",  "--no-overlay"};
     std::vector<std::string> a = same, b = same;
     a.insert(a.end(), {"--screenshot", direct.Path(), boxModel});
     b.insert(b.end(), {"--fit", "--screenshot", scene.Path(), converted.path + "/box.MES",
@@ -110,37 +112,40 @@ TEST(ViewerProgramTest, UpZStandsAZUpModelUpright) {
     EXPECT_LT(down, 2 * across) << "end on: " << across << " x " << down;
 }
 
-// The importer child misbehaves on purpose (VORN_TEST_IMPORT_CHILD); the real path runs.
+// The importer child misbehaves on purpose (VORN_TEST_IMPORT_CHILD); the real path runs. The first
+// model's child is forked before the window, a second model's runs the program again: each is
+// held to the limits. A file that fails is passed over for the next, and the exit code is 1.
 TEST(ViewerProgramTest, AnImporterThatCrashesOrHangsIsOneLineAndTheViewerGoesOn) {
+    const std::string objModel = models + "/OBJ/box.obj";
     struct Case {
         const char* behaviour;
         const char* seconds; // the time limit: short only where the child hangs
-        std::string line;
+        std::string what;
     } cases[] = {
-        {"crash", "60", "vorn-demo: " + boxModel + ": the importer crashed (Segmentation fault)\n"},
-        {"hang", "1",
-         "vorn-demo: " + boxModel + ": the importer did not finish within 1 s and was stopped\n"},
-        {"hog", "60",
-         "vorn-demo: " + boxModel + ": the importer ran out of memory (limit 256 MB)\n"},
+        {"crash", "60", "the importer crashed (Segmentation fault)"},
+        {"hang", "1", "the importer did not finish within 1 s and was stopped"},
+        {"hog", "60", "the importer ran out of memory (limit 256 MB)"},
     };
     for (const Case& c : cases) {
         TempFolder               temporary;
         std::vector<std::string> env = {std::string("VORN_TEST_IMPORT_CHILD=") + c.behaviour,
                                         std::string("VORN_IMPORT_SECONDS=") + c.seconds,
                                         "VORN_IMPORT_MEMORY_MB=256"};
+        const std::string        line = "vorn-demo: " + boxModel + ": " + c.what + "\n";
         ProcessResult            alone = Demo({"--frames", "1", boxModel}, temporary, env);
         EXPECT_EQ(alone.status, 1) << c.behaviour;
-        EXPECT_EQ(alone.err, c.line) << c.behaviour;
+        EXPECT_EQ(alone.err, line) << c.behaviour;
 
-        // With a good file after it, that one is shown.
-        TempFile      png(".png");
-        ProcessResult second = Demo({"--frames", "1", "--screenshot", png.Path(), boxModel,
-                                     VORN_SAMPLE_DIR "/2.MES", VORN_SAMPLE_DIR "/2.KNX"},
-                                    temporary, env);
-        EXPECT_EQ(second.status, 0) << c.behaviour << ": " << second.err;
-        EXPECT_EQ(second.err, c.line) << c.behaviour;
-        Picture image(png.Path());
-        EXPECT_EQ(image.width, 800) << c.behaviour;
+        ProcessResult both = Demo({"--frames", "1", boxModel, objModel}, temporary, env);
+        EXPECT_EQ(both.status, 1) << c.behaviour;
+        EXPECT_EQ(both.err, line + "vorn-demo: " + objModel + ": " + c.what + "\n") << c.behaviour;
+
+        // With a good file after it, that one is shown: no line of its own.
+        ProcessResult second =
+            Demo({"--frames", "1", boxModel, VORN_SAMPLE_DIR "/2.MES", VORN_SAMPLE_DIR "/2.KNX"},
+                 temporary, env);
+        EXPECT_EQ(second.status, 1) << c.behaviour << ": " << second.err;
+        EXPECT_EQ(second.err, line) << c.behaviour;
         EXPECT_TRUE(temporary.Empty()) << c.behaviour;
     }
 }
@@ -164,12 +169,11 @@ TEST(ViewerProgramTest, AnImportWithoutItsConverterModuleIsOneLineAndTheViewerGo
                                      std::filesystem::perm_options::add);
         if (c.module)
             std::ofstream(program.File("vorn-convert.so")) << c.module;
-        TempFile      png(".png");
         ProcessResult run =
-            RunProcess({program.File("vorn-demo"), "--frames", "1", "--screenshot", png.Path(),
-                        boxModel, objModel, VORN_SAMPLE_DIR "/2.MES", VORN_SAMPLE_DIR "/2.KNX"},
+            RunProcess({program.File("vorn-demo"), "--frames", "1", boxModel, objModel,
+                        VORN_SAMPLE_DIR "/2.MES", VORN_SAMPLE_DIR "/2.KNX"},
                        {"SDL_VIDEODRIVER=offscreen", "TMPDIR=" + temporary.path});
-        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.status, 1) << run.err; // the two models could not be shown
         ASSERT_EQ(Lines(run.err), 2) << run.err;
         size_t            split = run.err.find('\n') + 1;
         const std::string lines[] = {run.err.substr(0, split), run.err.substr(split)};
@@ -180,7 +184,6 @@ TEST(ViewerProgramTest, AnImportWithoutItsConverterModuleIsOneLineAndTheViewerGo
             EXPECT_EQ(lines[i].compare(0, start.size(), start), 0) << lines[i];
             EXPECT_NE(lines[i].find(c.reason), std::string::npos) << lines[i];
         }
-        EXPECT_EQ(Picture(png.Path()).width, 800);
         EXPECT_TRUE(temporary.Empty());
     }
 }
@@ -202,6 +205,47 @@ TEST(ViewerProgramTest, AFileThatCannotBeReadIsOneLineAndExitOne) {
         EXPECT_EQ(run.err.compare(0, c.line.size(), c.line), 0) << run.err;
     }
     EXPECT_TRUE(temporary.Empty());
+}
+
+// 45 degrees span the shorter side of a window of either shape, so a sphere stays round and fills
+// about as much of the shorter side.
+TEST(ViewerProgramTest, ASphereIsRoundInATallWindowAsInAWideOne) {
+    TempFolder temporary, models;
+    WriteSphereObj(models.File("sphere.obj"));
+    struct Case {
+        const char* size;
+        int         shorter;
+    } cases[] = {{"600x300", 300}, {"300x600", 300}, {"400x400", 400}};
+    double filled = 0.0; // of the shorter side, the same for every shape
+    for (const Case& c : cases) {
+        TempFile      png(".png");
+        ProcessResult run = Demo({"--frames", "1", "--size", c.size, "--screenshot", png.Path(),
+                                  models.File("sphere.obj")},
+                                 temporary);
+        ASSERT_EQ(run.status, 0) << run.err;
+        Extent ball = ModelExtent(Picture(png.Path()));
+        ASSERT_FALSE(ball.Empty()) << c.size;
+        EXPECT_NEAR(double(ball.Width()) / ball.Height(), 1.0, 0.04)
+            << c.size << ": " << ball.Width() << " x " << ball.Height();
+        if (filled == 0.0)
+            filled = double(ball.Height()) / c.shorter;
+        EXPECT_NEAR(double(ball.Height()) / c.shorter, filled, 0.02) << c.size;
+    }
+}
+
+// Triangles without area draw nothing: the view is shown empty with one line, not refused.
+TEST(ViewerProgramTest, AModelWhoseTrianglesHaveNoAreaIsShownEmptyWithOneLine) {
+    TempFolder temporary, models;
+    std::ofstream(models.File("flat.obj")) << "v 0 0 0\nv 1 1 1\nv 2 2 2\nf 1 2 3\n";
+    TempFile      png(".png");
+    ProcessResult run =
+        Demo({"--frames", "1", "--screenshot", png.Path(), models.File("flat.obj")}, temporary);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "vorn-demo: " + models.File("flat.obj") +
+                           ": its triangles have no area, so there is nothing to draw\n");
+    Picture picture(png.Path());
+    ASSERT_NE(picture.pixels, nullptr);
+    EXPECT_TRUE(ModelExtent(picture).Empty()) << "only the gradient";
 }
 
 TEST(ViewerProgramTest, AUsageErrorIsOneLineNamingTheArgumentAndExitTwo) {

@@ -32,13 +32,13 @@ TEST(ViewerOptionsTest, WithoutArgumentsTheSampleAtTheDemosSize) {
 TEST(ViewerOptionsTest, ReadsEveryOptionAndTheFiles) {
     ViewerOptions options;
     std::string   error;
-    ASSERT_EQ(Parse({"--frames", "7",      "--screenshot", "a.JPG",  "--at",        "1.5",
-                     "--fit",    "--size", "640x360",      "--anim", "2",           "--up",
-                     "+Z",       "--view", "iso",          "--bg",   "#ff8000",     "--lit",
-                     "--record", "out",    "--fps",        "24",     "--turntable", "4",
-                     "--watch",  "a.MES",  "a.KNX",        "m.glb",  "b.mes"},
-                    &options, &error),
-              ViewerArgumentsRun)
+    ASSERT_EQ(
+        Parse({"--frames", "7",       "--screenshot", "a.JPG",     "--at",  "1.5", "--fit",
+               "--size",   "640x360", "--anim",       "2",         "--up",  "+Z",  "--view",
+               "iso",      "--bg",    "#ff8000",      "--lit",     "--fps", "24",  "--turntable",
+               "4",        "--watch", "--no-overlay", "--overlay", "m.glb"},
+              &options, &error),
+        ViewerArgumentsRun)
         << error;
     EXPECT_EQ(options.frames, 7);
     EXPECT_EQ(options.screenshot, "a.JPG");
@@ -56,10 +56,27 @@ TEST(ViewerOptionsTest, ReadsEveryOptionAndTheFiles) {
     EXPECT_FLOAT_EQ(options.background[1], 128.0f / 255.0f);
     EXPECT_FLOAT_EQ(options.background[2], 0.0f);
     EXPECT_TRUE(options.lit);
-    EXPECT_EQ(options.record, "out");
     EXPECT_EQ(options.fps, 24.0f);
     EXPECT_EQ(options.turntable, 4.0f);
     EXPECT_TRUE(options.watch);
+    EXPECT_TRUE(options.hideOverlay);
+    EXPECT_TRUE(options.overlayInPictures);
+    ASSERT_EQ(options.files.size(), 1u);
+    EXPECT_TRUE(options.files[0].model);
+
+    // The largest values each range takes, and a recording of one file.
+    ASSERT_EQ(Parse({"--frames", "2147483647", "--size", "16384x16384", "--record", "out", "a.MES"},
+                    &options, &error),
+              ViewerArgumentsRun)
+        << error;
+    EXPECT_EQ(options.frames, 2147483647);
+    EXPECT_EQ(options.width, 16384);
+    EXPECT_EQ(options.height, 16384);
+    EXPECT_EQ(options.record, "out");
+    ASSERT_EQ(Parse({"--size", "16x16", "a.MES", "a.KNX", "m.glb", "b.mes"}, &options, &error),
+              ViewerArgumentsRun)
+        << error;
+    EXPECT_EQ(options.width, 16);
     ASSERT_EQ(options.files.size(), 3u);
     EXPECT_EQ(options.files[0].path, "a.MES");
     EXPECT_EQ(options.files[0].animation, "a.KNX");
@@ -115,6 +132,15 @@ TEST(ViewerOptionsTest, AUsageErrorNamesTheArgumentAndWhy) {
         {{"a.KNX"}, "a.KNX: an animation must come right after its .MES scene"},
         {{"m.glb", "a.KNX"}, "a.KNX: an animation must come right after its .MES scene"},
         {{"a.MES", "a.KNX", "b.KNX"}, "b.KNX: an animation must come right after its .MES scene"},
+        {{"--size", "16384x16385"},
+         "--size: 16384x16385 is not WIDTHxHEIGHT with each from 16 to 16384"},
+        {{"--size", "15x600"}, "--size: 15x600 is not WIDTHxHEIGHT with each from 16 to 16384"},
+        {{"--frames", "2", "--screenshot", "x.png", "a.dae", "b.obj"},
+         "--screenshot makes the pictures of one file and 2 were given: run once per file (a batch "
+         "mode for many files is to come)"},
+        {{"--record", "out", "a.MES", "b.obj"},
+         "--record makes the pictures of one file and 2 were given: run once per file (a batch "
+         "mode for many files is to come)"},
     };
     for (const Case& c : cases) {
         ViewerOptions options;

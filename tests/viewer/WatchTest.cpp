@@ -8,6 +8,9 @@
 #include "app/FrameWnd.h"
 #include "render/Camera.h"
 #include "resource/Kernel.h"
+#include "scene/Mesh.h"
+#include "scene/MeshFrame.h"
+#include "viewer/Import.h"
 #include "viewer/ViewerApplication.h"
 
 #include "support/SampleFolderCopy.h"
@@ -54,10 +57,16 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(frame.Create("Vorn Test", nullptr, width, height))
             << "no window: SDL's offscreen video driver could not start";
-        ViewerFile file;
-        file.path = sample.File("2.MES"), file.animation = sample.File("2.KNX");
-        application.options.files = {file};
-        application.options.holdAnimation = true, application.options.atSeconds = 1.0f;
+    }
+    // The viewer on the files (the sample held at 1 s by default), watched from now on.
+    void Start(std::vector<ViewerFile> files = {}) {
+        if (files.empty()) {
+            ViewerFile file;
+            file.path = sample.File("2.MES"), file.animation = sample.File("2.KNX");
+            files = {file};
+            application.options.holdAnimation = true, application.options.atSeconds = 1.0f;
+        }
+        application.options.files = files;
         ASSERT_TRUE(application.Create(frame.GetDeviceContext(), width, height, 16))
             << application.failure;
         ASSERT_TRUE(watch.Open());
@@ -86,6 +95,7 @@ protected:
 };
 
 TEST_F(WatchMesaTest, AnOverwrittenTextureChangesThePictureWithoutASceneReload) {
+    Start();
     std::vector<uint8_t> before = Draw();
     const CMeshFrame*    scene = application.scene;
     const CMaterial*     materials = CKernel::materialList;
@@ -114,6 +124,7 @@ TEST_F(WatchMesaTest, AnOverwrittenTextureChangesThePictureWithoutASceneReload) 
 }
 
 TEST_F(WatchMesaTest, ABrokenSceneKeepsTheLastGoodOneAndAGoodOneReloadsKeepingViewAndTime) {
+    Start();
     std::vector<uint8_t> before = Draw();
     const CMeshFrame*    scene = application.scene;
 
@@ -142,4 +153,53 @@ TEST_F(WatchMesaTest, ABrokenSceneKeepsTheLastGoodOneAndAGoodOneReloadsKeepingVi
     EXPECT_EQ(Draw(), turned);
 }
 
+// After a switch to a file that fails, the scene shown is still the one watched: the list's
+// position has moved on to the failed file, the watch has not.
+TEST_F(WatchMesaTest, AfterAFailedSwitchTheFileShownIsStillWatched) {
+    std::ofstream(sample.File("bad.MES")) << "not a scene";
+    Start({MakeViewerFile(sample.File("2.MES")), MakeViewerFile(sample.File("bad.MES"))});
+    CViewerApplication& viewer = application;
+    ViewerWatch&        watching = watch;
+    testing::internal::CaptureStderr();
+    viewer.OnKey('N');
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(viewer.Current(), 1u);
+    ASSERT_EQ(viewer.Shown().index, 0u);
+    const CMeshFrame* scene = viewer.Shown().scene;
+
+    std::filesystem::copy_file(std::string(VORN_SAMPLE_DIR) + "/2.MES", sample.File("2.MES.new"));
+    std::filesystem::rename(sample.File("2.MES.new"), sample.File("2.MES"));
+    EXPECT_TRUE(watching.Poll(viewer));
+    EXPECT_NE(viewer.Shown().scene, scene) << "the scene shown was not reloaded";
+    EXPECT_EQ(viewer.Shown().index, 0u);
+}
+
+// A model file is watched itself, not the files converted from it: writing the model converts and
+// shows it again.
+TEST_F(WatchMesaTest, AModelIsWatchedItselfAndConvertedAgainWhenItChanges) {
+    const std::string model = sample.File("box.obj");
+    std::ofstream(model) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    Start({MakeViewerFile(model)});
+    CViewerApplication& viewer = application;
+    ViewerWatch&        watching = watch;
+    ASSERT_NE(viewer.Shown().scene, nullptr);
+    EXPECT_EQ(viewer.Shown().scene->meshes[0].vertexCount, 3);
+
+    std::ofstream(model + ".new") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 2 3\nf 2 4 3\n";
+    std::filesystem::rename(model + ".new", model);
+    EXPECT_TRUE(watching.Poll(viewer));
+    ASSERT_NE(viewer.Shown().scene, nullptr);
+    EXPECT_EQ(viewer.Shown().scene->meshes[0].vertexCount, 4)
+        << "the model was not converted again";
+}
+
 } // namespace
+
+// The import child runs this program again with --import-child; the converter module lies beside
+// it (the test runs from the programs' folder).
+int main(int argc, char** argv) {
+    if (IsImportChild(argc, argv))
+        return ImportChildMain(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -18,6 +18,7 @@
 #include "tools/content/FileBytes.h"
 #include "tools/content/MesWriter.h"
 #include "tools/convert/Convert.h"
+#include "tools/convert/OwnReaders.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
@@ -144,19 +145,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* format = Format(data, size, &skip);
     if (!format)
         return -1; // not kept in the corpus
-    // As the converter does: an OBJ file goes to a reader of our own first ...
-    if (std::strcmp(format, "obj") == 0) {
-        ScenePointer own = ReadPlainObj(reinterpret_cast<const char*>(data + skip), size - skip,
-                                        "model.obj", modelFolder);
-        if (own) {
-            Convert(*own);
-            return 0;
-        }
-    }
-    // ... and a binary glTF file to the other.
-    if (std::strcmp(format, "glb") == 0) {
-        ScenePointer own = ReadPlainGlb(data + skip, size - skip);
-        if (own) {
+    // As the converter does: a format with a reader of our own goes to it first, and a file that
+    // it finds broken goes no further.
+    ModelRecord      record;
+    const OwnReader* reader = FindOwnReader(std::string(".") + format);
+    ModelSource      source{std::string("model.") + format, modelFolder};
+    std::string      why;
+    OwnRead          read =
+        reader ? reader->read(data + skip, size - skip, source, &record, &why) : OwnRead::Declined;
+    if (read == OwnRead::Broken)
+        return 0;
+    if (read == OwnRead::Taken) {
+        if (ScenePointer own = SceneFromRecord(std::move(record))) {
             Convert(*own);
             return 0;
         }

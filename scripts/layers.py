@@ -41,8 +41,9 @@ LAYERS = {
     "resource": ["gl", "io", "math", "core", "platform"],
     "scene": ["resource", "anim", "gl", "io", "math", "core", "platform"],
     "app": ["scene", "anim", "render", "resource", "gl", "io", "math", "core", "platform"],
-    "viewer": ["app", "tools/convert", "scene", "anim", "render", "resource", "gl", "io", "math",
-               "core", "platform"],  # tools/convert only for the import child
+    # tools/convert only for the import child, tools/content only for plain-colour texture names
+    "viewer": ["app", "tools/convert", "tools/content", "scene", "anim", "render", "resource",
+               "gl", "io", "math", "core", "platform"],
     "tools/content": ["resource", "io", "math", "core"],  # the engine's texture look-up
     "tools/convert": ["tools/content", "io", "math", "core"],
     "tools": ["tools/convert", "tools/content", "gl/fake", "scene", "anim", "resource", "gl",

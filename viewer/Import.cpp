@@ -1,7 +1,9 @@
 // The import child and its parent's side. The child loads the converter module, converts with it
-// and reports a failure as one stderr line; the parent turns crashes, the time limit and the
-// memory limit into a line of its own. The first model's child is a fork started before the window
-// (StartEarlyImport); later ones run this program again, since threads exist by then.
+// and exits with the outcome (ConvertOutcome), writing the converter's notes or a failure's line on
+// stderr; the parent passes the notes on, and turns crashes, the time limit and running out of
+// memory into a line of its own. The first model's child
+// is a fork started before the window (StartEarlyImport); later ones run this program again, since
+// threads exist by then.
 #include "viewer/Import.h"
 
 #include "platform/Heap.h"
@@ -33,6 +35,7 @@ void RemoveImportFolder(const std::string& folder) {
 const char* const childFlag = "--import-child";
 const char* const baseName = "model"; // the converted files: model.MES, model.KNX
 const char* const linePrefix = "vorn-demo: ";
+const char* const notePrefix = "vorn-demo: note: "; // a converter's note, passed on as it is
 
 // The limits, which tests may lower: VORN_IMPORT_SECONDS and VORN_IMPORT_MEMORY_MB.
 double EnvironmentNumber(const char* name, double fallback) {
@@ -62,20 +65,55 @@ uint64_t MemoryLimitBytes() {
     return static_cast<uint64_t>(MemoryLimitMegabytes() * 1024.0 * 1024.0);
 }
 
-// The last line the child wrote with the program's prefix, without it; empty when there is none.
-std::string LastLine(const std::string& output) {
-    std::string found;
-    size_t      start = 0;
-    while (start < output.size()) {
+bool StartsWith(const std::string& text, const char* start) {
+    return text.compare(0, std::strlen(start), start) == 0;
+}
+
+// Calls line with each line of the child's output, without its ending.
+template <typename Line> void EachLine(const std::string& output, Line line) {
+    for (size_t start = 0; start < output.size();) {
         size_t end = output.find('\n', start);
         if (end == std::string::npos)
             end = output.size();
-        std::string line = output.substr(start, end - start);
-        if (line.compare(0, std::strlen(linePrefix), linePrefix) == 0)
-            found = line.substr(std::strlen(linePrefix));
+        line(output.substr(start, end - start));
         start = end + 1;
     }
+}
+
+// The last line other than a note that the child wrote with the program's prefix, without it;
+// empty when there is none.
+std::string LastLine(const std::string& output) {
+    std::string found;
+    EachLine(output, [&](const std::string& line) {
+        if (StartsWith(line, linePrefix) && !StartsWith(line, notePrefix))
+            found = line.substr(std::strlen(linePrefix));
+    });
     return found;
+}
+
+// The converter's notes that the child wrote, each passed on to this program's stderr.
+void PassNotes(const std::string& output) {
+    EachLine(output, [](const std::string& line) {
+        if (StartsWith(line, notePrefix))
+            std::fprintf(stderr, "%s\n", line.c_str());
+    });
+}
+
+// Writes a converter's note as one line: a control character in it (from a name in the model)
+// becomes a space.
+void PrintNote(const char* note, void*) {
+    std::string line = note;
+    for (char& c : line) {
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = ' ';
+    }
+    std::fprintf(stderr, "%s%s\n", notePrefix, line.c_str());
+}
+
+std::string OutOfMemory(const std::string& model) {
+    char limit[64];
+    std::snprintf(limit, sizeof limit, "%g MB", MemoryLimitMegabytes());
+    return model + ": the importer ran out of memory (limit " + limit + ")";
 }
 
 std::string Describe(const std::string& model, const ChildResult& result) {
@@ -87,6 +125,8 @@ std::string Describe(const std::string& model, const ChildResult& result) {
         std::snprintf(limit, sizeof limit, "%g s", TimeLimit());
         return model + ": the importer did not finish within " + limit + " and was stopped";
     case ChildExited: {
+        if (result.code == ConvertOutOfMemory)
+            return OutOfMemory(model);
         std::string line = LastLine(result.errorOutput);
         return line.empty()
                    ? model + ": the importer failed (exit code " + std::to_string(result.code) + ")"
@@ -120,7 +160,8 @@ void TestMisbehaviour() {
 // folder then removed.
 bool FinishImport(const std::string& model, const ChildResult& result, std::string* folder,
                   std::string* scene, std::string* animation, std::string* problem) {
-    if (result.outcome != ChildExited || result.code != 0) {
+    PassNotes(result.errorOutput);
+    if (result.outcome != ChildExited || result.code != ConvertConverted) {
         *problem = Describe(model, result);
         RemoveImportFolder(*folder);
         folder->clear();
@@ -184,32 +225,26 @@ ConvertModelFileFunction LoadConverter(const std::string& model, std::string* pr
     return nullptr;
 }
 
-// The import child's whole work: loads the converter, converts, prints one line when that fails;
-// the exit code.
+// The import child's whole work: loads the converter and converts; prints the converter's notes,
+// or one line when that fails. The outcome (ConvertOutcome) is the exit code.
 int Convert(const std::string& model, const std::string& folder, int32_t animationIndex) {
     std::string              problem;
     ConvertModelFileFunction convert = LoadConverter(model, &problem);
-    bool                     converted = false;
+    int                      outcome = ConvertFailed;
     if (convert) {
         char why[8192] = "";
         try {
             TestMisbehaviour();
-            converted = convert(model.c_str(), folder.c_str(), baseName, animationIndex, why,
-                                sizeof why) != 0;
+            outcome = convert(model.c_str(), folder.c_str(), baseName, animationIndex, PrintNote,
+                              nullptr, why, sizeof why);
         } catch (const std::bad_alloc&) {
-            std::snprintf(why, sizeof why, "bad_alloc");
+            outcome = ConvertOutOfMemory;
         }
         problem = why;
     }
-    if (converted)
-        return 0;
-    if (problem.find("bad_alloc") != std::string::npos) {
-        char limit[64];
-        std::snprintf(limit, sizeof limit, "%g MB", MemoryLimitMegabytes());
-        problem = model + ": the importer ran out of memory (limit " + limit + ")";
-    }
-    std::fprintf(stderr, "%s%s\n", linePrefix, problem.c_str());
-    return 1;
+    if (outcome == ConvertFailed)
+        std::fprintf(stderr, "%s%s\n", linePrefix, problem.c_str());
+    return outcome;
 }
 
 // The first model's import, started by fork before the window: the child converts at once,
@@ -389,7 +424,7 @@ bool IsImportChild(int argc, char** argv) {
 int ImportChildMain(int argc, char** argv) {
     if (argc != 5) {
         std::fprintf(stderr, "%susage: vorn-demo %s MODEL OUTDIR ANIM\n", linePrefix, childFlag);
-        return 2;
+        return ConvertBadArguments;
     }
     return Convert(argv[2], argv[3], static_cast<int32_t>(std::strtol(argv[4], nullptr, 10)));
 }

@@ -72,7 +72,8 @@ private:
     Conversion        running;
 };
 
-// True when the arguments ask for the import child; ImportChildMain is then the whole program:
-// exit 0 when the files were written, 1 with one stderr line saying why not, 2 for bad arguments.
+// True when the arguments ask for the import child; ImportChildMain is then the whole program,
+// whose exit code is the outcome (ConvertOutcome in tools/convert/ConvertEntry.h): converted,
+// failed with one stderr line saying why, bad arguments, or out of memory.
 bool IsImportChild(int argc, char** argv);
 int  ImportChildMain(int argc, char** argv);

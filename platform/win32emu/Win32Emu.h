@@ -124,8 +124,8 @@ void BackendShowWindow(WindowRecord& window, bool visible);
 void BackendSetWindowText(WindowRecord& window); // the native window's title becomes window.text
 // Where the window's client area starts on the screen, in pixels.
 POINT BackendClientOrigin(WindowRecord& window);
-void BackendPumpEvents(); // turns waiting native events into queued messages; returns at once
-bool BackendWaitEvent();  // blocks until a native event arrives; false when none ever can
+void  BackendPumpEvents(); // turns waiting native events into queued messages; returns at once
+bool  BackendWaitEvent();  // blocks until a native event arrives; false when none ever can
 // Blocks until a native event arrives or milliseconds pass; false when none arrived.
 bool BackendWaitEventTimeout(DWORD milliseconds);
 // Tells the native window whether files may be dropped on it.

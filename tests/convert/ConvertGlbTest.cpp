@@ -2,9 +2,13 @@
 // .MES bytes (and texture names) as the importer's reading of it; every file beyond its subset,
 // and every file whose offsets, strides or counts do not fit, is handed back (null).
 #include "BuiltScene.h"
+#include "GlbFile.h"
+#include "support/TempFolder.h"
 #include "tools/content/FileBytes.h"
 #include "tools/content/MesWriter.h"
 #include "tools/convert/Convert.h"
+#include "tools/convert/ConvertModel.h"
+#include "tools/convert/OwnReaders.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
@@ -30,37 +34,12 @@ std::string ByImporter(const std::string& bytes) {
 }
 
 ScenePointer ByOwnReader(const std::string& bytes) {
-    return ReadPlainGlb(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-}
-
-void Word(std::string* out, uint32_t w) {
-    for (int i = 0; i < 4; ++i)
-        *out += char(w >> 8 * i & 0xFF);
-}
-
-// A .glb file of the JSON text and the binary chunk, both padded to four bytes.
-std::string Glb(std::string json, std::string bin) {
-    while (json.size() % 4)
-        json += ' ';
-    while (bin.size() % 4)
-        bin += '\0';
-    std::string out;
-    Word(&out, 0x46546C67);
-    Word(&out, 2);
-    Word(&out, uint32_t(28 + json.size() + bin.size()));
-    Word(&out, uint32_t(json.size()));
-    Word(&out, 0x4E4F534A);
-    out += json;
-    Word(&out, uint32_t(bin.size()));
-    Word(&out, 0x004E4942);
-    return out + bin;
-}
-
-std::string Floats(std::initializer_list<float> values) {
-    std::string out;
-    for (float v : values)
-        out.append(reinterpret_cast<const char*>(&v), 4);
-    return out;
+    ModelRecord record;
+    std::string why;
+    if (ReadPlainGlb(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), {},
+                     &record, &why) != OwnRead::Taken)
+        return nullptr;
+    return SceneFromRecord(std::move(record));
 }
 
 // Two triangles: positions (48 bytes), normals (48), texture coordinates (32) and six unsigned
@@ -204,6 +183,13 @@ TEST(ConvertGlb, TakesItsSubsetAsTheImporterReadsItAndHandsBackTheRest) {
         {"broken JSON", Glb(bytes.substr(0, bytes.size() - 1), quad), false},
         {"a duplicate key", Glb(Document(oneMesh, R"("nodes":[{"mesh":0,"mesh":0}])"), quad),
           false},
+        // Objects expected where arrays stand: no members are read from an array's items.
+        {"an asset that is an array", Glb(R"({"asset":[1,2,3,4,5,6,7,8,9,10,11,12]})", quad),
+          false},
+        {"a primitive that is an array",
+          Glb(Document(R"("meshes":[{"primitives":[[1,2,3,4,5,6,7,8,9,10,11,12]]}])", oneNode),
+              quad),
+          false},
         {"a lone surrogate",
           Glb(Document(oneMesh, R"("nodes":[{"mesh":0,"name":"\ud800"}])"), quad), false},
     };
@@ -216,6 +202,120 @@ TEST(ConvertGlb, TakesItsSubsetAsTheImporterReadsItAndHandsBackTheRest) {
             ASSERT_FALSE(expected.empty());
             EXPECT_EQ(Built(*own), expected);
         }
+    }
+}
+
+// Four vertices of two triangles, every value distinct, so that an attribute read from the wrong
+// bytes builds another scene than the importer's.
+const float    positions[4][3] = {{0, 0, 0}, {2, 0, 0.5f}, {2, 3, 0}, {0, 3, 1}};
+const float    normals[4][3] = {{0, 0, 1}, {0.6f, 0, 0.8f}, {0, 0.6f, 0.8f}, {-0.6f, 0, 0.8f}};
+const float    coordinates[4][2] = {{0, 0}, {1, 0.25f}, {1, 1}, {0.5f, 0.75f}};
+const unsigned corners[6] = {0, 1, 2, 0, 2, 3};
+
+std::string Bytes(const void* data, size_t size) {
+    return std::string(static_cast<const char*>(data), size);
+}
+
+// The vertex attributes one after another (positions, normals, coordinates), or interleaved per
+// vertex at stride bytes (at least 32, the rest zero).
+std::string Vertices(size_t stride = 0) {
+    if (stride == 0)
+        return Bytes(positions, 48) + Bytes(normals, 48) + Bytes(coordinates, 32);
+    std::string out;
+    for (int v = 0; v < 4; ++v) {
+        std::string vertex =
+            Bytes(positions[v], 12) + Bytes(normals[v], 12) + Bytes(coordinates[v], 8);
+        out += vertex + std::string(stride - vertex.size(), '\0');
+    }
+    return out;
+}
+
+// The six corners as unsigned integers of size bytes each.
+std::string Indices(size_t size) {
+    std::string out;
+    for (unsigned corner : corners)
+        out += Bytes(&corner, size); // the low bytes first, on a little-endian machine
+    return out;
+}
+
+// A file of one mesh whose primitive has the given attributes (and indices), over the given views
+// and accessors of one buffer.
+std::string AccessorFile(const std::string& views, const std::string& accessors,
+                         const std::string& primitive, const std::string& bin) {
+    std::string padded = bin + std::string((4 - bin.size() % 4) % 4, '\0');
+    return Glb(R"({"asset":{"version":"2.0"},"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],)"
+               R"("meshes":[{"primitives":[)" +
+                   primitive + R"(]}],"buffers":[{"byteLength":)" + std::to_string(padded.size()) +
+                   R"(}],"bufferViews":[)" + views + R"(],"accessors":[)" + accessors + "]}",
+               padded);
+}
+
+std::string Accessor(int view, int offset, int componentType, int count, const char* type) {
+    return R"({"bufferView":)" + std::to_string(view) + R"(,"byteOffset":)" +
+           std::to_string(offset) + R"(,"componentType":)" + std::to_string(componentType) +
+           R"(,"count":)" + std::to_string(count) + R"(,"type":")" + type + "\"}";
+}
+
+std::string View(int offset, int length, int stride = 0) {
+    return R"({"buffer":0,"byteOffset":)" + std::to_string(offset) + R"(,"byteLength":)" +
+           std::to_string(length) + (stride ? R"(,"byteStride":)" + std::to_string(stride) : "") +
+           "}";
+}
+
+const std::string allThree =
+    R"({"attributes":{"POSITION":0,"NORMAL":1,"TEXCOORD_0":2},"indices":3})";
+
+// Each way the reader takes to lay out a primitive's accessors builds the scene the importer
+// builds: packed and interleaved vertex views (a reader that stepped through them at a fixed
+// stride would read the wrong bytes), offsets of views and accessors, and each index size.
+TEST(ConvertGlb, EachAccessorFormBuildsAsTheImporterReadsIt) {
+    std::string separate = Accessor(0, 0, 5126, 4, "VEC3") + "," + Accessor(1, 0, 5126, 4, "VEC3") +
+                           "," + Accessor(2, 0, 5126, 4, "VEC2");
+    std::string interleaved = Accessor(0, 0, 5126, 4, "VEC3") + "," +
+                              Accessor(0, 12, 5126, 4, "VEC3") + "," +
+                              Accessor(0, 24, 5126, 4, "VEC2");
+    struct Case {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"a view for each attribute",
+         AccessorFile(View(0, 48) + "," + View(48, 48) + "," + View(96, 32) + "," + View(128, 12),
+                      separate + "," + Accessor(3, 0, 5123, 6, "SCALAR"), allThree,
+                      Vertices() + Indices(2))},
+        {"one packed view, the accessors at offsets in it",
+         AccessorFile(View(0, 128) + "," + View(128, 12),
+                      Accessor(0, 0, 5126, 4, "VEC3") + "," + Accessor(0, 48, 5126, 4, "VEC3") +
+                          "," + Accessor(0, 96, 5126, 4, "VEC2") + "," +
+                          Accessor(1, 0, 5123, 6, "SCALAR"),
+                      allThree, Vertices() + Indices(2))},
+        {"position, normal and uv interleaved (byteStride 32)",
+         AccessorFile(View(0, 128, 32) + "," + View(128, 12),
+                      interleaved + "," + Accessor(1, 0, 5123, 6, "SCALAR"), allThree,
+                      Vertices(32) + Indices(2))},
+        {"interleaved with padding (byteStride 44), the view at an offset",
+         AccessorFile(View(8, 176, 44) + "," + View(184, 12),
+                      interleaved + "," + Accessor(1, 0, 5123, 6, "SCALAR"), allThree,
+                      std::string(8, '\x7f') + Vertices(44) + Indices(2))},
+        {"unsigned byte indices",
+         AccessorFile(View(0, 128, 32) + "," + View(128, 6),
+                      interleaved + "," + Accessor(1, 0, 5121, 6, "SCALAR"), allThree,
+                      Vertices(32) + Indices(1))},
+        {"unsigned int indices at an offset in their view",
+         AccessorFile(View(0, 128, 32) + "," + View(128, 28),
+                      interleaved + "," + Accessor(1, 4, 5125, 6, "SCALAR"), allThree,
+                      Vertices(32) + std::string(4, '\x7f') + Indices(4))},
+        {"positions alone, interleaved with unused bytes",
+         AccessorFile(View(0, 128, 32) + "," + View(128, 12),
+                      Accessor(0, 0, 5126, 4, "VEC3") + "," + Accessor(1, 0, 5123, 6, "SCALAR"),
+                      R"({"attributes":{"POSITION":0},"indices":1})", Vertices(32) + Indices(2))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScenePointer own = ByOwnReader(c.file);
+        ASSERT_NE(own, nullptr);
+        std::string expected = ByImporter(c.file);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(Built(*own), expected);
     }
 }
 
@@ -234,6 +334,42 @@ TEST(ConvertGlb, TruncatedAndAlteredFilesAreHandedBack) {
     }
 }
 
+// An empty or truncated .glb file is named as such by the converter, not handed to the importer
+// (which finds no reader for it); a short file that is no binary glTF at all still goes there.
+TEST(ConvertGlb, AnEmptyOrTruncatedFileSaysSo) {
+    TempFolder        folder;
+    const std::string file = Glb(Document(oneMesh, oneNode), quad);
+    struct Case {
+        const char* what;
+        std::string bytes, says;
+    } cases[] = {
+        {"an empty file", "", "the file is empty"},
+        {"ten bytes", file.substr(0, 10),
+         "truncated: 10 bytes, shorter than the 12-byte binary glTF header"},
+        {"a header claiming more than the file holds", file.substr(0, 100),
+         "truncated: its header gives " + std::to_string(file.size()) +
+             " bytes, but the file holds 100"},
+    };
+    for (const Case& c : cases) {
+        ConvertRequest request;
+        request.input = folder.File("model.glb");
+        request.outFolder = folder.File("out");
+        std::ofstream(request.input, std::ios::binary) << c.bytes;
+        ConvertResult result;
+        std::string   problem;
+        EXPECT_FALSE(ConvertModel(request, &result, &problem)) << c.what;
+        EXPECT_EQ(problem, request.input + ": " + c.says) << c.what;
+    }
+    ConvertRequest request;
+    request.input = folder.File("text.glb");
+    request.outFolder = folder.File("out");
+    std::ofstream(request.input, std::ios::binary) << "not glTF\n";
+    ConvertResult result;
+    std::string   problem;
+    EXPECT_FALSE(ConvertModel(request, &result, &problem));
+    EXPECT_EQ(problem.find("truncated"), std::string::npos) << problem;
+}
+
 // assimp's own binary glTF test models: every one that the reader takes builds as the importer's
 // does.
 TEST(ConvertGlb, TheImporterTestModelsThatItTakesBuildTheSame) {
@@ -245,7 +381,7 @@ TEST(ConvertGlb, TheImporterTestModelsThatItTakesBuildTheSame) {
         std::vector<unsigned char> bytes;
         std::string                why;
         ASSERT_TRUE(ReadWholeFile(entry.path().c_str(), &bytes, &why));
-        ScenePointer own = ReadPlainGlb(bytes.data(), bytes.size());
+        ScenePointer own = ByOwnReader(std::string(bytes.begin(), bytes.end()));
         if (!own)
             continue;
         ++taken;

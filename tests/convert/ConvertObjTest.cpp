@@ -5,6 +5,7 @@
 #include "tools/content/FileBytes.h"
 #include "tools/content/MesWriter.h"
 #include "tools/convert/Convert.h"
+#include "tools/convert/OwnReaders.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
@@ -34,8 +35,11 @@ ScenePointer ByOwnReader(const std::string& path) {
     std::string                why;
     if (!ReadWholeFile(path.c_str(), &bytes, &why))
         return nullptr;
-    return ReadPlainObj(reinterpret_cast<const char*>(bytes.data()), bytes.size(),
-                        fs::path(path).filename().string(), fs::path(path).parent_path().string());
+    ModelRecord record;
+    ModelSource source{fs::path(path).filename().string(), fs::path(path).parent_path().string()};
+    if (ReadPlainObj(bytes.data(), bytes.size(), source, &record, &why) != OwnRead::Taken)
+        return nullptr;
+    return SceneFromRecord(std::move(record));
 }
 
 class ObjFolder : public testing::Test {

@@ -16,6 +16,7 @@
 #include "scene/MeshFrame.h"
 #include "support/TempFile.h"
 #include "tools/content/MesCheck.h"
+#include "tools/content/PlainTexture.h"
 #include "tools/convert/Convert.h"
 
 #include <assimp/Importer.hpp>
@@ -662,14 +663,14 @@ TEST(Convert, MaterialsWithoutAnImageShowTheirColour) {
     std::map<std::string, std::string> textureOf;
     for (const MesMaterial& material : scene.materials)
         textureOf[material.name] = material.texture;
-    EXPECT_EQ(textureOf["paint"], "paint_colour");
-    EXPECT_EQ(textureOf["plain"], "plain_colour");
+    EXPECT_EQ(textureOf["paint"], "colour.paint");
+    EXPECT_EQ(textureOf["plain"], "colour.plain");
     EXPECT_EQ(textureOf["broken"], "broken");
     struct Pixel {
         const char* texture;
         uint8_t     rgb[3];
     } pixels[] = {
-        {"paint_colour", {255, 0, 0}}, {"plain_colour", {0, 128, 255}}, {"broken", {0, 255, 0}}};
+        {"colour.paint", {255, 0, 0}}, {"colour.plain", {0, 128, 255}}, {"broken", {0, 255, 0}}};
     for (const Pixel& expected : pixels) {
         CTGAImage image;
         ASSERT_TRUE(image.Load(c.dir.File(std::string(expected.texture) + ".TGA").c_str()));
@@ -693,6 +694,32 @@ bool WriteText(const std::string& path, const std::string& text) {
 }
 
 const char* const triangleObj = "o tri\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+
+// Plain-colour textures, and only they, have names that read as plain (IsPlainTextureName): an
+// image whose file name would start as one is written under another name.
+TEST(Convert, OnlyPlainColourTexturesHavePlainNames) {
+    TempDir     inputs;
+    std::string obj = inputs.File("two.obj");
+    ASSERT_TRUE(WriteText(obj, "mtllib two.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\n"
+                               "vt 0 1\nusemtl paint\nf 1/1 2/2 3/3\nusemtl picture\n"
+                               "f 1/1 3/3 2/2\n"));
+    ASSERT_TRUE(WriteText(inputs.File("two.mtl"), "newmtl paint\nKd 1 0 0\nnewmtl picture\n"
+                                                  "Kd 1 1 1\nmap_Kd colour.paint.jpg\n"));
+    std::filesystem::copy_file(Model("OBJ/SpiderTex.jpg"), inputs.File("colour.paint.jpg"));
+    Conversion c;
+    ASSERT_NO_FATAL_FAILURE(Convert(obj, &c));
+    MesScene                 scene;
+    std::vector<std::string> problems;
+    ASSERT_TRUE(CheckMesBytes(ReadFile(c.Scene()), &scene, &problems));
+    std::map<std::string, std::string> textureOf;
+    for (const MesMaterial& material : scene.materials)
+        textureOf[material.name] = material.texture;
+    EXPECT_EQ(textureOf["paint"], PlainTextureName("paint"));
+    EXPECT_TRUE(IsPlainTextureName(textureOf["paint"]));
+    EXPECT_FALSE(IsPlainTextureName(textureOf["picture"])) << textureOf["picture"];
+    EXPECT_GT(TgaSize(c.dir.File(textureOf["picture"] + ".TGA")).first, 1);
+    ExpectValid(c);
+}
 
 // A conversion whose writes fail (here past a file size limit, as on a full disk) replaces
 // nothing: keep.MES and keep.KNX stay byte for byte, its texture (written before the scene failed)

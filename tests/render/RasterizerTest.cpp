@@ -83,7 +83,8 @@ TEST_F(RasterizerTest, PerspectiveSpans45DegreesAcrossTheShorterSide) {
         EXPECT_EQ(fakegl::Calls()[0].args[0].integer, GL_PROJECTION);
         EXPECT_EQ(fakegl::Calls()[3].args[0].integer, GL_MODELVIEW);
         const std::vector<fakegl::Arg>& frustum = fakegl::Calls()[2].args;
-        double expectedArgs[] = {-c.halfWidth, c.halfWidth, -c.halfHeight, c.halfHeight, 1.0, 5000.0};
+        double                          expectedArgs[] = {-c.halfWidth, c.halfWidth, -c.halfHeight,
+                                                          c.halfHeight, 1.0,         5000.0};
         for (int i = 0; i < 6; ++i)
             EXPECT_EQ(frustum[i].real, expectedArgs[i]) << c.width << "x" << c.height << " #" << i;
     }

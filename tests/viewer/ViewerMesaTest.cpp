@@ -7,6 +7,7 @@
 #include "support/SmallModels.h"
 #include "support/TempFile.h"
 #include "support/TempFolder.h"
+#include "tools/convert/ConvertEntry.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,61 @@ TEST(ViewerProgramTest, AnImportWithoutItsConverterModuleIsOneLineAndTheViewerGo
         }
         EXPECT_TRUE(temporary.Empty());
     }
+}
+
+// The import child run as the viewer runs it for a later model: its exit code is the outcome of
+// tools/convert/ConvertEntry.h, with one line only for a failure. (Running out of memory needs the
+// limit that the viewer sets; the test of misbehaving children above covers it.)
+TEST(ViewerProgramTest, TheImportChildExitsWithTheOutcome) {
+    TempFolder  out;
+    std::string missing = models + "/missing.obj";
+    struct Case {
+        std::vector<std::string> args;
+        int                      outcome;
+        std::string              err;
+    } cases[] = {
+        {{boxModel, out.path, "0"}, ConvertConverted, ""},
+        {{missing, out.path, "0"}, ConvertFailed, "vorn-demo: " + missing + ": no such file\n"},
+        {{boxModel, out.path},
+         ConvertBadArguments,
+         "vorn-demo: usage: vorn-demo --import-child MODEL OUTDIR ANIM\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {VORN_DEMO_PATH, "--import-child"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ProcessResult run = RunProcess(args);
+        EXPECT_EQ(run.status, c.outcome) << c.args[0];
+        EXPECT_EQ(run.err, c.err) << c.args[0];
+    }
+}
+
+// An OBJ file whose material library names a missing texture: the converter's note on it reaches
+// vorn-demo's stderr in the words of `vorn-tool convert`, whether the first model's child (forked
+// early) or a later one (the program run again) converts it.
+TEST(ViewerProgramTest, TheConvertersNotesReachTheViewersStderr) {
+    TempFolder  temporary, folder;
+    std::string obj = folder.File("tri.obj");
+    std::ofstream(obj) << "mtllib tri.mtl\nusemtl paint\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    std::ofstream(folder.File("tri.mtl")) << "newmtl paint\nKd 1 0 0\nmap_Kd missing.png\n";
+    ProcessResult tool = RunProcess({VORN_TOOL_PATH, "convert", obj, folder.File("out")});
+    ASSERT_EQ(tool.status, 0) << tool.err;
+    const std::string note = "note: texture \"missing.png\": image not found; its materials show "
+                             "their own colours\n";
+    ASSERT_EQ(tool.err, note);
+    // Alone, then after a file that fails: one line each, the note last.
+    const std::string broken = models + "/invalid/empty.obj", passed = "vorn-demo: " + note;
+    for (const std::vector<std::string>& files :
+         {std::vector<std::string>{obj}, std::vector<std::string>{broken, obj}}) {
+        std::vector<std::string> args = {"--frames", "1"};
+        args.insert(args.end(), files.begin(), files.end());
+        ProcessResult run = Demo(args, temporary);
+        if (files.size() == 1) { // after a failed file, the exit code is the file list's concern
+            EXPECT_EQ(run.status, 0) << run.err;
+        }
+        ASSERT_EQ(Lines(run.err), int(files.size())) << run.err;
+        EXPECT_EQ(run.err.substr(run.err.size() - passed.size()), passed) << run.err;
+    }
+    EXPECT_TRUE(temporary.Empty());
 }
 
 TEST(ViewerProgramTest, AFileThatCannotBeReadIsOneLineAndExitOne) {

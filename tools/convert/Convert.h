@@ -6,6 +6,7 @@
 #include "tools/content/KnxWriter.h"
 #include "tools/content/MesData.h"
 #include "tools/convert/ConvertMath.h"
+#include "tools/convert/ModelRecord.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,20 +20,16 @@ struct aiMesh;
 struct aiNode;
 struct aiScene;
 
-// Frees an imported scene. The scenes of our own readers keep each mesh's triangle indices in one
-// block (AttachTriangles) instead of one allocation per face, so their faces are handed back to
-// the block's owner first (blockFaces).
+// Frees an imported scene. The scenes made by SceneFromRecord keep each mesh's triangle indices in
+// one block instead of one allocation per face, so their faces are handed back to the block's owner
+// first (blockFaces).
 struct SceneDeleter {
     bool blockFaces = false;
     void operator()(aiScene* scene) const;
 };
 using ScenePointer = std::unique_ptr<aiScene, SceneDeleter>;
 
-// Gives mesh count triangles whose indices are block[3f], block[3f + 1], block[3f + 2]; block was
-// allocated with new[] and belongs to the first face from here on. Only for the scenes of our own
-// readers: a million faces then cost one allocation, not a million.
-void AttachTriangles(aiMesh* mesh, unsigned* block, unsigned count);
-// Frees a mesh of the importer's (blockFaces false) or of our own readers.
+// Frees a mesh of the importer's (blockFaces false) or of SceneFromRecord's.
 void DeleteMesh(aiMesh* mesh, bool blockFaces);
 
 // The post-processing asked of the importer: triangles only (points and lines dropped), texture t
@@ -45,19 +42,11 @@ unsigned ConvertImportFlags();
 // each in order.
 void FinishMeshes(aiScene* scene);
 
-// A plain OBJ file (v, vt, vn, triangles in any one index form, one o or g before the faces,
-// usemtl, one mtllib with colours, shininess, opacity and map_Kd, s, comments) read as the importer
-// reads it and finished (FinishMeshes), in one pass and without a vertex per corner. Null for a
-// file that holds anything else: the importer reads those. rootName names the root node (the
-// file's name), folder is where the .mtl file is looked for.
-ScenePointer ReadPlainObj(const char* data, size_t size, const std::string& rootName,
-                          const std::string& folder);
-
-// A plain binary glTF file (one JSON chunk and one BIN chunk holding the only buffer; triangle
-// meshes of float positions, normals and texture coordinates; nodes with matrices or translation,
-// rotation and scale; materials of colours and factors only) read as the importer reads it and
-// finished (FinishMeshes). Null for a file that holds anything else: the importer reads those.
-ScenePointer ReadPlainGlb(const unsigned char* bytes, size_t size);
+// The importer's scene for a record of our own readers, finished (FinishMeshes), as the importer's
+// own reading of the same model would be after ConvertImportFlags. The record's lists are emptied
+// on the way. Null when the record does not hold together (an index past its list, an attribute
+// list of another length than the positions, a parent after its child).
+ScenePointer SceneFromRecord(ModelRecord record);
 
 // One input node, in output order: parents before children (a depth-first walk), so its index is
 // its index in the .MES and the .KNX.
@@ -76,10 +65,11 @@ struct ConvertNode {
 // image cannot be had): the engine draws an untextured face group with whatever texture was bound
 // last.
 struct ConvertTexture {
-    std::string reference;      // "*N" for the input's embedded texture N, otherwise a file path
-    std::string name;           // the .MES texture name, under 75 characters; the file is NAME.TGA
-    bool        plain = false;  // one pixel of colour, not an image of the input
-    uint8_t     colour[4] = {}; // red, green, blue, alpha: the first material's diffuse colour
+    std::string reference;  // "*N" for the input's embedded texture N, otherwise a file path
+    std::string name;       // the .MES texture name, under 75 characters (a plain one's as
+                            // PlainTextureName makes it); the file is NAME.TGA
+    bool    plain = false;  // one pixel of colour, not an image of the input
+    uint8_t colour[4] = {}; // red, green, blue, alpha: the first material's diffuse colour
 };
 
 struct ConvertedScene {

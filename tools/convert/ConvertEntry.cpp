@@ -9,7 +9,8 @@
 
 extern "C" __attribute__((visibility("default"))) int
 VornConvertModelFile(const char* input, const char* outFolder, const char* name, long animation,
-                     char* problem, size_t problemSize) {
+                     ConvertNoteFunction note, void* noteContext, char* problem,
+                     size_t problemSize) {
     ConvertRequest request;
     request.input = input;
     request.outFolder = outFolder;
@@ -18,15 +19,20 @@ VornConvertModelFile(const char* input, const char* outFolder, const char* name,
     request.animationGiven = true;
     ConvertResult result;
     std::string   why;
-    bool          converted = false;
     try {
-        converted = ConvertModel(request, &result, &why);
+        if (ConvertModel(request, &result, &why)) {
+            for (const std::string& line : result.scene.notes) {
+                if (note)
+                    note(line.c_str(), noteContext);
+            }
+            return ConvertConverted;
+        }
     } catch (const std::bad_alloc&) {
-        why = "bad_alloc";
+        return ConvertOutOfMemory;
     }
-    if (!converted && problemSize > 0)
+    if (problemSize > 0)
         std::snprintf(problem, problemSize, "%s", why.c_str());
-    return converted ? 1 : 0;
+    return ConvertFailed;
 }
 
 namespace {

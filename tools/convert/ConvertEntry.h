@@ -1,15 +1,31 @@
 // The converter's entry point as a plain C function, which the viewer finds by name in the
-// converter module that it loads only when a model is to be imported.
+// converter module that it loads only when a model is to be imported; and the outcomes of a
+// conversion, which the entry returns and the viewer's import child exits with.
 #pragma once
 
 #include <cstddef>
 
+// What a conversion in the import child came to: the entry's return value and the child's exit
+// code, which its parent reads instead of its words.
+enum ConvertOutcome {
+    ConvertConverted = 0,    // the files are written
+    ConvertFailed = 1,       // not converted: one line on stderr (the entry's problem) says why
+    ConvertBadArguments = 2, // the child was started with other arguments than it takes
+    ConvertOutOfMemory = 3,  // memory ran out (the child runs under a limit); no line
+};
+
 extern "C" {
+// Receives one note of a conversion: a line (without its ending) on what the files cannot say
+// exactly, worded as `vorn-tool convert` words it after "note: ".
+typedef void (*ConvertNoteFunction)(const char* note, void* context);
+
 // Converts input (animation animation, which must exist) into NAME.MES, NAME.KNX and the TGA
-// textures in outFolder, as ConvertModel does. 1 when converted; 0 with the one-line problem in
-// problem (cut to problemSize bytes with its terminating zero), "bad_alloc" when memory ran out.
+// textures in outFolder, as ConvertModel does, and hands each of its notes to note (which may be
+// null) with noteContext. The outcome: ConvertConverted; ConvertFailed with the one-line problem in
+// problem (cut to problemSize bytes with its terminating zero); or ConvertOutOfMemory.
 typedef int (*ConvertModelFileFunction)(const char* input, const char* outFolder, const char* name,
-                                        long animation, char* problem, size_t problemSize);
+                                        long animation, ConvertNoteFunction note, void* noteContext,
+                                        char* problem, size_t problemSize);
 }
 
 // The name under which the module exports it.

@@ -1,354 +1,22 @@
 // A reader of our own for plain binary glTF files (one JSON chunk, one BIN chunk, triangle meshes
-// with positions, normals and one set of texture coordinates, colour-only materials). It builds the
-// scene that the importer builds for them after ConvertImportFlags and FinishMeshes, without the
-// importer's copies of the file; everything else (textures, skins, animations, extensions, odd
-// offsets) is handed back as null for the importer to read.
+// with positions, normals and one set of texture coordinates, colour-only materials). Its record
+// becomes (through SceneFromRecord) the scene that the importer builds for them after
+// ConvertImportFlags and FinishMeshes, without the importer's copies of the file; everything else
+// (textures, skins, animations, extensions, odd offsets) is handed back for the importer to read.
+// It makes no importer types.
 #include "tools/convert/Convert.h"
 
 #include "tools/content/FileBytes.h"
+#include "tools/convert/Json.h"
+#include "tools/convert/OwnReaders.h"
 
-#include <assimp/material.h>
-#include <assimp/scene.h>
-
-#include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
 
 namespace {
-
-// ---- JSON ----
-
-// One JSON value. Arrays keep their items, objects their key and value pairs (two entries each),
-// as a run of Json::items starting at first.
-struct Value {
-    enum Kind : uint8_t { Null, False, True, Number, String, Array, Object };
-    Kind     kind = Null;
-    bool     integer = false; // a number written without fraction or exponent
-    double   number = 0;
-    uint32_t first = 0, count = 0; // Array: items; Object: pairs; String: index into strings
-};
-
-const int    depthLimit = 64;  // nesting of arrays and objects
-const size_t memberLimit = 64; // members of one object: no plain file has more
-
-class Json {
-public:
-    std::vector<Value>       values;
-    std::vector<uint32_t>    items;
-    std::vector<std::string> strings;
-
-    // The document's one value, or false when the text is not JSON as the subset takes it.
-    bool Parse(const char* text, size_t size) {
-        p = text, end = text + size;
-        uint32_t root = 0;
-        if (!ParseValue(0, &root))
-            return false;
-        Space();
-        return p == end && root == 0;
-    }
-
-    const Value& operator[](uint32_t i) const { return values[i]; }
-    const Value& Item(const Value& array, uint32_t i) const {
-        return values[items[array.first + i]];
-    }
-    const std::string& Text(const Value& string) const { return strings[string.first]; }
-
-    // The object's member named key, or null.
-    const Value* Member(const Value& object, const char* key) const {
-        for (uint32_t i = 0; i < object.count; ++i) {
-            if (strings[items[object.first + 2 * i]] == key)
-                return &values[items[object.first + 2 * i + 1]];
-        }
-        return nullptr;
-    }
-
-    // The value is an object whose members are all among keys.
-    bool Only(const Value& object, std::initializer_list<const char*> keys) const {
-        if (object.kind != Value::Object)
-            return false;
-        for (uint32_t i = 0; i < object.count; ++i) {
-            const std::string& key = strings[items[object.first + 2 * i]];
-            bool               known = false;
-            for (const char* k : keys)
-                known = known || key == k;
-            if (!known)
-                return false;
-        }
-        return true;
-    }
-
-private:
-    void Space() {
-        while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
-            ++p;
-    }
-
-    bool Word(const char* word) {
-        size_t length = std::strlen(word);
-        if (size_t(end - p) < length || std::memcmp(p, word, length) != 0)
-            return false;
-        p += length;
-        return true;
-    }
-
-    bool ParseValue(int depth, uint32_t* index) {
-        Space();
-        if (p == end)
-            return false;
-        *index = uint32_t(values.size());
-        values.emplace_back();
-        switch (*p) {
-        case '{':
-            return depth < depthLimit && ParseObject(depth + 1, *index);
-        case '[':
-            return depth < depthLimit && ParseArray(depth + 1, *index);
-        case '"': {
-            std::string text;
-            if (!ParseString(&text))
-                return false;
-            values[*index].kind = Value::String;
-            values[*index].first = uint32_t(strings.size());
-            strings.push_back(std::move(text));
-            return true;
-        }
-        case 't':
-            values[*index].kind = Value::True;
-            return Word("true");
-        case 'f':
-            values[*index].kind = Value::False;
-            return Word("false");
-        case 'n':
-            return Word("null");
-        default:
-            return ParseNumber(&values[*index]);
-        }
-    }
-
-    bool ParseArray(int depth, uint32_t index) {
-        ++p;
-        std::vector<uint32_t> list;
-        Space();
-        if (p < end && *p == ']') {
-            ++p;
-        } else {
-            for (;;) {
-                uint32_t item = 0;
-                if (!ParseValue(depth, &item))
-                    return false;
-                list.push_back(item);
-                Space();
-                if (p < end && *p == ',') {
-                    ++p;
-                    continue;
-                }
-                if (p < end && *p == ']') {
-                    ++p;
-                    break;
-                }
-                return false;
-            }
-        }
-        Value& array = values[index];
-        array.kind = Value::Array;
-        array.first = uint32_t(items.size());
-        array.count = uint32_t(list.size());
-        items.insert(items.end(), list.begin(), list.end());
-        return true;
-    }
-
-    // Keys are kept as strings; a key given twice is refused, as which one counts is not agreed.
-    bool ParseObject(int depth, uint32_t index) {
-        ++p;
-        std::vector<uint32_t> list;
-        Space();
-        if (p < end && *p == '}') {
-            ++p;
-        } else {
-            for (;;) {
-                Space();
-                std::string key;
-                if (p == end || *p != '"' || !ParseString(&key))
-                    return false;
-                for (size_t i = 0; i < list.size(); i += 2) {
-                    if (strings[list[i]] == key)
-                        return false;
-                }
-                if (list.size() / 2 == memberLimit)
-                    return false;
-                list.push_back(uint32_t(strings.size()));
-                strings.push_back(std::move(key));
-                Space();
-                if (p == end || *p != ':')
-                    return false;
-                ++p;
-                uint32_t value = 0;
-                if (!ParseValue(depth, &value))
-                    return false;
-                list.push_back(value);
-                Space();
-                if (p < end && *p == ',') {
-                    ++p;
-                    continue;
-                }
-                if (p < end && *p == '}') {
-                    ++p;
-                    break;
-                }
-                return false;
-            }
-        }
-        Value& object = values[index];
-        object.kind = Value::Object;
-        object.first = uint32_t(items.size());
-        object.count = uint32_t(list.size() / 2);
-        items.insert(items.end(), list.begin(), list.end());
-        return true;
-    }
-
-    static int Hex(char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
-    bool Unit(unsigned* unit) {
-        if (end - p < 4)
-            return false;
-        *unit = 0;
-        for (int i = 0; i < 4; ++i) {
-            int digit = Hex(*p++);
-            if (digit < 0)
-                return false;
-            *unit = *unit << 4 | unsigned(digit);
-        }
-        return true;
-    }
-
-    // A string with its escapes decoded into UTF-8; control characters, a lone surrogate half
-    // and a zero character are refused.
-    bool ParseString(std::string* out) {
-        ++p;
-        for (;;) {
-            const char* run = p;
-            while (p < end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20)
-                ++p;
-            out->append(run, p);
-            if (p == end || static_cast<unsigned char>(*p) < 0x20)
-                return false;
-            if (*p++ == '"')
-                return true;
-            if (p == end)
-                return false;
-            char escape = *p++;
-            switch (escape) {
-            case '"':
-                *out += '"';
-                break;
-            case '\\':
-                *out += '\\';
-                break;
-            case '/':
-                *out += '/';
-                break;
-            case 'b':
-                *out += '\b';
-                break;
-            case 'f':
-                *out += '\f';
-                break;
-            case 'n':
-                *out += '\n';
-                break;
-            case 'r':
-                *out += '\r';
-                break;
-            case 't':
-                *out += '\t';
-                break;
-            case 'u': {
-                unsigned code = 0, low = 0;
-                if (!Unit(&code) || code == 0 || (code >= 0xDC00 && code < 0xE000))
-                    return false;
-                if (code >= 0xD800 && code < 0xDC00) {
-                    if (!Word("\\u") || !Unit(&low) || low < 0xDC00 || low >= 0xE000)
-                        return false;
-                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                }
-                if (code < 0x80) {
-                    *out += char(code);
-                } else if (code < 0x800) {
-                    *out += char(0xC0 | code >> 6);
-                    *out += char(0x80 | (code & 0x3F));
-                } else if (code < 0x10000) {
-                    *out += char(0xE0 | code >> 12);
-                    *out += char(0x80 | (code >> 6 & 0x3F));
-                    *out += char(0x80 | (code & 0x3F));
-                } else {
-                    *out += char(0xF0 | code >> 18);
-                    *out += char(0x80 | (code >> 12 & 0x3F));
-                    *out += char(0x80 | (code >> 6 & 0x3F));
-                    *out += char(0x80 | (code & 0x3F));
-                }
-                break;
-            }
-            default:
-                return false;
-            }
-        }
-    }
-
-    static bool Digit(char c) { return c >= '0' && c <= '9'; }
-
-    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, read as the nearest double; a number too
-    // large or too small for a double is refused.
-    bool ParseNumber(Value* value) {
-        const char* start = p;
-        if (p < end && *p == '-')
-            ++p;
-        if (p == end || !Digit(*p))
-            return false;
-        if (*p == '0')
-            ++p;
-        else
-            while (p < end && Digit(*p))
-                ++p;
-        bool integer = true;
-        if (p < end && *p == '.') {
-            ++p, integer = false;
-            if (p == end || !Digit(*p))
-                return false;
-            while (p < end && Digit(*p))
-                ++p;
-        }
-        if (p < end && (*p == 'e' || *p == 'E')) {
-            ++p, integer = false;
-            if (p < end && (*p == '+' || *p == '-'))
-                ++p;
-            if (p == end || !Digit(*p))
-                return false;
-            while (p < end && Digit(*p))
-                ++p;
-        }
-        double number = 0;
-        auto   read = std::from_chars(start, p, number);
-        if (read.ec != std::errc() || read.ptr != p || !std::isfinite(number))
-            return false;
-        value->kind = Value::Number;
-        value->number = number;
-        value->integer = integer && p - start <= 15;
-        return true;
-    }
-
-    const char *p = nullptr, *end = nullptr;
-};
-
-// ---- the document ----
 
 const uint32_t noIndex = 0xffffffffu;
 
@@ -371,20 +39,20 @@ struct Primitive {
 struct Mesh {
     std::string            name;
     std::vector<Primitive> primitives;
-    uint32_t               firstOutput = noIndex; // its first aiMesh, once a node has used it
+    uint32_t               firstOutput = noIndex; // its first record mesh, once a node uses it
 };
 
+// A node as read, its transform in the record's terms (matrix, or translation, rotation, scale).
 struct Node {
-    std::string           name;
+    ModelNode             record; // name and transform; its parent and meshes are set when added
     std::vector<uint32_t> children;
     uint32_t              mesh = noIndex;
-    aiMatrix4x4           transform;
     bool                  reached = false;
 };
 
 struct Material {
-    const Value* source = nullptr;
-    uint32_t     output = noIndex; // its aiMaterial, once a mesh has used it
+    const JsonValue* source = nullptr;
+    uint32_t         output = noIndex; // its record material, once a mesh has used it
 };
 
 class Document {
@@ -392,59 +60,62 @@ public:
     Document(const Json& json, const unsigned char* bin, uint64_t binSize)
         : json(json), bin(bin), binSize(binSize) {}
 
-    ScenePointer Read();
+    bool Read(ModelRecord* out);
 
 private:
-    bool Index(const Value* value, size_t limit, uint32_t* out) const {
-        if (!value || value->kind != Value::Number || !value->integer || value->number < 0 ||
+    bool Index(const JsonValue* value, size_t limit, uint32_t* out) const {
+        if (!value || value->kind != JsonValue::Number || !value->integer || value->number < 0 ||
             value->number >= double(limit))
             return false;
         *out = uint32_t(value->number);
         return true;
     }
-    bool Size(const Value* value, uint64_t* out) const {
-        if (!value || value->kind != Value::Number || !value->integer || value->number < 0)
+    bool Size(const JsonValue* value, uint64_t* out) const {
+        if (!value || value->kind != JsonValue::Number || !value->integer || value->number < 0)
             return false;
         *out = uint64_t(value->number);
         return true;
     }
     // An array of count numbers, as floats.
-    bool Floats(const Value* value, uint32_t count, float* out) const {
-        if (!value || value->kind != Value::Array || value->count != count)
+    bool Floats(const JsonValue* value, uint32_t count, float* out) const {
+        if (!value || value->kind != JsonValue::Array || value->count != count)
             return false;
         for (uint32_t i = 0; i < count; ++i) {
-            const Value& item = json.Item(*value, i);
-            if (item.kind != Value::Number)
+            const JsonValue& item = json.Item(*value, i);
+            if (item.kind != JsonValue::Number)
                 return false;
             out[i] = float(item.number);
         }
         return true;
     }
-    bool Name(const Value& object, std::string* name) const {
-        const Value* value = json.Member(object, "name");
+    bool Name(const JsonValue& object, std::string* name) const {
+        const JsonValue* value = json.Member(object, "name");
         if (!value)
             return true;
-        if (value->kind != Value::String || json.Text(*value).size() >= 1000)
+        if (value->kind != JsonValue::String || json.Text(*value).size() >= 1000)
             return false;
         *name = json.Text(*value);
         return true;
     }
-    const Value* Array(const char* key) const {
-        const Value* value = json.Member(json[0], key);
-        return value && value->kind == Value::Array ? value : nullptr;
+    const JsonValue* Array(const char* key) const {
+        const JsonValue* value = json.Member(json.Root(), key);
+        return value && value->kind == JsonValue::Array ? value : nullptr;
     }
 
-    bool    ReadViews();
-    bool    ReadAccessor(uint32_t index, uint32_t componentType, const char* type, uint64_t width,
-                         Elements* out) const;
-    bool    ReadMaterials();
-    bool    ReadMeshes();
-    bool    ReadNodes();
-    bool    ReadCameras() const;
-    bool    Walk(uint32_t node, int depth);
-    aiMesh* BuildMesh(const Primitive& primitive, const std::string& name, uint64_t* budget) const;
-    aiMaterial* BuildMaterial(const Value* source) const;
-    aiNode*     BuildNode(uint32_t index) const;
+    bool ReadViews();
+    bool ReadAccessor(uint32_t index, uint32_t componentType, const char* type, uint64_t width,
+                      Elements* out) const;
+    bool ReadMaterials();
+    bool ReadMeshes();
+    bool ReadNodes();
+    bool ReadNode(const JsonValue& node, uint32_t nodeCount, Node* out) const;
+    bool ReadTransform(const JsonValue& node, ModelNode* out) const;
+    bool ReadCameras() const;
+    bool Walk(uint32_t node, int depth);
+    bool BuildMesh(const Primitive& primitive, uint64_t* budget, ModelMesh* out) const;
+    ModelMaterial BuildMaterial(const JsonValue* source) const;
+    void          AddNodes(const std::vector<uint32_t>& roots, ModelRecord* out);
+    bool          BuildRecord(const std::vector<uint32_t>& roots, ModelRecord* out);
 
     const Json&           json;
     const unsigned char*  bin;
@@ -459,19 +130,19 @@ private:
 };
 
 bool Document::ReadViews() {
-    const Value* buffers = Array("buffers");
-    const Value* list = Array("bufferViews");
-    uint64_t     length = 0;
+    const JsonValue* buffers = Array("buffers");
+    const JsonValue* list = Array("bufferViews");
+    uint64_t         length = 0;
     if (!buffers || buffers->count != 1 || !list)
         return false;
-    const Value& buffer = json.Item(*buffers, 0);
+    const JsonValue& buffer = json.Item(*buffers, 0);
     if (!json.Only(buffer, {"byteLength", "name", "extras"}) ||
         !Size(json.Member(buffer, "byteLength"), &length) || length > binSize)
         return false;
     for (uint32_t i = 0; i < list->count; ++i) {
-        const Value& view = json.Item(*list, i);
-        View         v;
-        uint32_t     buffer = 0;
+        const JsonValue& view = json.Item(*list, i);
+        View             v;
+        uint32_t         buffer = 0;
         if (!json.Only(view, {"buffer", "byteOffset", "byteLength", "byteStride", "target", "name",
                               "extras"}) ||
             !Index(json.Member(view, "buffer"), 1, &buffer) ||
@@ -494,21 +165,21 @@ bool Document::ReadViews() {
 // each) and lie within their buffer view.
 bool Document::ReadAccessor(uint32_t index, uint32_t componentType, const char* type,
                             uint64_t width, Elements* out) const {
-    const Value* list = Array("accessors");
+    const JsonValue* list = Array("accessors");
     if (!list || index >= list->count)
         return false;
-    const Value& accessor = json.Item(*list, index);
-    uint32_t     view = 0, component = 0;
-    uint64_t     offset = 0;
-    const Value* kind = json.Member(accessor, "type");
-    const Value* normalized = json.Member(accessor, "normalized");
+    const JsonValue& accessor = json.Item(*list, index);
+    uint32_t         view = 0, component = 0;
+    uint64_t         offset = 0;
+    const JsonValue* kind = json.Member(accessor, "type");
+    const JsonValue* normalized = json.Member(accessor, "normalized");
     if (!json.Only(accessor, {"bufferView", "byteOffset", "componentType", "normalized", "count",
                               "type", "min", "max", "name", "extras"}) ||
         !Index(json.Member(accessor, "bufferView"), views.size(), &view) ||
         !Index(json.Member(accessor, "componentType"), 0x10000, &component) ||
         !Size(json.Member(accessor, "count"), &out->count) || out->count == 0 || !kind ||
-        kind->kind != Value::String || json.Text(*kind) != type ||
-        (normalized && normalized->kind != Value::False))
+        kind->kind != JsonValue::String || json.Text(*kind) != type ||
+        (normalized && normalized->kind != JsonValue::False))
         return false;
     if (json.Member(accessor, "byteOffset") && !Size(json.Member(accessor, "byteOffset"), &offset))
         return false;
@@ -534,23 +205,23 @@ bool Document::ReadAccessor(uint32_t index, uint32_t componentType, const char* 
 }
 
 bool Document::ReadMaterials() {
-    const Value* list = json.Member(json[0], "materials");
+    const JsonValue* list = json.Member(json.Root(), "materials");
     if (!list)
         return true;
-    if (list->kind != Value::Array)
+    if (list->kind != JsonValue::Array)
         return false;
     for (uint32_t i = 0; i < list->count; ++i) {
-        const Value& material = json.Item(*list, i);
-        float        colour[4], emissive[3];
-        std::string  name;
+        const JsonValue& material = json.Item(*list, i);
+        float            colour[4], emissive[3];
+        std::string      name;
         if (!json.Only(material, {"name", "pbrMetallicRoughness", "emissiveFactor", "alphaMode",
                                   "alphaCutoff", "doubleSided", "extras"}) ||
             !Name(material, &name))
             return false;
-        const Value* pbr = json.Member(material, "pbrMetallicRoughness");
-        const Value* mode = json.Member(material, "alphaMode");
-        const Value* cutoff = json.Member(material, "alphaCutoff");
-        const Value* sides = json.Member(material, "doubleSided");
+        const JsonValue* pbr = json.Member(material, "pbrMetallicRoughness");
+        const JsonValue* mode = json.Member(material, "alphaMode");
+        const JsonValue* cutoff = json.Member(material, "alphaCutoff");
+        const JsonValue* sides = json.Member(material, "doubleSided");
         if (pbr) {
             if (!json.Only(*pbr,
                            {"baseColorFactor", "metallicFactor", "roughnessFactor", "extras"}))
@@ -559,20 +230,20 @@ bool Document::ReadMaterials() {
                 !Floats(json.Member(*pbr, "baseColorFactor"), 4, colour))
                 return false;
             for (const char* key : {"metallicFactor", "roughnessFactor"}) {
-                const Value* factor = json.Member(*pbr, key);
-                if (factor && factor->kind != Value::Number)
+                const JsonValue* factor = json.Member(*pbr, key);
+                if (factor && factor->kind != JsonValue::Number)
                     return false;
             }
         }
         if (json.Member(material, "emissiveFactor") &&
             !Floats(json.Member(material, "emissiveFactor"), 3, emissive))
             return false;
-        if (mode && (mode->kind != Value::String ||
+        if (mode && (mode->kind != JsonValue::String ||
                      (json.Text(*mode) != "OPAQUE" && json.Text(*mode) != "MASK" &&
                       json.Text(*mode) != "BLEND")))
             return false;
-        if ((cutoff && cutoff->kind != Value::Number) ||
-            (sides && sides->kind != Value::True && sides->kind != Value::False))
+        if ((cutoff && cutoff->kind != JsonValue::Number) ||
+            (sides && sides->kind != JsonValue::True && sides->kind != JsonValue::False))
             return false;
         materials.push_back(Material{&material, noIndex});
     }
@@ -580,23 +251,23 @@ bool Document::ReadMaterials() {
 }
 
 bool Document::ReadMeshes() {
-    const Value* list = Array("meshes");
+    const JsonValue* list = Array("meshes");
     if (!list)
         return false;
     for (uint32_t i = 0; i < list->count; ++i) {
-        const Value& mesh = json.Item(*list, i);
-        const Value* primitives = json.Member(mesh, "primitives");
-        Mesh         out;
+        const JsonValue& mesh = json.Item(*list, i);
+        const JsonValue* primitives = json.Member(mesh, "primitives");
+        Mesh             out;
         if (!json.Only(mesh, {"primitives", "name", "extras"}) || !Name(mesh, &out.name) ||
-            !primitives || primitives->kind != Value::Array || primitives->count == 0)
+            !primitives || primitives->kind != JsonValue::Array || primitives->count == 0)
             return false;
         if (out.name.empty())
             out.name = "meshes[" + std::to_string(i) + "]";
         for (uint32_t k = 0; k < primitives->count; ++k) {
-            const Value& primitive = json.Item(*primitives, k);
-            const Value* attributes = json.Member(primitive, "attributes");
-            const Value* mode = json.Member(primitive, "mode");
-            Primitive    p;
+            const JsonValue& primitive = json.Item(*primitives, k);
+            const JsonValue* attributes = json.Member(primitive, "attributes");
+            const JsonValue* mode = json.Member(primitive, "mode");
+            Primitive        p;
             if (!json.Only(primitive, {"attributes", "indices", "material", "mode", "extras"}) ||
                 !attributes || !json.Only(*attributes, {"POSITION", "NORMAL", "TEXCOORD_0"}) ||
                 !Index(json.Member(*attributes, "POSITION"), noIndex, &p.position) ||
@@ -621,27 +292,27 @@ bool Document::ReadMeshes() {
 // Cameras are taken (and left out of the scene, which the converter does not read) when they
 // are plain perspective ones that the importer's checks pass.
 bool Document::ReadCameras() const {
-    const Value* list = json.Member(json[0], "cameras");
+    const JsonValue* list = json.Member(json.Root(), "cameras");
     if (!list)
         return true;
-    if (list->kind != Value::Array)
+    if (list->kind != JsonValue::Array)
         return false;
     for (uint32_t i = 0; i < list->count; ++i) {
-        const Value& camera = json.Item(*list, i);
-        const Value* type = json.Member(camera, "type");
-        const Value* view = json.Member(camera, "perspective");
+        const JsonValue& camera = json.Item(*list, i);
+        const JsonValue* type = json.Member(camera, "type");
+        const JsonValue* view = json.Member(camera, "perspective");
         if (!json.Only(camera, {"type", "perspective", "name", "extras"}) || !type ||
-            type->kind != Value::String || json.Text(*type) != "perspective" || !view ||
+            type->kind != JsonValue::String || json.Text(*type) != "perspective" || !view ||
             !json.Only(*view, {"aspectRatio", "yfov", "znear", "zfar", "extras"}))
             return false;
-        const Value* yfov = json.Member(*view, "yfov");
-        const Value* znear = json.Member(*view, "znear");
-        const Value* zfar = json.Member(*view, "zfar");
-        const Value* aspect = json.Member(*view, "aspectRatio");
-        for (const Value* number : {yfov, znear, zfar})
-            if (!number || number->kind != Value::Number)
+        const JsonValue* yfov = json.Member(*view, "yfov");
+        const JsonValue* znear = json.Member(*view, "znear");
+        const JsonValue* zfar = json.Member(*view, "zfar");
+        const JsonValue* aspect = json.Member(*view, "aspectRatio");
+        for (const JsonValue* number : {yfov, znear, zfar})
+            if (!number || number->kind != JsonValue::Number)
                 return false;
-        if (aspect && (aspect->kind != Value::Number || !(aspect->number > 0)))
+        if (aspect && (aspect->kind != JsonValue::Number || !(aspect->number > 0)))
             return false;
         if (!(yfov->number > 0 && yfov->number < 3) || !(znear->number > 0) ||
             !(float(zfar->number) > float(znear->number)))
@@ -651,71 +322,69 @@ bool Document::ReadCameras() const {
 }
 
 bool Document::ReadNodes() {
-    const Value* list = Array("nodes");
-    const Value* cameras = json.Member(json[0], "cameras");
+    const JsonValue* list = Array("nodes");
     if (!list)
         return false;
     nodes.resize(list->count);
     for (uint32_t i = 0; i < list->count; ++i) {
-        const Value& node = json.Item(*list, i);
-        Node&        out = nodes[i];
-        uint32_t     camera = 0;
-        if (!json.Only(node, {"name", "children", "mesh", "matrix", "translation", "rotation",
-                              "scale", "camera", "extras"}) ||
-            !Name(node, &out.name))
+        if (!ReadNode(json.Item(*list, i), list->count, &nodes[i]))
             return false;
-        if (out.name.empty())
-            out.name = "nodes[" + std::to_string(i) + "]";
-        if (const Value* children = json.Member(node, "children")) {
-            if (children->kind != Value::Array)
-                return false;
-            for (uint32_t c = 0; c < children->count; ++c) {
-                uint32_t child = 0;
-                if (!Index(&json.Item(*children, c), list->count, &child))
-                    return false;
-                out.children.push_back(child);
-            }
-        }
-        if ((json.Member(node, "mesh") &&
-             !Index(json.Member(node, "mesh"), meshes.size(), &out.mesh)) ||
-            (json.Member(node, "camera") &&
-             !Index(json.Member(node, "camera"), cameras ? cameras->count : 0, &camera)))
+        if (nodes[i].record.name.empty())
+            nodes[i].record.name = "nodes[" + std::to_string(i) + "]";
+    }
+    return true;
+}
+
+bool Document::ReadNode(const JsonValue& node, uint32_t nodeCount, Node* out) const {
+    const JsonValue* cameras = json.Member(json.Root(), "cameras");
+    uint32_t         camera = 0;
+    if (!json.Only(node, {"name", "children", "mesh", "matrix", "translation", "rotation", "scale",
+                          "camera", "extras"}) ||
+        !Name(node, &out->record.name))
+        return false;
+    if (const JsonValue* children = json.Member(node, "children")) {
+        if (children->kind != JsonValue::Array)
             return false;
-        const Value* matrix = json.Member(node, "matrix");
-        const Value* translation = json.Member(node, "translation");
-        const Value* rotation = json.Member(node, "rotation");
-        const Value* scale = json.Member(node, "scale");
-        if (matrix) {
-            float m[16];
-            if (translation || rotation || scale || !Floats(matrix, 16, m))
+        for (uint32_t c = 0; c < children->count; ++c) {
+            uint32_t child = 0;
+            if (!Index(&json.Item(*children, c), nodeCount, &child))
                 return false;
-            out.transform = aiMatrix4x4(m[0], m[4], m[8], m[12], m[1], m[5], m[9], m[13], m[2],
-                                        m[6], m[10], m[14], m[3], m[7], m[11], m[15]);
-        }
-        if (translation) {
-            float       t[3];
-            aiMatrix4x4 step;
-            if (!Floats(translation, 3, t))
-                return false;
-            out.transform =
-                out.transform * aiMatrix4x4::Translation(aiVector3D(t[0], t[1], t[2]), step);
-        }
-        if (rotation) {
-            float r[4];
-            if (!Floats(rotation, 4, r))
-                return false;
-            out.transform =
-                out.transform * aiMatrix4x4(aiQuaternion(r[3], r[0], r[1], r[2]).GetMatrix());
-        }
-        if (scale) {
-            float       s[3];
-            aiMatrix4x4 step;
-            if (!Floats(scale, 3, s))
-                return false;
-            out.transform =
-                out.transform * aiMatrix4x4::Scaling(aiVector3D(s[0], s[1], s[2]), step);
+            out->children.push_back(child);
         }
     }
+    if ((json.Member(node, "mesh") &&
+         !Index(json.Member(node, "mesh"), meshes.size(), &out->mesh)) ||
+        (json.Member(node, "camera") &&
+         !Index(json.Member(node, "camera"), cameras ? cameras->count : 0, &camera)))
+        return false;
+    return ReadTransform(node, &out->record);
+}
+
+// A matrix (written by columns), or any of translation, rotation and scale.
+bool Document::ReadTransform(const JsonValue& node, ModelNode* out) const {
+    const JsonValue* matrix = json.Member(node, "matrix");
+    const JsonValue* translation = json.Member(node, "translation");
+    const JsonValue* rotation = json.Member(node, "rotation");
+    const JsonValue* scale = json.Member(node, "scale");
+    float            m[16], t[3], r[4], s[3];
+    if (matrix) {
+        if (translation || rotation || scale || !Floats(matrix, 16, m))
+            return false;
+        out->matrix = std::array<float, 16>{m[0], m[4], m[8],  m[12], m[1], m[5], m[9],  m[13],
+                                            m[2], m[6], m[10], m[14], m[3], m[7], m[11], m[15]};
+    }
+    if (translation && !Floats(translation, 3, t))
+        return false;
+    if (rotation && !Floats(rotation, 4, r))
+        return false;
+    if (scale && !Floats(scale, 3, s))
+        return false;
+    if (translation)
+        out->translation = Vector3{t[0], t[1], t[2]};
+    if (rotation)
+        out->rotation = Quaternion{r[0], r[1], r[2], r[3]};
+    if (scale)
+        out->scale = Vector3{s[0], s[1], s[2]};
     return true;
 }
 
@@ -762,218 +431,243 @@ uint32_t ReadIndex(const unsigned char* at, uint32_t componentType) {
     return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
 }
 
-// The primitive as one aiMesh of triangles, or null when an accessor is out of the subset, the
-// attributes differ in count, an index names no vertex or the mesh would take more of budget
-// (bytes) than is left.
-aiMesh* Document::BuildMesh(const Primitive& primitive, const std::string& name,
-                            uint64_t* budget) const {
+// An accessor's three floats per element; nothing for an accessor not given.
+void ReadVectors(const Elements& elements, std::vector<Vector3>* out) {
+    if (!elements.start)
+        return;
+    out->resize(size_t(elements.count));
+    for (size_t v = 0; v < out->size(); ++v) {
+        const unsigned char* at = elements.start + v * elements.stride;
+        (*out)[v] = Vector3{ReadFloat(at), ReadFloat(at + 4), ReadFloat(at + 8)};
+    }
+}
+
+// An accessor's two floats per element as s and t, t turned to run down the image and back, as
+// the importer does: for small values the two subtractions from 1 round, so t is not always
+// returned as written. Nothing for an accessor not given.
+void ReadCoordinates(const Elements& elements, std::vector<Vector3>* out) {
+    if (!elements.start)
+        return;
+    out->resize(size_t(elements.count));
+    for (size_t v = 0; v < out->size(); ++v) {
+        const unsigned char* at = elements.start + v * elements.stride;
+        (*out)[v] = Vector3{ReadFloat(at), 1.0f - (1.0f - ReadFloat(at + 4)), 0.0f};
+    }
+}
+
+// The corners' vertex indices, from the index accessor or (without one) in order; false when one
+// names no vertex of the count.
+bool ReadTriangles(const Elements& indices, uint64_t corners, uint64_t vertices,
+                   std::vector<uint32_t>* out) {
+    out->resize(size_t(corners));
+    for (size_t corner = 0; corner < corners; ++corner) {
+        uint32_t& index = (*out)[corner];
+        index = indices.start
+                    ? ReadIndex(indices.start + corner * indices.stride, indices.componentType)
+                    : uint32_t(corner);
+        if (index >= vertices)
+            return false;
+    }
+    return true;
+}
+
+// The primitive's triangles into out, with its material left to the caller; false when an
+// accessor is out of the subset, the attributes differ in count, an index names no vertex or the
+// mesh would take more of budget (bytes) than is left.
+bool Document::BuildMesh(const Primitive& primitive, uint64_t* budget, ModelMesh* out) const {
     Elements position, normal, coordinate, indices;
     if (!ReadAccessor(primitive.position, 5126, "VEC3", 12, &position) ||
         position.count > 0x7fffffffu)
-        return nullptr;
+        return false;
     if (primitive.normal != noIndex &&
         (!ReadAccessor(primitive.normal, 5126, "VEC3", 12, &normal) ||
          normal.count != position.count))
-        return nullptr;
+        return false;
     if (primitive.coordinate != noIndex &&
         (!ReadAccessor(primitive.coordinate, 5126, "VEC2", 8, &coordinate) ||
          coordinate.count != position.count))
-        return nullptr;
+        return false;
     uint64_t corners = position.count;
     if (primitive.indices != noIndex) {
         if (!ReadAccessor(primitive.indices, 0, "SCALAR", 0, &indices))
-            return nullptr;
+            return false;
         corners = indices.count;
     }
     uint64_t cost = 36 * position.count + 52 * corners;
     if (corners % 3 != 0 || corners / 3 > 0x7fffffffu || cost > *budget)
-        return nullptr;
+        return false;
     *budget -= cost;
-    std::unique_ptr<aiMesh> mesh(new aiMesh);
-    mesh->mName = name;
-    mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
-    unsigned count = unsigned(position.count);
-    mesh->mNumVertices = count;
-    mesh->mVertices = new aiVector3D[count];
-    for (unsigned v = 0; v < count; ++v) {
-        const unsigned char* at = position.start + v * position.stride;
-        mesh->mVertices[v] = aiVector3D(ReadFloat(at), ReadFloat(at + 4), ReadFloat(at + 8));
-    }
-    if (normal.start) {
-        mesh->mNormals = new aiVector3D[count];
-        for (unsigned v = 0; v < count; ++v) {
-            const unsigned char* at = normal.start + v * normal.stride;
-            mesh->mNormals[v] = aiVector3D(ReadFloat(at), ReadFloat(at + 4), ReadFloat(at + 8));
-        }
-    }
-    if (coordinate.start) {
-        // t is turned to run down the image and back, as the importer does: for small values
-        // the two subtractions from 1 round, so t is not always returned as written.
-        mesh->mTextureCoords[0] = new aiVector3D[count];
-        mesh->mNumUVComponents[0] = 2;
-        for (unsigned v = 0; v < count; ++v) {
-            const unsigned char* at = coordinate.start + v * coordinate.stride;
-            mesh->mTextureCoords[0][v] =
-                aiVector3D(ReadFloat(at), 1.0f - (1.0f - ReadFloat(at + 4)), 0.0f);
-        }
-    }
-    // The indices are checked as they are read, before the faces take them.
-    std::unique_ptr<unsigned[]> block(new unsigned[corners]);
-    for (uint64_t corner = 0; corner < corners; ++corner) {
-        block[corner] = indices.start ? ReadIndex(indices.start + corner * indices.stride,
-                                                  indices.componentType)
-                                      : unsigned(corner);
-        if (block[corner] >= count)
-            return nullptr;
-    }
-    AttachTriangles(mesh.get(), block.release(), unsigned(corners / 3));
-    return mesh.release();
+    ReadVectors(position, &out->positions);
+    ReadVectors(normal, &out->normals);
+    ReadCoordinates(coordinate, &out->textureCoordinates);
+    return ReadTriangles(indices, corners, position.count, &out->triangles);
 }
 
-// The keys the converter reads of a material, set as the importer sets them; null source gives
-// the importer's default material.
-aiMaterial* Document::BuildMaterial(const Value* source) const {
-    aiMaterial* material = new aiMaterial;
-    float       colour[4] = {1, 1, 1, 1}, roughness = 1;
+// The keys the converter reads of a material, as the importer sets them; null source gives the
+// importer's default material.
+ModelMaterial Document::BuildMaterial(const JsonValue* source) const {
+    ModelMaterial material;
+    float         roughness = 1;
     if (source) {
-        std::string name;
-        Name(*source, &name);
-        if (json.Member(*source, "name")) {
-            aiString text(name);
-            material->AddProperty(&text, AI_MATKEY_NAME);
-        }
-        if (const Value* pbr = json.Member(*source, "pbrMetallicRoughness")) {
+        Name(*source, &material.name);
+        if (const JsonValue* pbr = json.Member(*source, "pbrMetallicRoughness")) {
             if (json.Member(*pbr, "baseColorFactor"))
-                Floats(json.Member(*pbr, "baseColorFactor"), 4, colour);
-            if (const Value* factor = json.Member(*pbr, "roughnessFactor"))
+                Floats(json.Member(*pbr, "baseColorFactor"), 4, material.diffuse.data());
+            if (const JsonValue* factor = json.Member(*pbr, "roughnessFactor"))
                 roughness = float(factor->number);
         }
     }
-    aiColor4D diffuse(colour[0], colour[1], colour[2], colour[3]);
-    material->AddProperty(&diffuse, 1, AI_MATKEY_COLOR_DIFFUSE);
-    material->AddProperty(&diffuse, 1, AI_MATKEY_BASE_COLOR);
-    float shininess = 1000.0f * (1.0f - roughness) * (1.0f - roughness);
-    material->AddProperty(&shininess, 1, AI_MATKEY_SHININESS);
-    material->AddProperty(&colour[3], 1, AI_MATKEY_OPACITY);
+    material.shininess = 1000.0f * (1.0f - roughness) * (1.0f - roughness);
+    material.opacity = material.diffuse[3];
     return material;
 }
 
-aiNode* Document::BuildNode(uint32_t index) const {
-    const Node& from = nodes[index];
-    aiNode*     node = new aiNode(from.name);
-    node->mTransformation = from.transform;
-    if (from.mesh != noIndex) {
-        const Mesh& mesh = meshes[from.mesh];
-        node->mNumMeshes = unsigned(mesh.primitives.size());
-        node->mMeshes = new unsigned[node->mNumMeshes];
-        for (unsigned i = 0; i < node->mNumMeshes; ++i)
-            node->mMeshes[i] = mesh.firstOutput + i;
+// The nodes under the scene's roots, parents first (depth first, children in order), with their
+// meshes; several roots go under one node named ROOT, as the importer puts them.
+void Document::AddNodes(const std::vector<uint32_t>& roots, ModelRecord* out) {
+    std::vector<std::pair<uint32_t, int32_t>> pending; // a node and its parent in out
+    if (roots.size() > 1) {
+        out->nodes.emplace_back();
+        out->nodes[0].name = "ROOT";
     }
-    if (!from.children.empty()) {
-        node->mNumChildren = unsigned(from.children.size());
-        node->mChildren = new aiNode*[node->mNumChildren];
-        for (unsigned i = 0; i < node->mNumChildren; ++i) {
-            node->mChildren[i] = BuildNode(from.children[i]);
-            node->mChildren[i]->mParent = node;
+    for (size_t i = roots.size(); i-- > 0;)
+        pending.emplace_back(roots[i], roots.size() > 1 ? 0 : -1);
+    while (!pending.empty()) {
+        auto [index, parent] = pending.back();
+        pending.pop_back();
+        Node&     node = nodes[index];
+        ModelNode added = std::move(node.record);
+        added.parent = parent;
+        if (node.mesh != noIndex) {
+            const Mesh& mesh = meshes[node.mesh];
+            for (uint32_t p = 0; p < mesh.primitives.size(); ++p)
+                added.meshes.push_back(mesh.firstOutput + p);
         }
+        int32_t self = int32_t(out->nodes.size());
+        out->nodes.push_back(std::move(added));
+        for (size_t c = node.children.size(); c-- > 0;)
+            pending.emplace_back(node.children[c], self);
     }
-    return node;
 }
 
-ScenePointer Document::Read() {
-    const Value& root = json[0];
-    const Value* asset = json.Member(root, "asset");
-    const Value* version = asset ? json.Member(*asset, "version") : nullptr;
+bool Document::Read(ModelRecord* out) {
+    const JsonValue& root = json.Root();
+    const JsonValue* asset = json.Member(root, "asset");
+    const JsonValue* version = asset ? json.Member(*asset, "version") : nullptr;
     if (!json.Only(root, {"asset", "scene", "scenes", "nodes", "meshes", "materials", "accessors",
                           "bufferViews", "buffers", "cameras", "extras"}) ||
         !asset || !json.Only(*asset, {"version", "generator", "copyright", "extras"}) || !version ||
-        version->kind != Value::String || json.Text(*version) != "2.0")
-        return nullptr;
-    const Value* scenes = Array("scenes");
-    uint32_t     sceneIndex = 0;
+        version->kind != JsonValue::String || json.Text(*version) != "2.0")
+        return false;
+    const JsonValue* scenes = Array("scenes");
+    uint32_t         sceneIndex = 0;
     if (!scenes ||
         (json.Member(root, "scene") &&
          !Index(json.Member(root, "scene"), scenes->count, &sceneIndex)) ||
         sceneIndex >= scenes->count)
-        return nullptr;
+        return false;
     if (!ReadViews() || !ReadMaterials() || !ReadMeshes() || !ReadCameras() || !ReadNodes())
-        return nullptr;
-    const Value& scene = json.Item(*scenes, sceneIndex);
-    const Value* top = json.Member(scene, "nodes");
-    if (!json.Only(scene, {"nodes", "name", "extras"}) || !top || top->kind != Value::Array ||
+        return false;
+    const JsonValue& scene = json.Item(*scenes, sceneIndex);
+    const JsonValue* top = json.Member(scene, "nodes");
+    if (!json.Only(scene, {"nodes", "name", "extras"}) || !top || top->kind != JsonValue::Array ||
         top->count == 0)
-        return nullptr;
+        return false;
     std::vector<uint32_t> roots;
     for (uint32_t i = 0; i < top->count; ++i) {
         uint32_t node = 0;
         if (!Index(&json.Item(*top, i), nodes.size(), &node) || !Walk(node, 0))
-            return nullptr;
+            return false;
         roots.push_back(node);
     }
-    if (outputMeshes == 0)
-        return nullptr;
-    ScenePointer out(new aiScene, SceneDeleter{true});
-    out->mMeshes = new aiMesh*[outputMeshes]();
+    return outputMeshes > 0 && BuildRecord(roots, out);
+}
+
+// The meshes and materials in the order the walk reached them (the default material last), then
+// the nodes.
+bool Document::BuildRecord(const std::vector<uint32_t>& roots, ModelRecord* out) {
     // Primitives may share accessors, so the scene could grow far beyond the file; past a
     // generous multiple of it the importer is left to decide.
     uint64_t budget = 64 * uint64_t(binSize) + (1u << 20);
     for (uint32_t m : meshOrder) {
         const Mesh& mesh = meshes[m];
         for (size_t p = 0; p < mesh.primitives.size(); ++p) {
-            std::string name =
-                mesh.primitives.size() > 1 ? mesh.name + "-" + std::to_string(p) : mesh.name;
-            aiMesh* built = BuildMesh(mesh.primitives[p], name, &budget);
-            if (!built)
-                return nullptr;
             const Primitive& primitive = mesh.primitives[p];
-            built->mMaterialIndex = primitive.material == noIndex
-                                        ? unsigned(materialOrder.size())
-                                        : materials[primitive.material].output;
-            out->mMeshes[out->mNumMeshes++] = built;
+            ModelMesh        built;
+            built.name =
+                mesh.primitives.size() > 1 ? mesh.name + "-" + std::to_string(p) : mesh.name;
+            if (!BuildMesh(primitive, &budget, &built))
+                return false;
+            built.material = primitive.material == noIndex ? uint32_t(materialOrder.size())
+                                                           : materials[primitive.material].output;
+            out->meshes.push_back(std::move(built));
         }
     }
-    out->mMaterials = new aiMaterial*[materialOrder.size() + 1];
     for (uint32_t m : materialOrder)
-        out->mMaterials[out->mNumMaterials++] = BuildMaterial(materials[m].source);
-    out->mMaterials[out->mNumMaterials++] = BuildMaterial(nullptr);
-    if (roots.size() == 1) {
-        out->mRootNode = BuildNode(roots[0]);
-    } else {
-        out->mRootNode = new aiNode("ROOT");
-        out->mRootNode->mNumChildren = unsigned(roots.size());
-        out->mRootNode->mChildren = new aiNode*[roots.size()];
-        for (size_t i = 0; i < roots.size(); ++i) {
-            out->mRootNode->mChildren[i] = BuildNode(roots[i]);
-            out->mRootNode->mChildren[i]->mParent = out->mRootNode;
-        }
-    }
-    FinishMeshes(out.get());
-    return out;
+        out->materials.push_back(BuildMaterial(materials[m].source));
+    out->materials.push_back(BuildMaterial(nullptr));
+    AddNodes(roots, out);
+    return true;
 }
 
 uint32_t Word(const unsigned char* at) {
     return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
 }
 
-} // namespace
+const size_t headerSize = 12; // magic, version, length
 
-ScenePointer ReadPlainGlb(const unsigned char* bytes, size_t size) {
-    // The header (magic, version, length), the JSON chunk, then one BIN chunk ending the file;
-    // chunks are padded to four bytes.
+// Why a file that begins as a binary glTF file cannot be a whole one: it is empty, or ends before
+// its header or before the length its header gives; empty when it is whole or another kind of file.
+std::string Truncated(const unsigned char* bytes, size_t size) {
+    if (size == 0)
+        return "the file is empty";
+    const char magic[] = {'g', 'l', 'T', 'F'};
+    if (std::memcmp(bytes, magic, std::min(size, sizeof magic)) != 0)
+        return "";
+    if (size < headerSize)
+        return "truncated: " + std::to_string(size) + " bytes, shorter than the " +
+               std::to_string(headerSize) + "-byte binary glTF header";
+    if (Word(bytes + 8) > size)
+        return "truncated: its header gives " + std::to_string(Word(bytes + 8)) +
+               " bytes, but the file holds " + std::to_string(size);
+    return "";
+}
+
+// The container: the header (magic, version, length), the JSON chunk, then one BIN chunk ending
+// the file; chunks are padded to four bytes. False for any other layout.
+bool ReadChunks(const unsigned char* bytes, size_t size, Json* json, const unsigned char** bin,
+                uint64_t* binSize) {
     if (!LittleEndianHost() || size < 28 || Word(bytes) != 0x46546C67 || Word(bytes + 4) != 2 ||
         Word(bytes + 8) != size)
-        return nullptr;
+        return false;
     uint64_t jsonSize = Word(bytes + 12);
     if (Word(bytes + 16) != 0x4E4F534A || jsonSize % 4 != 0 || jsonSize > size - 28)
-        return nullptr;
+        return false;
     const unsigned char* binHeader = bytes + 20 + jsonSize;
-    uint64_t             binSize = Word(binHeader);
-    if (Word(binHeader + 4) != 0x004E4942 || binSize % 4 != 0 || binSize != size - 28 - jsonSize)
-        return nullptr;
-    Json json;
-    if (!json.Parse(reinterpret_cast<const char*>(bytes + 20), size_t(jsonSize)) ||
-        json[0].kind != Value::Object)
-        return nullptr;
-    Document document(json, binHeader + 8, binSize);
-    return document.Read();
+    *binSize = Word(binHeader);
+    *bin = binHeader + 8;
+    if (Word(binHeader + 4) != 0x004E4942 || *binSize % 4 != 0 || *binSize != size - 28 - jsonSize)
+        return false;
+    return json->Parse(reinterpret_cast<const char*>(bytes + 20), size_t(jsonSize)) &&
+           json->Root().kind == JsonValue::Object;
+}
+
+} // namespace
+
+OwnRead ReadPlainGlb(const unsigned char* bytes, size_t size, const ModelSource&, ModelRecord* out,
+                     std::string* problem) {
+    *problem = Truncated(bytes, size);
+    if (!problem->empty())
+        return OwnRead::Broken;
+    Json                 json;
+    const unsigned char* bin = nullptr;
+    uint64_t             binSize = 0;
+    if (!ReadChunks(bytes, size, &json, &bin, &binSize))
+        return OwnRead::Declined;
+    Document    document(json, bin, binSize);
+    ModelRecord record;
+    if (!document.Read(&record))
+        return OwnRead::Declined;
+    *out = std::move(record);
+    return OwnRead::Taken;
 }

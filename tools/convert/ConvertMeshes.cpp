@@ -332,32 +332,3 @@ void FinishMeshes(aiScene* scene) {
             JoinVertices(mesh, position);
     }
 }
-
-void AttachTriangles(aiMesh* mesh, unsigned* block, unsigned count) {
-    if (count == 0)
-        delete[] block; // no face to own it
-    mesh->mFaces = new aiFace[count];
-    mesh->mNumFaces = count;
-    for (unsigned f = 0; f < count; ++f) {
-        mesh->mFaces[f].mNumIndices = 3;
-        mesh->mFaces[f].mIndices = block + 3 * size_t(f);
-    }
-}
-
-void DeleteMesh(aiMesh* mesh, bool blockFaces) {
-    if (mesh && blockFaces && mesh->mFaces) {
-        for (unsigned f = 1; f < mesh->mNumFaces; ++f)
-            mesh->mFaces[f].mIndices = nullptr; // the first face frees the whole block
-    }
-    delete mesh;
-}
-
-void SceneDeleter::operator()(aiScene* scene) const {
-    if (!scene)
-        return;
-    for (unsigned m = 0; m < scene->mNumMeshes && scene->mMeshes; ++m) {
-        DeleteMesh(scene->mMeshes[m], blockFaces);
-        scene->mMeshes[m] = nullptr;
-    }
-    delete scene;
-}

@@ -5,6 +5,7 @@
 #include "io/FileName.h"
 #include "tools/content/FileBytes.h"
 #include "tools/content/MesWriter.h"
+#include "tools/convert/OwnReaders.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/ProgressHandler.hpp>
@@ -43,21 +44,31 @@ bool PlainFileName(const std::string& name) {
            name.find_first_of("/\\") == std::string::npos;
 }
 
-// The scene that our own reader for the extension's format makes of the file, or null: no reader
-// of ours for the format, a file beyond its subset, or one that cannot be read (the importer then
-// reads it, or names why not).
-ScenePointer ReadByOwnReader(const std::string& input, const std::string& extension) {
-    if (extension != ".obj" && extension != ".glb")
+// The scene that our own reader for the file's format makes of it, or null: no reader of ours for
+// the extension, a file beyond its subset, or one that cannot be read (the importer then reads it,
+// or names why not); or, with *broken set and the problem, a file that cannot be of its format at
+// all (the importer is not asked).
+ScenePointer ReadByOwnReader(const std::string& input, bool* broken, std::string* problem) {
+    const OwnReader* reader = FindOwnReader(LowerExtension(input));
+    if (!reader)
         return nullptr;
-    std::vector<unsigned char> bytes;
-    std::string                why;
-    if (!ReadWholeFile(input.c_str(), &bytes, &why))
-        return nullptr;
-    if (extension == ".glb")
-        return ReadPlainGlb(bytes.data(), bytes.size());
-    return ReadPlainObj(reinterpret_cast<const char*>(bytes.data()), bytes.size(),
-                        std::filesystem::path(input).filename().string(),
-                        std::filesystem::path(input).parent_path().string());
+    ModelSource source{std::filesystem::path(input).filename().string(),
+                       std::filesystem::path(input).parent_path().string()};
+    ModelRecord record;
+    {
+        std::vector<unsigned char> bytes;
+        std::string                why;
+        if (!ReadWholeFile(input.c_str(), &bytes, &why))
+            return nullptr;
+        OwnRead read = reader->read(bytes.data(), bytes.size(), source, &record, &why);
+        if (read == OwnRead::Broken) {
+            *broken = true;
+            *problem = input + ": " + why;
+        }
+        if (read != OwnRead::Taken)
+            return nullptr;
+    } // the file's bytes are freed before the scene is made
+    return SceneFromRecord(std::move(record));
 }
 
 // The model, finished (FinishMeshes), or null with the problem saying why it cannot be read.
@@ -76,9 +87,11 @@ ScenePointer Import(Assimp::Importer& importer, const std::string& input, std::s
         return nullptr;
     }
     std::fclose(file);
-    std::string extension = LowerExtension(input);
-    if (ScenePointer own = ReadByOwnReader(input, extension))
+    bool broken = false;
+    if (ScenePointer own = ReadByOwnReader(input, &broken, problem))
         return own;
+    if (broken)
+        return nullptr;
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
                                 aiPrimitiveType_POINT | aiPrimitiveType_LINE);
     if (importer.ReadFile(input, ConvertImportFlags())) {
@@ -86,7 +99,7 @@ ScenePointer Import(Assimp::Importer& importer, const std::string& input, std::s
         FinishMeshes(scene.get());
         return scene;
     }
-    extension = std::filesystem::path(input).extension().string();
+    std::string extension = std::filesystem::path(input).extension().string();
     const char* reason = importer.GetErrorString();
     if (!importer.IsExtensionSupported(extension.c_str()) &&
         std::strstr(reason, "No suitable reader"))

@@ -7,6 +7,7 @@
 
 #include "io/KnxFormat.h"
 #include "io/MesFormat.h"
+#include "tools/content/PlainTexture.h"
 
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <set>
@@ -218,8 +220,9 @@ private:
             auto same = colours.find(key);
             if (same != colours.end())
                 return same->second;
-            std::string stem = CleanName(FileNamePart(material.name), textureNameLimit - 7);
-            texture.name = UniqueName(stem + "_colour", textureNameLimit, &textureNames);
+            std::string part = CleanName(FileNamePart(material.name),
+                                         textureNameLimit - std::strlen(plainTexturePrefix));
+            texture.name = UniqueName(PlainTextureName(part), textureNameLimit, &textureNames);
             out->textures.push_back(texture);
             return colours[key] = texture.name;
         }
@@ -236,6 +239,8 @@ private:
         }
         if (stem.empty())
             stem = "texture";
+        if (IsPlainTextureName(stem))
+            stem = "image_" + stem; // never read as a plain colour
         texture.name =
             UniqueName(CleanName(stem, textureNameLimit), textureNameLimit, &textureNames);
         out->textures.push_back(texture);

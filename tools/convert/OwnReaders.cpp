@@ -1,0 +1,21 @@
+// The table of the converter's own model readers; the readers live in a file each
+// (ConvertObj.cpp, ConvertGlb.cpp).
+#include "tools/convert/OwnReaders.h"
+
+#include "io/FileName.h"
+
+const std::vector<OwnReader>& OwnReaders() {
+    static const std::vector<OwnReader> readers = {
+        {".obj", ReadPlainObj},
+        {".glb", ReadPlainGlb},
+    };
+    return readers;
+}
+
+const OwnReader* FindOwnReader(const std::string& extension) {
+    for (const OwnReader& reader : OwnReaders()) {
+        if (HasExtension(extension, reader.extension))
+            return &reader;
+    }
+    return nullptr;
+}

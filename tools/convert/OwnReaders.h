@@ -1,0 +1,58 @@
+// The converter's own model readers, tried before the importer: one table of the formats they
+// read, each an extension and a reader function that fills a ModelRecord. ConvertModel, the fuzz
+// target and the tests all walk the table; a new reader is one row and its file. Nothing here
+// makes importer types (SceneFromRecord in Convert.h does).
+#pragma once
+
+#include "tools/convert/ModelRecord.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Where a model's bytes come from: the file's name without folders (it names the root node of
+// formats that have none) and the folder that the model's own files are looked for in.
+struct ModelSource {
+    std::string fileName;
+    std::string folder;
+};
+
+// What an own reader made of a file.
+enum class OwnRead {
+    Taken,    // the record holds the model
+    Declined, // the file is beyond the reader's subset, or not readable by it: the importer reads
+              // it
+    Broken, // the file cannot be one of the format's (an empty or truncated one): the problem says
+            // why, without the file's name, and the importer is not asked
+};
+
+// Reads the whole file's bytes into out, which is left as it was unless the file is taken.
+typedef OwnRead (*OwnReaderFunction)(const unsigned char* bytes, size_t size,
+                                     const ModelSource& source, ModelRecord* out,
+                                     std::string* problem);
+
+struct OwnReader {
+    const char*       extension; // lower case, with its dot: ".obj"
+    OwnReaderFunction read;
+};
+
+// Every own reader, one per format.
+const std::vector<OwnReader>& OwnReaders();
+// The own reader for a file extension with its dot, in any letter case; null when there is none.
+const OwnReader* FindOwnReader(const std::string& extension);
+
+// A plain OBJ file (v, vt, vn, triangles in any one index form, one o or g before the faces,
+// usemtl, one mtllib with colours, shininess, opacity and map_Kd, s, comments) read as the
+// importer reads it, in one pass and without a vertex per corner. The root node takes the file's
+// name; the .mtl file is looked for in the source's folder. Never Broken: the importer reads
+// whatever else an OBJ file may hold.
+OwnRead ReadPlainObj(const unsigned char* bytes, size_t size, const ModelSource& source,
+                     ModelRecord* out, std::string* problem);
+
+// A plain binary glTF file (one JSON chunk and one BIN chunk holding the only buffer; triangle
+// meshes of float positions, normals and texture coordinates; nodes with matrices or translation,
+// rotation and scale; materials of colours and factors only) read as the importer reads it.
+// Broken for an empty file and for one that begins as a binary glTF file but ends before its
+// header does or before the length that its header gives.
+OwnRead ReadPlainGlb(const unsigned char* bytes, size_t size, const ModelSource& source,
+                     ModelRecord* out, std::string* problem);

@@ -51,8 +51,9 @@ windows: deps-windows
 	cmake --build $(WIN64_BUILD) -j $(JOBS) --target vorn-demo
 
 # The fast loop (scripts/check.sh): the generated GL lists are current, the sources are formatted
-# (clang-format --dry-run), each folder includes only the folders it builds on (scripts/layers.py),
-# and the unit tests pass on an incremental build.
+# (clang-format --dry-run), each folder includes and links only the folders it builds on and only
+# platform/ includes system window and GL headers (scripts/layers.py), and the unit tests pass on
+# an incremental build.
 check: configure
 	bash scripts/check.sh $(BUILD) $(JOBS)
 

@@ -3,16 +3,13 @@
 
 #include "anim/NodeKey.h"
 #include "io/FileStream.h"
+#include "io/KnxFormat.h"
 
 #include <cmath>
 #include <cstring>
 #include <new>
 
 namespace {
-
-const int32_t formatVersion = 100;
-const int64_t minTrackBytes = 5; // a name length byte and a parent index
-const int64_t keyBytes = 28;
 
 bool ReadWord(CFileStream* stream, void* word) {
     return stream->Read(word, 4, 1) == 1;
@@ -42,9 +39,9 @@ bool CKeyFrame::CheckHeader(CFileStream* stream) {
     char    tag[256];
     int32_t version = 0;
     stream->ReadString(tag);
-    if (std::strncmp(tag, "RIFF", 4) != 0)
+    if (std::strncmp(tag, knxTag, knxTagLength) != 0)
         return false;
-    return ReadWord(stream, &version) && version == formatVersion;
+    return ReadWord(stream, &version) && version == knxVersion;
 }
 
 bool CKeyFrame::Load(const char* fileName) {
@@ -59,16 +56,17 @@ bool CKeyFrame::Load(const char* fileName) {
         return false;
 
     // Every count is checked against the bytes still in the file before anything is allocated:
-    // a track takes at least 5 bytes and 28 more per frame.
-    int64_t left = BytesLeft(&stream) - 8;
-    if (left < 0 || nodeCount * minTrackBytes > left)
+    // a track takes at least knxMinTrackBytes and knxKeyBytes more per frame. The header's words
+    // after the node count are still to be read.
+    int64_t left = BytesLeft(&stream) - (knxHeaderWords - 1 - knxNodeCountWord) * knxWordBytes;
+    if (left < 0 || nodeCount * knxMinTrackBytes > left)
         return false;
     tracks = new (std::nothrow) CNodeKey[nodeCount];
     if (!tracks)
         return false;
     if (!ReadWord(&stream, &reserved) || !ReadWord(&stream, &frameCount))
         return false;
-    if (nodeCount > 0 && minTrackBytes + keyBytes * frameCount > left / nodeCount)
+    if (nodeCount > 0 && knxMinTrackBytes + knxKeyBytes * frameCount > left / nodeCount)
         return false;
 
     for (int32_t i = 0; i < nodeCount; ++i) {

@@ -2,14 +2,9 @@
 #include "anim/NodeKey.h"
 
 #include "io/FileStream.h"
+#include "io/KnxFormat.h"
 
 #include <new>
-
-namespace {
-
-const int32_t maxNameLength = 79; // names are held in 80-byte buffers by the format's readers
-
-} // namespace
 
 CNodeKey::CNodeKey() : parent(-1), keys(nullptr) {
     className = "CNodeKey";
@@ -33,7 +28,7 @@ bool CNodeKey::Load(CFileStream* stream, uint32_t frameCount) {
     char    text[256];
     int32_t start = stream->Tell();
     int32_t length = stream->ReadString(text);
-    if (start < 0 || stream->Tell() != start + 1 + length || length > maxNameLength)
+    if (start < 0 || stream->Tell() != start + 1 + length || length > knxMaxNameLength)
         return false;
     if (!SetName(text))
         return false;
@@ -44,6 +39,7 @@ bool CNodeKey::Load(CFileStream* stream, uint32_t frameCount) {
     keys = new (std::nothrow) PoseKey[frameCount];
     if (!keys)
         return false;
+    static_assert(sizeof(PoseKey) == knxKeyBytes, "keys are read as they lie in the file");
     int32_t count = static_cast<int32_t>(frameCount);
     return count == 0 || stream->Read(keys, sizeof(PoseKey), count) == count;
 }

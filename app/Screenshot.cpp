@@ -2,9 +2,10 @@
 // available, everything else with stb_image_write), and the temporary file renamed into place.
 #include "app/Screenshot.h"
 
-#include <cctype>
+#include "io/FileName.h"
+#include "io/FileReplace.h"
+
 #include <cerrno>
-#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -14,9 +15,7 @@
 #include <zlib.h>
 #endif
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb/stb_image_write.h>
+#include <stb/stb_image_write.h> // implemented in StbImageWrite.cpp
 
 namespace {
 
@@ -25,11 +24,11 @@ const int kJpegQuality = 92;
 const struct {
     const char*      extension;
     ScreenshotFormat format;
-} kExtensions[] = {{"png", ScreenshotPng},
-                   {"jpg", ScreenshotJpg},
-                   {"jpeg", ScreenshotJpg},
-                   {"bmp", ScreenshotBmp},
-                   {"tga", ScreenshotTga}};
+} kExtensions[] = {{".png", ScreenshotPng},
+                   {".jpg", ScreenshotJpg},
+                   {".jpeg", ScreenshotJpg},
+                   {".bmp", ScreenshotBmp},
+                   {".tga", ScreenshotTga}};
 
 // The stream that the encoder writes into, with the first error number it met.
 struct Sink {
@@ -157,26 +156,6 @@ std::vector<uint8_t> TopDownRgb(int32_t width, int32_t height, const uint8_t* pi
     return rows;
 }
 
-// A name beside the target that no other writer picks: the target's, the clock and a counter.
-std::string TemporaryName(const char* fileName) {
-    static unsigned serial = 0;
-    auto            ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-    return std::string(fileName) + "." + std::to_string(static_cast<unsigned long long>(ticks)) +
-           "-" + std::to_string(++serial) + ".part";
-}
-
-// Renames the finished file over the target; where rename does not replace (Windows), the target
-// is removed first.
-bool MoveIntoPlace(const std::string& temporary, const char* fileName) {
-    if (std::rename(temporary.c_str(), fileName) == 0)
-        return true;
-    int error = errno;
-    if (std::remove(fileName) == 0 && std::rename(temporary.c_str(), fileName) == 0)
-        return true;
-    errno = error;
-    return false;
-}
-
 bool Fail(std::string* reason, const char* text) {
     if (reason)
         *reason = text;
@@ -186,12 +165,9 @@ bool Fail(std::string* reason, const char* text) {
 } // namespace
 
 bool ScreenshotFormatOf(const char* fileName, ScreenshotFormat* format) {
-    const char* dot = fileName ? std::strrchr(fileName, '.') : nullptr;
-    if (!dot || std::strpbrk(dot, "/\\"))
+    if (!fileName)
         return false;
-    std::string extension;
-    for (const char* c = dot + 1; *c; ++c)
-        extension += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    std::string extension = LowerExtension(fileName);
     for (const auto& entry : kExtensions)
         if (extension == entry.extension)
             return (*format = entry.format), true;
@@ -206,13 +182,8 @@ bool ScreenshotFormatKnown(const char* fileName) {
 bool CanWriteImage(const char* fileName, std::string* problem) {
     if (!fileName || !*fileName)
         return Fail(problem, "no file name");
-    std::string temporary = TemporaryName(fileName);
-    std::FILE*  file = std::fopen(temporary.c_str(), "wb");
-    if (!file)
-        return Fail(problem, std::strerror(errno));
-    std::fclose(file);
-    std::remove(temporary.c_str());
-    return true;
+    std::string reason;
+    return CanReplace(fileName, &reason) || Fail(problem, reason.c_str());
 }
 
 bool WriteScreenshot(const char* fileName, int32_t width, int32_t height, const uint8_t* pixels,
@@ -245,10 +216,10 @@ bool WriteImage(const char* fileName, ScreenshotFormat format, int32_t width, in
         return Fail(reason,
                     sink.error ? std::strerror(sink.error) : "the image could not be encoded");
     }
-    if (!MoveIntoPlace(temporary, fileName)) {
-        int error = errno;
+    std::string problem;
+    if (!MoveIntoPlace(temporary, fileName, &problem)) {
         std::remove(temporary.c_str());
-        return Fail(reason, std::strerror(error));
+        return Fail(reason, problem.c_str());
     }
     return true;
 }

@@ -1,5 +1,6 @@
 // Keyframe animation: loading a large .KNX and advancing the clock.
 #include "anim/KeyFrame.h"
+#include "io/KnxFormat.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,15 +16,15 @@ std::string WriteAnimation(int nodes, uint32_t frames) {
     std::string path = "/tmp/vorn-bench-anim.KNX";
     FILE*       file = std::fopen(path.c_str(), "wb");
     auto        word = [&](int32_t value) { std::fwrite(&value, 4, 1, file); };
-    std::fputc(4, file);
-    std::fputs("RIFF", file);
-    word(100), word(nodes), word(0), word(static_cast<int32_t>(frames));
+    std::fputc(knxTagLength, file);
+    std::fputs(knxTag, file);
+    word(knxVersion), word(nodes), word(0), word(static_cast<int32_t>(frames));
     std::vector<float> keys(7u * frames, 0.5f);
     for (int i = 0; i < nodes; ++i) {
         std::fputc(4, file);
         std::fputs("node", file);
         word(i - 1);
-        std::fwrite(keys.data(), 28, frames, file);
+        std::fwrite(keys.data(), knxKeyBytes, frames, file);
     }
     std::fclose(file);
     return path;
@@ -35,7 +36,7 @@ void BM_LoadKnx(benchmark::State& state) {
         CKeyFrame animation;
         benchmark::DoNotOptimize(animation.Load(path.c_str()));
     }
-    state.SetBytesProcessed(state.iterations() * 64 * 28 * state.range(0));
+    state.SetBytesProcessed(state.iterations() * 64 * knxKeyBytes * state.range(0));
     std::remove(path.c_str());
 }
 BENCHMARK(BM_LoadKnx)->Arg(60)->Arg(6000);

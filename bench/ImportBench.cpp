@@ -3,7 +3,9 @@
 // glTF with normals and indices. vorn-demo opens each straight to a PNG; f3d, when installed,
 // does the same under a virtual X server started here. Wall time and peak memory of the
 // programs, median of three runs.
-#include "ProgramRun.h"
+#include "ProgramFigures.h"
+#include "support/Process.h"
+#include "support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -107,8 +109,8 @@ void WriteGlb(const std::string& path, int n) {
 }
 
 // The scratch folder with the models, made once and removed at exit.
-struct Models : ScratchFolder {
-    Models() : ScratchFolder("vorn-bench-import") {
+struct Models : TempFolder {
+    Models() : TempFolder("vorn-bench-import") {
         if (path.empty())
             return;
         WriteObj(path + "/grid320k.obj", 400);
@@ -159,16 +161,12 @@ struct XServer {
     }
 };
 
-// What the program that failed last said (in errors.txt of folder), for the benchmark's error.
-std::string Failure(const std::string& program, const std::string& folder) {
-    std::string text = program + " failed", line;
-    FILE*       file = std::fopen((folder + "/errors.txt").c_str(), "r");
-    char        buffer[512];
-    while (file && std::fgets(buffer, sizeof buffer, file))
-        line = buffer;
-    if (file)
-        std::fclose(file);
-    line = line.substr(0, line.find('\n'));
+// The last line that the program that failed wrote on stderr, for the benchmark's error.
+std::string Failure(const std::string& program, const ProcessResult& run) {
+    std::string text = program + " failed", errors = run.err;
+    while (!errors.empty() && errors.back() == '\n')
+        errors.pop_back();
+    std::string line = errors.substr(errors.find_last_of('\n') + 1);
     return line.empty() ? text : text + ": " + line;
 }
 
@@ -180,21 +178,21 @@ void ModelToPicture(benchmark::State& state, const char* file) {
     static std::unique_ptr<XServer> server(f3d ? new XServer : nullptr); // one for the whole run
     std::vector<double>             ours, oursPeak, theirs, theirsPeak;
     for (auto _ : state) {
-        ProgramRun run =
-            RunProgram({VORN_DEMO_PATH, "--frames", "1", "--screenshot", "ours.png", model},
-                       models.path, {"SDL_VIDEODRIVER=offscreen"}, "errors.txt");
-        if (!run.ok) {
-            state.SkipWithError(Failure("vorn-demo", models.path).c_str());
+        ProcessResult run =
+            RunProcess({VORN_DEMO_PATH, "--frames", "1", "--screenshot", "ours.png", model},
+                       {"SDL_VIDEODRIVER=offscreen"}, models.path, programSeconds);
+        if (run.status != 0) {
+            state.SkipWithError(Failure("vorn-demo", run).c_str());
             return;
         }
         ours.push_back(run.seconds * 1e3);
         oursPeak.push_back(run.peakMB);
         if (!f3d || !server || server->display.empty())
             continue;
-        run = RunProgram({"/usr/bin/f3d", "--output", "f3d.png", model}, models.path,
-                         {"DISPLAY=" + server->display}, "errors.txt");
-        if (!run.ok) {
-            state.SkipWithError(Failure("f3d", models.path).c_str());
+        run = RunProcess({"/usr/bin/f3d", "--output", "f3d.png", model},
+                         {"DISPLAY=" + server->display}, models.path, programSeconds);
+        if (run.status != 0) {
+            state.SkipWithError(Failure("f3d", run).c_str());
             return;
         }
         theirs.push_back(run.seconds * 1e3);
@@ -225,11 +223,11 @@ void BM_ConvertGrowth(benchmark::State& state) {
         for (auto [file, times] :
              {std::pair<const char*, std::vector<double>*>{"grid320k.obj", &small},
               {"grid1280k.obj", &big}}) {
-            ProgramRun run = RunProgram({VORN_TOOL_PATH, "convert", models.path + "/" + file,
-                                         "converted", "--name", "grid"},
-                                        models.path, {}, "errors.txt");
-            if (!run.ok) {
-                state.SkipWithError(Failure("vorn-tool convert", models.path).c_str());
+            ProcessResult run = RunProcess({VORN_TOOL_PATH, "convert", models.path + "/" + file,
+                                            "converted", "--name", "grid"},
+                                           {}, models.path, programSeconds);
+            if (run.status != 0) {
+                state.SkipWithError(Failure("vorn-tool convert", run).c_str());
                 return;
             }
             times->push_back(run.seconds * 1e3);

@@ -2,7 +2,9 @@
 // steps it replaces (vorn-tool convert, then vorn-demo on the result): wall time and peak memory
 // of the programs themselves, run as a user would, through Mesa offscreen. The model is the
 // 75k-vertex 2CylinderEngine.glb of Debian's assimp test models.
-#include "ProgramRun.h"
+#include "ProgramFigures.h"
+#include "support/Process.h"
+#include "support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,17 +19,17 @@ const std::vector<std::string> offscreen = {"SDL_VIDEODRIVER=offscreen"};
 // One round of both ways; false when a program failed. Both draw the same picture: the model lit
 // and framed, seen from the front on the plain grey background (a model file otherwise opens on
 // a gradient from an angle, which costs the driver another first draw).
-bool Round(ProgramRun* direct, ProgramRun* convert, ProgramRun* load) {
-    ScratchFolder scratch("vorn-bench-open"); // removed after the round
-    *direct = RunProgram({VORN_DEMO_PATH, "--bg", "51,51,51", "--view", "front", "--frames", "1",
+bool Round(ProcessResult* direct, ProcessResult* convert, ProcessResult* load) {
+    TempFolder scratch("vorn-bench-open"); // removed after the round
+    *direct = RunProcess({VORN_DEMO_PATH, "--bg", "51,51,51", "--view", "front", "--frames", "1",
                           "--screenshot", "direct.png", VORN_MODEL},
-                         scratch.path, offscreen);
-    *convert = RunProgram({VORN_TOOL_PATH, "convert", VORN_MODEL, "converted", "--name", "engine"},
-                          scratch.path, offscreen);
-    *load = RunProgram({VORN_DEMO_PATH, "--lit", "--fit", "--frames", "1", "--screenshot",
+                         offscreen, scratch.path, programSeconds);
+    *convert = RunProcess({VORN_TOOL_PATH, "convert", VORN_MODEL, "converted", "--name", "engine"},
+                          offscreen, scratch.path, programSeconds);
+    *load = RunProcess({VORN_DEMO_PATH, "--lit", "--fit", "--frames", "1", "--screenshot",
                         "../steps.png", "engine.MES", "engine.KNX"},
-                       scratch.path + "/converted", offscreen);
-    return direct->ok && convert->ok && load->ok;
+                       offscreen, scratch.path + "/converted", programSeconds);
+    return direct->status == 0 && convert->status == 0 && load->status == 0;
 }
 
 // Each iteration opens the model both ways; the figures are the medians over the iterations. The
@@ -35,7 +37,7 @@ bool Round(ProgramRun* direct, ProgramRun* convert, ProgramRun* load) {
 void BM_OpenModelDirectlyOrInTwoSteps(benchmark::State& state) {
     std::vector<double> direct, steps, directCpu, stepsCpu, directPeak, stepsPeak;
     for (auto _ : state) {
-        ProgramRun d, c, l;
+        ProcessResult d, c, l;
         if (!Round(&d, &c, &l)) {
             state.SkipWithError("a program failed (run the commands by hand to see why)");
             return;

@@ -3,6 +3,7 @@
 // scene: millions of one-triangle faces, and a converted model's few large face records. Each
 // run reports both measures and their ratio. No OpenGL: the scenes are posed and loaded, never
 // drawn.
+#include "io/MesFormat.h"
 #include "resource/Kernel.h"
 #include "scene/KeyNode.h"
 #include "scene/Mesh.h"
@@ -143,7 +144,7 @@ std::string WriteScene(const SceneShape& shape) {
         std::fputs(s.c_str(), file);
     };
     Random random;
-    text("RIFF"), word(100), word(materials);
+    text(mesTag), word(mesVersion), word(materials);
     for (int32_t i = 0; i < materials; ++i) {
         text("material" + std::to_string(i));
         std::vector<float> colours(13, 0.5f);

@@ -6,7 +6,8 @@
 //  - A model to a picture: 2CylinderEngine.glb from assimp's test models made into an 800x600 PNG
 //    by vorn-tool convert and vorn-demo, beside f3d --output; both draw through Mesa on one Xvfb
 //    display. Skipped, with a note in the report, when f3d, Xvfb or the model is missing.
-#include "ProgramRun.h"
+#include "ProgramFigures.h"
+#include "support/Process.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,15 +37,17 @@ std::vector<std::vector<std::string>> ModelCommands(const std::string& model,
 }
 
 // The commands one after the other: their wall times added, the largest of their peaks.
-ProgramRun RunCommands(const std::vector<std::vector<std::string>>& commands,
-                       const std::string& folder, const std::vector<std::string>& variables) {
-    ProgramRun total;
-    total.ok = true;
+// The status is the first failure's, or 0.
+ProcessResult RunCommands(const std::vector<std::vector<std::string>>& commands,
+                          const std::string& folder, const std::vector<std::string>& variables) {
+    ProcessResult total;
+    total.status = 0;
     for (const auto& command : commands) {
-        ProgramRun one = RunProgram(command, folder, variables);
+        ProcessResult one = RunProcess(command, variables, folder, programSeconds);
         total.seconds += one.seconds;
         total.peakMB = std::max(total.peakMB, one.peakMB);
-        total.ok = total.ok && one.ok;
+        if (total.status == 0)
+            total.status = one.status;
     }
     return total;
 }
@@ -57,13 +60,13 @@ double Spread(const std::vector<double>& values) {
 // Runs ours and the reference in turn, runs times, and sets the counters: NAME_ms, NAME_spread_ms
 // and rss_NAME_MiB for each, and the ratios of the medians.
 bool Compare(benchmark::State& state, int runs, const std::string& ours, const std::string& theirs,
-             const std::function<ProgramRun()>& runOurs,
-             const std::function<ProgramRun()>& runTheirs) {
+             const std::function<ProcessResult()>& runOurs,
+             const std::function<ProcessResult()>& runTheirs) {
     std::vector<double> oursTime, theirsTime, oursMemory, theirsMemory;
     for (int i = 0; i < runs; ++i) {
-        ProgramRun a = runOurs(), b = runTheirs();
-        if (!a.ok || !b.ok) {
-            state.SkipWithError(((!a.ok ? ours : theirs) + " failed").c_str());
+        ProcessResult a = runOurs(), b = runTheirs();
+        if (a.status != 0 || b.status != 0) {
+            state.SkipWithError(((a.status != 0 ? ours : theirs) + " failed").c_str());
             return false;
         }
         oursTime.push_back(a.seconds), oursMemory.push_back(a.peakMB);
@@ -93,8 +96,9 @@ void BM_FirstFrame(benchmark::State& state) {
     std::vector<std::string> offscreen = {"SDL_VIDEODRIVER=offscreen"};
     for (auto _ : state) {
         Compare(
-            state, 5, "demo", "floor", [&] { return RunProgram(demo, VORN_SAMPLE_DIR, offscreen); },
-            [&] { return RunProgram(minimal, VORN_SAMPLE_DIR, offscreen); });
+            state, 5, "demo", "floor",
+            [&] { return RunProcess(demo, offscreen, VORN_SAMPLE_DIR, programSeconds); },
+            [&] { return RunProcess(minimal, offscreen, VORN_SAMPLE_DIR, programSeconds); });
     }
     state.SetLabel(screenshot ? "sample, one frame and a screenshot, Mesa offscreen"
                               : "sample, time to a first frame, Mesa offscreen");
@@ -205,7 +209,7 @@ void BM_ModelToPicture(benchmark::State& state) {
         Compare(
             state, 3, "ours", "f3d",
             [&] { return RunCommands(ModelCommands(model, folder), folder, onDisplay); },
-            [&] { return RunProgram(f3d, folder, onDisplay); });
+            [&] { return RunProcess(f3d, onDisplay, folder, programSeconds); });
     }
     state.SetLabel(missing.empty() ? "2CylinderEngine.glb to an 800x600 PNG, Mesa on Xvfb"
                                    : "skipped: " + missing);

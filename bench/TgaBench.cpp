@@ -2,6 +2,7 @@
 // CTGAImage and by stb_image from the same file. Each run reports both times and their ratio
 // ours/stb (below 1: ours is faster).
 #include "io/TGAImage.h"
+#include "io/TgaFormat.h"
 
 #include <benchmark/benchmark.h>
 #include <stb/stb_image.h>
@@ -40,16 +41,17 @@ void WritePackets(FILE* file, const uint8_t* row) {
     int x = 0;
     while (x < side) {
         int run = 1;
-        while (x + run < side && run < 128 && !std::memcmp(row + 3 * x, row + 3 * (x + run), 3))
+        while (x + run < side && run < tgaPacketMaxPixels &&
+               !std::memcmp(row + 3 * x, row + 3 * (x + run), 3))
             ++run;
         if (run >= 2) {
-            std::fputc(0x80 | (run - 1), file);
+            std::fputc(tgaPacketRepeats | (run - 1), file);
             std::fwrite(row + 3 * x, 3, 1, file);
             x += run;
             continue;
         }
         int raw = 1;
-        while (x + raw < side && raw < 128 &&
+        while (x + raw < side && raw < tgaPacketMaxPixels &&
                std::memcmp(row + 3 * (x + raw - 1), row + 3 * (x + raw), 3))
             ++raw;
         std::fputc(raw - 1, file);
@@ -62,11 +64,12 @@ std::string WriteTga(bool runLength) {
     static const std::vector<uint8_t> bgr = Picture();
     std::string path = std::string("/tmp/vorn-bench-") + (runLength ? "rle" : "raw") + ".tga";
     FILE*       file = std::fopen(path.c_str(), "wb");
-    uint8_t     header[18] = {0, 0, static_cast<uint8_t>(runLength ? 10 : 2)};
-    header[12] = header[14] = side & 0xFF;
-    header[13] = header[15] = side >> 8;
-    header[16] = 24;
-    header[17] = 32; // top row first, so neither reader flips
+    uint8_t     header[tgaHeaderSize] = {};
+    header[tgaImageTypeAt] = static_cast<uint8_t>(tgaTrueColor + (runLength ? tgaRunLength : 0));
+    header[tgaWidthAt] = header[tgaHeightAt] = side & 0xFF;
+    header[tgaWidthAt + 1] = header[tgaHeightAt + 1] = side >> 8;
+    header[tgaDepthAt] = 24;
+    header[tgaDescriptorAt] = tgaDescriptorTopToBottom; // top row first: neither reader flips
     std::fwrite(header, sizeof header, 1, file);
     for (int y = 0; y < side; ++y) {
         const uint8_t* row = &bgr[static_cast<size_t>(y) * side * 3];

@@ -5,6 +5,7 @@
 #include "anim/KeyFrame.h"
 #include "anim/NodeKey.h"
 #include "io/Image.h"
+#include "io/MesFormat.h"
 #include "resource/Kernel.h"
 #include "resource/Material.h"
 #include "resource/Texture.h"
@@ -111,5 +112,5 @@ void CheckRegistry() {
         FUZZ_CHECK(known);
     }
     for (const CUnknown* t = CKernel::textureList; t; t = t->next)
-        FUZZ_CHECK(t->name != nullptr && std::strlen(t->name) <= 75);
+        FUZZ_CHECK(t->name != nullptr && std::strlen(t->name) <= mesMaxTextureNameLength);
 }

@@ -4,17 +4,14 @@
 #include "io/TGAImage.h"
 
 #include "io/FileStream.h"
+#include "io/TgaFormat.h"
 
 #include <cstring>
 #include <new>
 
 namespace {
 
-const int32_t headerSize = 18;
 const int32_t paletteMinEntries = 256;
-const int32_t packetMaxPixels = 128;
-const int32_t descriptorRightToLeft = 16;
-const int32_t descriptorTopToBottom = 32;
 
 struct Header {
     uint8_t  idLength;
@@ -30,20 +27,20 @@ struct Header {
 
 Header ParseHeader(const uint8_t* b) {
     Header h;
-    h.idLength = b[0];
-    h.colorMapType = b[1];
-    h.imageType = b[2];
-    h.colorMapLength = static_cast<uint16_t>(b[5] | b[6] << 8); // bytes 3-4: first entry, unused
-    h.colorMapEntrySize = b[7];
-    h.width = static_cast<uint16_t>(b[12] | b[13] << 8); // bytes 8-11: origin, unused
-    h.height = static_cast<uint16_t>(b[14] | b[15] << 8);
-    h.depth = b[16];
-    h.descriptor = b[17];
+    h.idLength = b[tgaIdLengthAt];
+    h.colorMapType = b[tgaColorMapTypeAt];
+    h.imageType = b[tgaImageTypeAt];
+    h.colorMapLength = static_cast<uint16_t>(TgaWord(b, tgaColorMapLengthAt)); // first: unused
+    h.colorMapEntrySize = b[tgaColorMapEntrySizeAt];
+    h.width = static_cast<uint16_t>(TgaWord(b, tgaWidthAt)); // the origin is unused
+    h.height = static_cast<uint16_t>(TgaWord(b, tgaHeightAt));
+    h.depth = b[tgaDepthAt];
+    h.descriptor = b[tgaDescriptorAt];
     return h;
 }
 
 bool IsRunLength(const Header& h) {
-    return h.imageType >= 9;
+    return (h.imageType & tgaRunLength) != 0;
 }
 
 // The image format for the header's type and depth; false for a kind this reader refuses.
@@ -51,16 +48,16 @@ bool ChooseFormat(const Header& h, ImageFormat* format) {
     if (h.colorMapType > 1)
         return false;
     switch (h.imageType) {
-    case 1:
-    case 9: // colour-mapped: 8-bit indices into a map that must be present
+    case tgaColorMapped:
+    case tgaColorMapped + tgaRunLength: // 8-bit indices into a map that must be present
         *format = ImageFormatIndexed;
         return h.depth == 8 && h.colorMapType == 1;
-    case 2:
-    case 10:
+    case tgaTrueColor:
+    case tgaTrueColor + tgaRunLength:
         *format = h.depth == 32 ? ImageFormatRGBA : ImageFormatRGB;
         return h.depth == 16 || h.depth == 24 || h.depth == 32;
-    case 3:
-    case 11:
+    case tgaGrey:
+    case tgaGrey + tgaRunLength:
         *format = ImageFormatLuminance;
         return h.depth == 8;
     default:
@@ -95,7 +92,7 @@ bool PixelDataFits(CFileStream& stream, const Header& h) {
     int64_t pixelCount = int64_t{h.width} * h.height;
     int64_t fileBytes = h.depth / 8;
     if (IsRunLength(h)) {
-        int64_t packets = (pixelCount + packetMaxPixels - 1) / packetMaxPixels;
+        int64_t packets = (pixelCount + tgaPacketMaxPixels - 1) / tgaPacketMaxPixels;
         return left >= packets * (1 + fileBytes);
     }
     return left >= pixelCount * fileBytes;
@@ -175,9 +172,9 @@ bool ReadPackets(CFileStream& stream, uint8_t* pixels, int64_t dataSize) {
         int32_t packet = stream.ReadByte();
         if (packet < 0)
             return false;
-        int64_t  count = (packet & 127) + 1;
+        int64_t  count = (packet & (tgaPacketMaxPixels - 1)) + 1;
         uint8_t* stop = end - out > count * Size ? out + count * Size : end;
-        if (packet & 128) {
+        if (packet & tgaPacketRepeats) {
             uint8_t value[4];
             if (!ReadPixel<Depth>(stream, value))
                 return false;
@@ -223,8 +220,8 @@ bool CTGAImage::Load(const char* fileName) {
     CFileStream stream;
     if (!stream.Open(fileName, FileModeRead))
         return false;
-    uint8_t bytes[headerSize];
-    if (stream.Read(bytes, headerSize, 1) != 1)
+    uint8_t bytes[tgaHeaderSize];
+    if (stream.Read(bytes, tgaHeaderSize, 1) != 1)
         return false;
     Header      h = ParseHeader(bytes);
     ImageFormat chosen;
@@ -240,9 +237,9 @@ bool CTGAImage::Load(const char* fileName) {
         return false;
     if (!DecodePixels(stream, h, pixels, dataSize))
         return false;
-    if (h.descriptor & descriptorRightToLeft)
+    if (h.descriptor & tgaDescriptorRightToLeft)
         FlipHorizontal();
-    if (!(h.descriptor & descriptorTopToBottom))
+    if (!(h.descriptor & tgaDescriptorTopToBottom))
         FlipVertical();
     return true;
 }

@@ -1,5 +1,7 @@
-// The display of the non-Windows backends, for the programs: why no window can be made. Windows
-// always has its desktop, so nothing here exists there; engine code never includes it.
+// The display, for the programs: why no window can be made, and drawing without showing a window.
+// The non-Windows backends answer from their video driver; Windows always has its desktop, so its
+// stub (win32/Display.cpp) reports no problem and draws as it always does. Engine code never
+// includes it.
 #pragma once
 
 // Null while windows can be made; otherwise one line on why not, naming the display, such as

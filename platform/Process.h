@@ -64,14 +64,6 @@ void WaitChildProcess(ChildProcess* child, const ChildLimits& limits, ChildResul
 void StopChildProcess(ChildProcess* child);
 // Whether a started child has ended; it is left to WaitChildProcess to collect.
 bool ChildProcessEnded(const ChildProcess& child);
-// Prepares the main heap for a working set of about bytes (from 2 MiB; less changes nothing):
-// blocks up to 32 MiB come from the heap, which keeps that much room, backed by huge pages where
-// the system offers them; that spares most page faults. Call first, before any thread starts.
-void PrepareLargeHeap(uint64_t bytes);
-// Has the system supply up to bytes more of the pages that the allocator takes next from the room
-// that PrepareLargeHeap set aside, so that the program's later work does not wait for them; the
-// heap's contents do not change. The bytes readied; 0 when nothing more can be.
-uint64_t ReadyLargeHeap(uint64_t bytes);
 // The path of the running program's own executable, or empty when it cannot be had.
 std::string ProgramPath();
 // Makes a new folder that only this user can enter, named prefix followed by random characters:

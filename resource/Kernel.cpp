@@ -5,7 +5,9 @@
 #include "gl/Extensions.h"
 #include "io/FileStream.h"
 #include "io/Folder.h"
+#include "io/MesFormat.h"
 #include "io/TGAImage.h"
+#include "io/TgaFormat.h"
 #include "resource/Material.h"
 #include "resource/Texture.h"
 
@@ -23,8 +25,6 @@ int64_t                     CKernel::textureBudget = int64_t{2} << 30;
 namespace {
 
 namespace fs = std::filesystem;
-
-const size_t maxTextureName = 75; // "<name>.TGA" and a zero fit the format's 80 characters
 
 // The parts of "<name>.TGA" split at '/' and '\\', without empty and "." parts; false for a
 // name that would leave the folder it is read from: absolute, with a drive or a ".." part.
@@ -109,13 +109,13 @@ std::string SceneFolder(const char* sceneFile) {
 // alone; false when the header cannot be read (the TGA reader then says why the file is refused).
 bool PeekTgaSize(const std::string& fileName, int32_t* width, int32_t* height, int64_t* bytes) {
     CFileStream stream;
-    uint8_t     header[18];
-    if (!stream.Open(fileName.c_str(), FileModeRead) || stream.Read(header, 18, 1) != 1)
+    uint8_t     header[tgaHeaderSize];
+    if (!stream.Open(fileName.c_str(), FileModeRead) || stream.Read(header, tgaHeaderSize, 1) != 1)
         return false;
-    *width = header[12] | header[13] << 8;
-    *height = header[14] | header[15] << 8;
-    int type = header[2] & ~8, depth = header[16];
-    int perPixel = type == 2 ? (depth == 32 ? 4 : 3) : 1; // indexed and grey hold one byte
+    *width = TgaWord(header, tgaWidthAt);
+    *height = TgaWord(header, tgaHeightAt);
+    int type = header[tgaImageTypeAt] & ~tgaRunLength, depth = header[tgaDepthAt];
+    int perPixel = type == tgaTrueColor ? (depth == 32 ? 4 : 3) : 1; // indexed and grey: one byte
     *bytes = int64_t{*width} * *height * perPixel;
     return true;
 }
@@ -240,8 +240,10 @@ CTexture* CKernel::GetTexture(const char* name) {
             return static_cast<CTexture*>(found);
     }
     std::string fileName, places;
-    if (std::strlen(name) > maxTextureName) {
-        NoteProblem(name, "", "the name is longer than 75 characters");
+    if (std::strlen(name) > static_cast<size_t>(mesMaxTextureNameLength)) {
+        NoteProblem(name, "",
+                    "the name is longer than " + std::to_string(mesMaxTextureNameLength) +
+                        " characters");
         return nullptr;
     }
     TextureLookup lookup = FindTextureFile(name, sceneFile.c_str(), &fileName, &places);

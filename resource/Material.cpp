@@ -3,13 +3,11 @@
 
 #include "gl/EntryPoints.h"
 #include "io/FileStream.h"
+#include "io/MesFormat.h"
 #include "resource/Kernel.h"
 #include "resource/Texture.h"
 
 namespace {
-
-const int32_t maxNameLength = 79;        // names are held in 80-character buffers
-const int32_t maxTextureNameLength = 75; // "<name>.TGA" must fit in 80 characters
 
 // Reads a length-prefixed string into text (256 bytes, any length byte fits) and returns its
 // length, or -1 when it is longer than maxLength or its characters are not all in the file.
@@ -33,12 +31,12 @@ CMaterial::CMaterial() : texture(nullptr) {
 
 bool CMaterial::Load(CFileStream* stream) {
     char text[256];
-    if (ReadName(stream, text, maxNameLength) < 0 || !SetName(text))
+    if (ReadName(stream, text, mesMaxNameLength) < 0 || !SetName(text))
         return false;
     if (!ReadFloats(stream, ambient, 4) || !ReadFloats(stream, diffuse, 4) ||
         !ReadFloats(stream, specular, 4) || !ReadFloats(stream, &shininess, 1))
         return false;
-    int32_t length = ReadName(stream, text, maxTextureNameLength);
+    int32_t length = ReadName(stream, text, mesMaxTextureNameLength);
     if (length < 0)
         return false;
     if (length > 0)

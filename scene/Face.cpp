@@ -3,6 +3,7 @@
 
 #include "gl/EntryPoints.h"
 #include "io/FileStream.h"
+#include "io/MesFormat.h"
 #include "scene/SceneFile.h"
 
 #include <new>
@@ -26,7 +27,7 @@ void CFace::Release() {
 
 bool CFace::Load(CFileStream* stream) {
     if (stream->Read(&indexCount, sizeof indexCount, 1) != 1 || indexCount % 3 != 0 ||
-        !FitsInFile(stream, indexCount, sizeof(int32_t))) {
+        !FitsInFile(stream, indexCount, mesIndexBytes)) {
         indexCount = 0;
         return false;
     }

@@ -3,6 +3,7 @@
 
 #include "gl/EntryPoints.h"
 #include "io/FileStream.h"
+#include "io/MesFormat.h"
 #include "scene/MeshFace.h"
 #include "scene/SceneFile.h"
 
@@ -10,10 +11,6 @@
 #include <new>
 
 namespace {
-
-const int32_t maxNameLength = 79;    // mesh names are held in 80-character buffers
-const int64_t vertexBytes = 32 + 4;  // a vertex and its node index
-const int64_t minFaceGroupBytes = 5; // an empty name and a face count
 
 // Whether every index of the group names one of vertexCount vertices (a negative index reads as
 // a large unsigned one). Eight indices at a time are checked without branches, so the compiler
@@ -85,11 +82,12 @@ void CMesh::Release() {
 }
 
 bool CMesh::Load(CFileStream* stream) {
+    static_assert(sizeof(MeshVertex) == mesVertexBytes, "a vertex is read as it lies in the file");
     char text[256];
-    if (!ReadName(stream, text, maxNameLength) || !SetName(text))
+    if (!ReadName(stream, text, mesMaxNameLength) || !SetName(text))
         return false;
 
-    if (!ReadCount(stream, &vertexCount, vertexBytes))
+    if (!ReadCount(stream, &vertexCount, mesVertexBytes + mesVertexNodeBytes))
         return false;
     vertices = new (std::nothrow) MeshVertex[vertexCount];
     if (!vertices)
@@ -115,7 +113,7 @@ bool CMesh::Load(CFileStream* stream) {
     }
     bool anyOutside = least < 0.0f || most > 1.0f;
 
-    if (!ReadCount(stream, &faceGroupCount, minFaceGroupBytes))
+    if (!ReadCount(stream, &faceGroupCount, mesMinFaceGroupBytes))
         return false;
     faceGroups = new (std::nothrow) CMeshFace[faceGroupCount];
     if (!faceGroups) {

@@ -3,6 +3,7 @@
 
 #include "gl/EntryPoints.h"
 #include "io/FileStream.h"
+#include "io/MesFormat.h"
 #include "resource/Kernel.h"
 #include "resource/Material.h"
 #include "resource/Texture.h"
@@ -15,8 +16,6 @@
 
 namespace {
 
-const int32_t maxNameLength = 79;              // material names are held in 80-character buffers
-const int64_t minFaceBytes = 4;                // a face record with no indices is its count alone
 const int64_t maxReadWords = int64_t{1} << 28; // one read's share, far below Read's 32-bit count
 
 // Reads a face group's face records into one block that ends up holding their indices in face
@@ -86,7 +85,7 @@ struct FaceReader {
         *count = static_cast<int32_t>(block[parsed++]);
         int64_t ahead = std::min<int64_t>(end - parsed, std::max(*count, 0));
         return *count % 3 == 0 &&
-               FitsInFile(stream, static_cast<int32_t>(*count - ahead), sizeof(int32_t));
+               FitsInFile(stream, static_cast<int32_t>(*count - ahead), mesIndexBytes);
     }
 
     bool Read() {
@@ -99,7 +98,7 @@ struct FaceReader {
             int64_t guess = int64_t{first} * faceCount;
             if (faceCount > 1 &&
                 !FitsInFile(stream, static_cast<int32_t>(std::min<int64_t>(guess, INT32_MAX)),
-                            sizeof(int32_t)))
+                            mesIndexBytes))
                 guess = first;
             if (!Resize(guess))
                 return false;
@@ -158,14 +157,14 @@ void CMeshFace::Release() {
 
 bool CMeshFace::Load(CFileStream* stream) {
     char text[256];
-    if (!ReadName(stream, text, maxNameLength))
+    if (!ReadName(stream, text, mesMaxNameLength))
         return false;
     material = CKernel::FindMaterial(text);
     if (!material)
         return false;
 
     if (stream->Read(&faceCount, sizeof faceCount, 1) != 1 ||
-        !FitsInFile(stream, faceCount, minFaceBytes)) {
+        !FitsInFile(stream, faceCount, mesMinFaceBytes)) {
         faceCount = 0;
         return false;
     }

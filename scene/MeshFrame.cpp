@@ -4,6 +4,7 @@
 #include "anim/KeyFrame.h"
 #include "anim/NodeKey.h"
 #include "io/FileStream.h"
+#include "io/MesFormat.h"
 #include "math/Math.h"
 #include "resource/Kernel.h"
 #include "scene/KeyNode.h"
@@ -15,13 +16,9 @@
 
 namespace {
 
-const int32_t formatVersion = 100;
-const int64_t minNodeBytes = 33; // an empty name, a parent and a pose
-const int64_t minMeshBytes = 9;  // an empty name, a vertex count and a face-group count
-
 // The node list: nodes in index order, each parent -1 or an earlier node, then the matrices.
 bool LoadNodes(CMeshFrame* frame, CFileStream* stream) {
-    if (!ReadCount(stream, &frame->nodeCount, minNodeBytes))
+    if (!ReadCount(stream, &frame->nodeCount, mesMinNodeBytes))
         return false;
     frame->nodes = new (std::nothrow) CKeyNode[frame->nodeCount];
     if (!frame->nodes) {
@@ -57,7 +54,7 @@ bool VertexNodesInRange(const CMesh& mesh, int32_t nodeCount) {
 }
 
 bool LoadMeshes(CMeshFrame* frame, CFileStream* stream) {
-    if (!ReadCount(stream, &frame->meshCount, minMeshBytes))
+    if (!ReadCount(stream, &frame->meshCount, mesMinMeshBytes))
         return false;
     frame->meshes = new (std::nothrow) CMesh[frame->meshCount];
     if (!frame->meshes) {
@@ -184,9 +181,9 @@ bool CMeshFrame::CheckHeader(CFileStream* stream) {
     char    tag[256] = {}; // a tag cut short by the end of the file leaves zeros, never stale bytes
     int32_t version = 0;
     stream->ReadString(tag);
-    if (std::strncmp(tag, "RIFF", 4) != 0)
+    if (std::strncmp(tag, mesTag, mesTagLength) != 0)
         return false;
-    return stream->Read(&version, sizeof version, 1) == 1 && version == formatVersion;
+    return stream->Read(&version, sizeof version, 1) == 1 && version == mesVersion;
 }
 
 bool CMeshFrame::Load(const char* fileName) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The fast loop behind `make check`: the generated GL lists are current, the sources are formatted,
-# each folder includes only the folders it builds on, and the unit tests pass on an incremental
-# build. Every step runs; the run fails when any did, naming which.
+# each folder includes and links only the folders it builds on (and only platform/ includes system
+# window and GL headers), and the unit tests pass on an incremental build. Every step runs; the run fails when any did, naming which.
 # Usage: scripts/check.sh BUILD_DIR JOBS
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -35,7 +35,7 @@ unit_tests() {
 
 step "GL lists (gl/gen/generate.py --check)" python3 gl/gen/generate.py --check
 step "format (clang-format --dry-run)" format_dry_run
-step "layers (scripts/layers.py)" python3 scripts/layers.py
+step "layers: includes, links, system headers (scripts/layers.py)" python3 scripts/layers.py
 step "unit tests (ctest -L unit)" unit_tests
 
 if [[ ${#failed[@]} -gt 0 ]]; then

@@ -39,13 +39,45 @@ if [[ ${#missing[@]} -eq 0 ]]; then
     exit 0
 fi
 
-command="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${missing[*]}"
+# Another package manager at work (an install in another terminal, an unattended upgrade) holds
+# the locks: apt-get waits for dpkg's through DPkg::Lock::Timeout, and for the package lists',
+# which that option does not cover, it is tried again every few seconds: up to ten minutes a step.
+lockWait=600
+lockOption="-o DPkg::Lock::Timeout=$lockWait"
+
+command="apt-get $lockOption update && DEBIAN_FRONTEND=noninteractive apt-get $lockOption install -y --no-install-recommends ${missing[*]}"
 if [[ "$(id -u)" -ne 0 ]]; then
     echo "deps: missing Debian packages: ${missing[*]}" >&2
     echo "deps: run this as root, then run make again:" >&2
     echo "  sudo sh -c '$command'" >&2
     exit 1
 fi
+
+# apt-get with the arguments, tried again while another process holds a lock; its errors are shown
+# once it is done (the lock's are said once, in one line).
+apt_get() {
+    local deadline=$((SECONDS + lockWait)) said=0 status errors holder
+    errors="$(mktemp)"
+    while true; do
+        status=0
+        apt-get $lockOption "$@" 2>"$errors" || status=$?
+        if [[ $status -eq 0 ]] || ! grep -q 'Could not get lock' "$errors" ||
+            ((SECONDS >= deadline)); then
+            cat "$errors" >&2
+            rm -f "$errors"
+            return "$status"
+        fi
+        if [[ $said -eq 0 ]]; then
+            holder="$(grep -m1 -o 'held by process [0-9]* ([^)]*)' "$errors" || true)"
+            echo "deps: the package manager's lock is ${holder:-held by another process};" \
+                "waiting for it (at most $((lockWait / 60)) minutes)" >&2
+            said=1
+        fi
+        sleep 5
+    done
+}
+
 echo "deps: installing ${missing[*]}"
-apt-get update
-DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+apt_get update
+export DEBIAN_FRONTEND=noninteractive
+apt_get install -y --no-install-recommends "${missing[@]}"

@@ -11,7 +11,8 @@ int RunPose(int argc, char** argv);
 int RunSample(int argc, char** argv);
 int RunValidate(int argc, char** argv);
 
-// Prints "vorn-tool: " and the message on stderr.
+// Prints "vorn-tool: " and the message on stderr (tools/Commands.cpp). A program that links the
+// tools' library for its writers may define its own instead, with its own name in front.
 void ToolError(const char* format, ...);
 // For a command that takes no options: names the first argument that looks like one ("-x",
 // "--x"; "-" alone is a file), prints the usage on stderr and returns 2; 0 when there is none.

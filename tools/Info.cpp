@@ -3,7 +3,9 @@
 
 #include "anim/KeyFrame.h"
 #include "anim/NodeKey.h"
+#include "io/FileName.h"
 #include "io/TGAImage.h"
+#include "io/TgaFormat.h"
 #include "resource/Kernel.h"
 #include "tools/content/FileBytes.h"
 #include "tools/content/KnxCheck.h"
@@ -11,7 +13,6 @@
 #include "tools/content/TgaCheck.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -30,18 +31,6 @@ const char* const usage = "usage: vorn-tool info FILE.MES\n"
                           "not found, a number that is not finite, ...) is listed after it as a\n"
                           "\"warning:\" line. A file that the engine refuses is named on stderr\n"
                           "with the reason (every error of a .MES), and the exit code is 1.\n";
-
-bool HasExtension(const char* path, const char* extension) {
-    size_t length = std::strlen(path), tail = std::strlen(extension);
-    if (length < tail)
-        return false;
-    for (size_t i = 0; i < tail; ++i) {
-        if (std::tolower(static_cast<unsigned char>(path[length - tail + i])) !=
-            std::tolower(static_cast<unsigned char>(extension[i])))
-            return false;
-    }
-    return true;
-}
 
 size_t Triangles(const MesFaceGroup& group) {
     size_t indices = 0;
@@ -178,8 +167,9 @@ void PrintTgaHeader(const char* path, const TgaFacts& f) {
     std::printf("size: %d x %d\n", f.width, f.height);
     std::printf("pixel depth: %d\n", f.depth);
     std::printf("descriptor: 0x%02x (%s, %s, alpha bits %d)\n", f.descriptor,
-                f.descriptor & 32 ? "top row first" : "bottom row first",
-                f.descriptor & 16 ? "right to left" : "left to right", f.descriptor & 15);
+                f.descriptor & tgaDescriptorTopToBottom ? "top row first" : "bottom row first",
+                f.descriptor & tgaDescriptorRightToLeft ? "right to left" : "left to right",
+                f.descriptor & tgaDescriptorAlphaBits);
     std::printf("format: %s\n", TgaFormatName(f));
 }
 

@@ -6,6 +6,7 @@
 
 #include "anim/KeyFrame.h"
 #include "gl/fake/NullGL.h"
+#include "io/FileName.h"
 #include "resource/Kernel.h"
 #include "resource/Material.h"
 #include "scene/Face.h"
@@ -18,7 +19,6 @@
 #include "tools/content/MesCheck.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -96,10 +96,7 @@ int ParseOptions(int argc, char** argv, Options* o, bool* help) {
         if (!o->animation)
             return Usage("pose: --frame needs ANIM.KNX");
     }
-    std::string extension = o->obj ? std::filesystem::path(o->obj).extension().string() : "";
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension == ".mtl")
+    if (o->obj && HasExtension(o->obj, ".mtl"))
         return Usage("pose: --obj needs a name whose materials file differs from it, not '%s'",
                      o->obj);
     return 0;

@@ -7,6 +7,7 @@
 #include "math/Math.h"
 #include "tools/Commands.h"
 #include "tools/content/FileBytes.h"
+#include "tools/content/KnxWriter.h"
 #include "tools/content/MesWriter.h"
 
 #include <cmath>
@@ -16,6 +17,9 @@
 #include <system_error>
 
 namespace {
+
+const char* const sceneFile = "2.MES";
+const char* const animationFile = "2.KNX";
 
 const float pi = 3.14159265358979f;
 const float degree = pi / 180.0f;
@@ -255,6 +259,13 @@ void BuildSampleAnimation(const MesScene& scene, KnxAnimation* animation) {
     }
 }
 
+std::vector<std::string> SampleFileNames() {
+    std::vector<std::string> names = {sceneFile, animationFile};
+    for (const std::string& texture : SampleTextureFileNames())
+        names.push_back(texture);
+    return names;
+}
+
 bool WriteSample(const std::string& dir, std::vector<std::string>* written, std::string* problem) {
     std::error_code error;
     std::filesystem::create_directories(dir, error);
@@ -266,7 +277,7 @@ bool WriteSample(const std::string& dir, std::vector<std::string>* written, std:
     KnxAnimation animation;
     BuildSampleScene(&scene);
     BuildSampleAnimation(scene, &animation);
-    std::string              mes = dir + "/2.MES", knx = dir + "/2.KNX", failed;
+    std::string              mes = dir + "/" + sceneFile, knx = dir + "/" + animationFile, failed;
     StagedFiles              files;
     std::vector<std::string> staged{mes, knx};
     if (!WriteMes(&files, mes, scene, problem)) {

@@ -98,6 +98,10 @@ const SampleTexture textures[] = {
     {"BRASS", 32, ImageFormatRGB, true, PaintBrass},
 };
 
+std::string FileName(const SampleTexture& texture) {
+    return std::string(texture.name) + ".TGA";
+}
+
 bool WriteTexture(StagedFiles* files, const std::string& dir, const SampleTexture& texture,
                   std::vector<std::string>* written, std::string* problem) {
     CImage image;
@@ -108,7 +112,7 @@ bool WriteTexture(StagedFiles* files, const std::string& dir, const SampleTextur
     texture.paint(&image);
     TgaOptions options;
     options.runLength = texture.runLength;
-    std::string path = dir + "/" + texture.name + ".TGA";
+    std::string path = dir + "/" + FileName(texture);
     if (!WriteTga(files, path, image, options, problem)) {
         *problem = path + ": " + *problem;
         return false;
@@ -126,4 +130,11 @@ bool WriteSampleTextures(StagedFiles* files, const std::string& dir,
             return false;
     }
     return true;
+}
+
+std::vector<std::string> SampleTextureFileNames() {
+    std::vector<std::string> names;
+    for (const SampleTexture& texture : textures)
+        names.push_back(FileName(texture));
+    return names;
 }

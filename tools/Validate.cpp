@@ -4,13 +4,15 @@
 
 #include "anim/KeyFrame.h"
 #include "anim/NodeKey.h"
+#include "io/FileName.h"
+#include "io/KnxFormat.h"
 #include "io/TGAImage.h"
+#include "io/TgaFormat.h"
 #include "tools/content/FileBytes.h"
 #include "tools/content/KnxCheck.h"
 #include "tools/content/MesCheck.h"
 #include "tools/content/TgaCheck.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -37,24 +39,14 @@ std::string Name(const CNodeKey& track) {
     return track.GetName() ? track.GetName() : "";
 }
 
-bool HasExtension(const std::string& path, const char* extension) {
-    size_t tail = std::strlen(extension);
-    if (path.size() < tail)
-        return false;
-    for (size_t i = 0; i < tail; ++i) {
-        if (std::toupper(static_cast<unsigned char>(path[path.size() - tail + i])) != extension[i])
-            return false;
-    }
-    return true;
-}
-
 // One track per node of the scene, each with its node's parent.
 void CheckAgainstScene(const CKeyFrame& animation, const std::string& scenePath,
                        const MesScene& scene, Problems* problems) {
     if (static_cast<size_t>(animation.GetNodeCount()) != scene.nodes.size()) {
-        problems->push_back("header at byte 9: " + std::to_string(animation.GetNodeCount()) +
-                            " tracks, but " + scenePath + " has " +
-                            std::to_string(scene.nodes.size()) + " nodes");
+        int64_t countAt = 1 + knxTagLength + knxNodeCountWord * knxWordBytes;
+        problems->push_back("header at byte " + std::to_string(countAt) + ": " +
+                            std::to_string(animation.GetNodeCount()) + " tracks, but " + scenePath +
+                            " has " + std::to_string(scene.nodes.size()) + " nodes");
         return;
     }
     for (int32_t i = 0; i < animation.GetNodeCount(); ++i) {
@@ -92,7 +84,8 @@ void CheckTga(const std::string& path, Problems* problems) {
         problems->push_back("header: " + problem);
         return;
     }
-    int64_t dataAt = 18 + facts.idLength + (facts.colorMapType == 1 ? 3 * facts.colorMapLength : 0);
+    int64_t dataAt =
+        tgaHeaderSize + facts.idLength + (facts.colorMapType == 1 ? 3 * facts.colorMapLength : 0);
     CTGAImage image;
     if (!CheckTgaFacts(facts, &problem) || !image.Load(path.c_str()))
         problems->push_back(

@@ -1,7 +1,6 @@
 // vorn-tool: the content tool. Dispatches to one subcommand per content task.
 #include "tools/Commands.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -33,15 +32,6 @@ void PrintUsage(FILE* out) {
 }
 
 } // namespace
-
-void ToolError(const char* format, ...) {
-    std::fputs("vorn-tool: ", stderr);
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-    std::fputc('\n', stderr);
-}
 
 int main(int argc, char** argv) {
     if (argc < 2) {

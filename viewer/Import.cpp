@@ -6,6 +6,7 @@
 // threads exist by then.
 #include "viewer/Import.h"
 
+#include "platform/Heap.h"
 #include "platform/Process.h"
 #include "platform/ProgramModule.h"
 #include "tools/convert/ConvertEntry.h"

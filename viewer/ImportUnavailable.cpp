@@ -9,10 +9,34 @@ ModelImports::~ModelImports() {}
 
 void ModelImports::Clear() {}
 
-bool ModelImports::Convert(const std::string& model, int32_t, bool, std::string*, std::string*,
-                           std::string*       problem) {
-    *problem = model + ": model files cannot be opened by this build (only .MES scenes)";
+// A conversion ends as it starts, refused.
+void ModelImports::Start(const std::string& model, int32_t, bool) {
+    running = Conversion();
+    running.model = model;
+    running.problem = model + ": model files cannot be opened by this build (only .MES scenes)";
+}
+
+bool ModelImports::Busy() {
     return false;
+}
+
+void ModelImports::Wait() {}
+
+bool ModelImports::Result(std::string*, std::string*, std::string* problem) {
+    *problem = running.problem;
+    return false;
+}
+
+void ModelImports::Stop() {}
+
+double ModelImports::Seconds() const {
+    return 0.0;
+}
+
+bool ModelImports::Convert(const std::string& model, int32_t animationIndex, bool fresh,
+                           std::string* scene, std::string* animation, std::string* problem) {
+    Start(model, animationIndex, fresh);
+    return Result(scene, animation, problem);
 }
 
 bool IsImportChild(int argc, char** argv) {

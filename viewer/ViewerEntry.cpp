@@ -3,17 +3,14 @@
 
 #include "app/FrameWnd.h"
 #include "app/Screenshot.h"
-#include "platform/Process.h"
+#include "platform/Heap.h"
+#include "platform/PlatformDisplay.h"
 #include "viewer/EarlyImport.h"
 #include "viewer/Import.h"
 #include "viewer/Record.h"
 #include "viewer/ViewerApplication.h"
 #include "viewer/ViewerKeys.h"
 #include "viewer/Watch.h"
-
-#ifndef _WIN32
-#include "platform/PlatformDisplay.h"
-#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -121,11 +118,9 @@ int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
     }
     if (!options.record.empty() && !PrepareRecordFolder(options.record, &problem))
         return Fail(problem.c_str());
-#ifndef _WIN32
     // A run of a set number of frames that writes pictures shows no window: it draws offscreen.
     if (options.frames > 0 && (!options.screenshot.empty() || !options.record.empty()))
         PlatformPreferOffscreen();
-#endif
     // The first model converts in its child while the window and the context are made.
     if (options.files.front().model)
         StartEarlyImport(options.files.front().path, options.animationIndex);
@@ -138,10 +133,8 @@ int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
                                                 instance, options.width, options.height)
                            : frame.Create("Vorn Test", instance, options.width, options.height);
     if (!made) {
-#ifndef _WIN32
         if (const char* problem = PlatformDisplayProblem())
             return Fail(problem);
-#endif
         return Fail("the window could not be created");
     }
     DragAcceptFiles(mainWindow, TRUE);

@@ -1,6 +1,7 @@
 // The viewer's option parser: one table of options, each with its value reader.
 #include "viewer/ViewerOptions.h"
 
+#include "io/FileName.h"
 #include "viewer/ViewerKeys.h"
 
 #include <algorithm>
@@ -12,16 +13,6 @@
 #include <cstring>
 
 namespace {
-
-bool EndsWithNoCase(const std::string& text, const char* suffix) {
-    size_t n = std::strlen(suffix);
-    if (text.size() < n)
-        return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != suffix[i])
-            return false;
-    return true;
-}
 
 // A whole number from low to high, digits only.
 bool ParseWhole(const char* text, long low, long high, long* value) {
@@ -260,7 +251,7 @@ ViewerArguments Bad(std::string* error, const std::string& text) {
 } // namespace
 
 bool IsModelFileName(const std::string& path) {
-    return !EndsWithNoCase(path, ".mes") && !EndsWithNoCase(path, ".knx");
+    return !HasExtension(path, ".mes") && !HasExtension(path, ".knx");
 }
 
 ViewerFile MakeViewerFile(const std::string& path) {
@@ -298,7 +289,7 @@ ViewerArguments ParseViewerArguments(int argc, char** argv, ViewerOptions* optio
             return Bad(error, "an empty file name");
         } else if (argument[0] == '-') {
             return Bad(error, argument + ": not an option");
-        } else if (!IsModelFileName(argument) && EndsWithNoCase(argument, ".knx")) {
+        } else if (!IsModelFileName(argument) && HasExtension(argument, ".knx")) {
             if (options->files.empty() || options->files.back().model ||
                 options->files.back().animation != "")
                 return Bad(error, argument + ": an animation must come right after its .MES scene");

@@ -39,12 +39,6 @@ bool ChildProcessEnded(const ChildProcess& child) {
     return true;
 }
 
-void PrepareLargeHeap(uint64_t bytes) {}
-
-uint64_t ReadyLargeHeap(uint64_t bytes) {
-    return 0;
-}
-
 std::string ProgramPath() {
     return std::string();
 }

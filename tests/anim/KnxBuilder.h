@@ -1,6 +1,7 @@
 // Builds keyframe files for tests, field by field.
 #pragma once
 
+#include "io/KnxFormat.h"
 #include "math/Types.h"
 #include "support/TempFile.h"
 
@@ -18,7 +19,7 @@ inline PoseKey MakeKey(float seed) {
 }
 
 inline std::vector<uint8_t> BuildKnx(const std::vector<KnxTrack>& tracks, uint32_t frameCount,
-                                     const std::string& tag = "RIFF", int32_t version = 100,
+                                     const std::string& tag = knxTag, int32_t version = knxVersion,
                                      uint32_t reserved = 0xCAFE) {
     ByteWriter out;
     out.Text(tag)

@@ -15,6 +15,8 @@
 #include "support/TempFolder.h"
 #include "support/TestWindow.h"
 #include "tools/Sample.h"
+#include "tools/content/KnxWriter.h"
+#include "tools/content/MesData.h"
 
 #include <gtest/gtest.h>
 

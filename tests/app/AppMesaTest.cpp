@@ -8,10 +8,10 @@
 #include "render/Camera.h"
 #include "render/Rasterizer.h"
 
-#include "Process.h"
 #include "anim/KnxBuilder.h"
 #include "scene/MesBuilder.h"
 #include "support/Picture.h"
+#include "support/Process.h"
 #include "support/SampleFolderCopy.h"
 #include "support/TempFile.h"
 #include "support/TestWindow.h"

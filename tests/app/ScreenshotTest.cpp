@@ -139,4 +139,19 @@ TEST_F(ScreenshotTest, AFileIsReplacedWholeAndFailuresSayWhy) {
         EXPECT_FALSE(ScreenshotFormatKnown(name)) << name;
 }
 
+// The folder is what a rename falling back to remove would have taken (remove takes an empty
+// folder), and then written the picture in its place.
+TEST_F(ScreenshotTest, AFolderInTheFilesPlaceIsNeverReplaced) {
+    std::string path = folder + "/shot.png", reason;
+    ASSERT_TRUE(fs::create_directory(path));
+    EXPECT_FALSE(CanWriteImage(path.c_str(), &reason));
+    EXPECT_EQ(reason, "Is a directory");
+    reason.clear();
+    EXPECT_FALSE(WriteScreenshot(path.c_str(), kWidth, kHeight, frame.data(), &reason));
+    EXPECT_EQ(reason, "Is a directory");
+    EXPECT_TRUE(fs::is_directory(path));
+    EXPECT_TRUE(fs::is_empty(path));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"shot.png"}); // no temporary file left
+}
+
 } // namespace

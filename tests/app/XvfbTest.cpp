@@ -3,6 +3,7 @@
 // are drawn (almost no CPU time) while another window has the focus, and that Escape ends the
 // program with exit code 0; then that Space pauses (the paused window idles) and resumes, and S
 // writes a numbered screenshot. It fails, never skips, when the X server or tools cannot be had.
+#include "support/SampleFolderCopy.h"
 #include "support/XvfbFixture.h"
 
 #include <gtest/gtest.h>
@@ -90,11 +91,9 @@ TEST_F(DemoXvfbTest, OtherKeysDoNothing) {
 // nothing more and takes almost no CPU time; S draws one frame and writes vorn-0001.png, whose
 // path goes to stdout; Space again plays on.
 TEST_F(DemoXvfbTest, SpacePausesToIdleAndSWritesANumberedScreenshot) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vorn-keys-XXXXXX").string();
-    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-    std::filesystem::path folder = pattern;
-    for (const auto& entry : std::filesystem::directory_iterator(VORN_SAMPLE_DIR))
-        std::filesystem::copy(entry.path(), folder / entry.path().filename());
+    SampleFolderCopy sample("vorn-keys");
+    ASSERT_FALSE(sample.path.empty());
+    std::filesystem::path folder = sample.path;
 
     std::unique_ptr<Process> started = StartDemo(folder.string());
     Process&                 demo = *started;
@@ -128,8 +127,6 @@ TEST_F(DemoXvfbTest, SpacePausesToIdleAndSWritesANumberedScreenshot) {
     ProcessResult end = demo.Finish(20.0);
     EXPECT_EQ(end.status, 0) << end.err;
     EXPECT_EQ(end.out, shot.string() + "\n");
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
 }
 
 } // namespace

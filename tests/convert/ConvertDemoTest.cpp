@@ -1,9 +1,9 @@
 // Converted models in vorn-demo, for real through Mesa with SDL's offscreen video driver: run from
 // the output folder as a user would, with --fit, the screenshot shows the model in the middle of
 // the view at about two thirds of its size, and an animated model moves.
-#include "Process.h"
 #include "RunTool.h"
 #include "ToolContent.h"
+#include "support/Process.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,8 @@
 // named by its signal; the time limit, also for a child that closed its stderr and lives on.
 #include "platform/Process.h"
 
+#include "platform/Heap.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>

@@ -2,6 +2,7 @@
 // parent and index landed so that a test can overwrite one field of a valid file.
 #pragma once
 
+#include "io/MesFormat.h"
 #include "math/Types.h"
 #include "support/TempFile.h"
 
@@ -38,8 +39,8 @@ struct MesMesh {
 };
 
 struct MesScene {
-    std::string              tag = "RIFF";
-    int32_t                  version = 100;
+    std::string              tag = mesTag;
+    int32_t                  version = mesVersion;
     std::vector<MesMaterial> materials;
     std::vector<MesNode>     nodes;
     std::vector<MesMesh>     meshes;

@@ -3,7 +3,7 @@
 // fails, never skips, when the X server or tools cannot be had.
 #pragma once
 
-#include "Process.h"
+#include "support/Process.h"
 
 #include <gtest/gtest.h>
 

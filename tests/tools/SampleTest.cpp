@@ -15,6 +15,7 @@
 #include "scene/Mesh.h"
 #include "scene/MeshFace.h"
 #include "scene/MeshFrame.h"
+#include "tools/Sample.h"
 #include "tools/content/MesCheck.h"
 
 #include <gmock/gmock.h>
@@ -97,6 +98,14 @@ TEST_F(Sample, IsTheSameOnEveryRunAndPassesValidate) {
         EXPECT_FALSE(first.empty()) << name;
         EXPECT_EQ(first, ReadFile(again.File(name))) << name;
     }
+
+    // The tests' copies of the sample (SampleFolderCopy) take exactly the files named here.
+    std::vector<std::string> names(std::begin(sampleFiles), std::end(sampleFiles)), written;
+    EXPECT_EQ(SampleFileNames(), names);
+    for (const auto& file : FolderFiles(again.path))
+        written.push_back(file.first);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(written, names);
 
     std::vector<std::string> args = {"validate", "--scene", mesPath};
     for (const char* name : sampleFiles)

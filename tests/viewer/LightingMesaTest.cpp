@@ -3,10 +3,10 @@
 // it faces the light) where the same sphere converted to a .MES opens unlit in one flat colour; a
 // lit part on a turning node changes its shading between two --at times, where unlit it keeps its
 // colour. Fails, never skips, without a display.
-#include "Process.h"
 #include "anim/KnxBuilder.h"
 #include "scene/MesBuilder.h"
 #include "support/Picture.h"
+#include "support/Process.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 #include "anim/KeyFrame.h"
 #include "viewer/ViewerOptions.h"
 
-#include "Process.h"
 #include "support/Picture.h"
+#include "support/Process.h"
 #include "support/SampleFolderCopy.h"
 
 #include <gtest/gtest.h>

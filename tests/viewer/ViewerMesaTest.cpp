@@ -2,8 +2,8 @@
 // against the same model converted by vorn-tool and loaded as .MES, the size option, importer
 // children that crash or hang (the viewer names the file and goes on), files that cannot be read,
 // usage errors, and no temporary folder left behind.
-#include "Process.h"
 #include "support/Picture.h"
+#include "support/Process.h"
 #include "support/SmallModels.h"
 #include "support/TempFile.h"
 #include "support/TempFolder.h"
@@ -333,6 +333,26 @@ TEST(ViewerProgramTest, AnUnwritableScreenshotIsFoundBeforeAnythingIsDrawn) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "vorn-demo: the screenshot /nonexistent/x.png cannot be written: No such "
                        "file or directory\n");
+}
+
+// An empty folder in the screenshot's place is what a rename falling back to remove would take:
+// it stays, and the run is one line and exit 1, on the sample as on anything else.
+TEST(ViewerProgramTest, AFolderNamedAsTheScreenshotIsKeptAndNamed) {
+    TempFolder  temporary, pictures;
+    std::string folder = pictures.File("shot.png");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    ProcessResult run =
+        Demo({"--frames", "2", "--screenshot", folder, std::string(VORN_SAMPLE_DIR) + "/2.MES"},
+             temporary);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "vorn-demo: the screenshot " + folder + " cannot be written: Is a directory\n");
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pictures.path),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "no temporary file is left beside it";
 }
 
 } // namespace

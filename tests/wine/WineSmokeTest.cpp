@@ -3,8 +3,8 @@
 // frames and saves the last one. It fails, never skips, when Wine or Xvfb cannot start. It does
 // not test input or the window's place: the x11 tests do that for the native build. Both Windows
 // builds are also checked to import only DLLs that every Windows system has.
-#include "Process.h"
 #include "support/Picture.h"
+#include "support/Process.h"
 
 #include <gtest/gtest.h>
 

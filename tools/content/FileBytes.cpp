@@ -1,8 +1,9 @@
 // ByteOut, StagedFiles, WriteWholeFile and ReadWholeFile.
 #include "tools/content/FileBytes.h"
 
+#include "io/FileReplace.h"
+
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -30,31 +31,8 @@ void ByteOut::Raw(const void* data, size_t size) {
 
 namespace {
 
-// A name in target's folder that no other writer picks: the target's, the process clock and a
-// counter; the file is created only when no file has that name.
-std::string TemporaryName(const std::string& target) {
-    static unsigned serial = 0;
-    auto            ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-    return target + "." + std::to_string(static_cast<unsigned long long>(ticks)) + "-" +
-           std::to_string(++serial) + ".part";
-}
-
 std::string Reason(const char* what, int error) {
     return std::string(what) + " (" + std::strerror(error ? error : EIO) + ")";
-}
-
-// Renames the finished file over the target; where rename does not replace (Windows), the target
-// is removed first. False with errno set.
-bool MoveIntoPlace(const std::string& temporary, const std::string& target) {
-    if (std::rename(temporary.c_str(), target.c_str()) == 0)
-        return true;
-    int             error = errno;
-    std::error_code ignored;
-    if (!std::filesystem::is_directory(target, ignored) && std::remove(target.c_str()) == 0 &&
-        std::rename(temporary.c_str(), target.c_str()) == 0)
-        return true;
-    errno = error;
-    return false;
 }
 
 } // namespace
@@ -85,9 +63,10 @@ bool StagedFiles::Write(const std::string& path, const void* head, size_t headSi
 
 bool StagedFiles::Commit(std::string* failedPath, std::string* problem) {
     for (size_t i = 0; i < staged.size(); ++i) {
-        if (!MoveIntoPlace(staged[i].temporary, staged[i].target)) {
+        std::string reason;
+        if (!MoveIntoPlace(staged[i].temporary, staged[i].target, &reason)) {
             *failedPath = staged[i].target;
-            *problem = Reason("cannot replace", errno);
+            *problem = "cannot replace (" + reason + ")";
             staged.erase(staged.begin(), staged.begin() + static_cast<ptrdiff_t>(i));
             Discard();
             return false;

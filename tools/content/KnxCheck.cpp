@@ -1,6 +1,7 @@
 // The keyframe file's rules, one check at a time, with the byte offset of each problem.
 #include "tools/content/KnxCheck.h"
 
+#include "io/KnxFormat.h"
 #include "tools/content/FileBytes.h"
 #include "tools/content/MesCheck.h"
 
@@ -44,9 +45,10 @@ bool CheckTrack(Cursor& in, int32_t index, uint32_t frameCount) {
     if (!in.Take(1, (track + " name length").c_str()))
         return false;
     unsigned length = in.bytes[nameAt];
-    if (length > 79) {
+    if (length > knxMaxNameLength) {
         *in.problem = "name of " + track + " is " + std::to_string(length) +
-                      " characters long at offset " + std::to_string(nameAt) + " (at most 79)";
+                      " characters long at offset " + std::to_string(nameAt) + " (at most " +
+                      std::to_string(knxMaxNameLength) + ")";
         return false;
     }
     int32_t parent = 0;
@@ -61,7 +63,7 @@ bool CheckTrack(Cursor& in, int32_t index, uint32_t frameCount) {
                       ")";
         return false;
     }
-    return in.Take(28ull * frameCount, (track + " keys").c_str());
+    return in.Take(uint64_t{knxKeyBytes} * frameCount, (track + " keys").c_str());
 }
 
 const float unitTolerance = 1e-3f;
@@ -86,7 +88,7 @@ void CheckTrackKeys(const std::vector<unsigned char>& bytes, size_t keysAt, uint
     for (uint32_t k = 0; k < frames; ++k) {
         float key[7];
         for (int f = 0; f < 7; ++f)
-            key[f] = FloatAt(bytes, keysAt + 28ull * k + 4 * f);
+            key[f] = FloatAt(bytes, keysAt + uint64_t{knxKeyBytes} * k + 4 * f);
         bool finite = true;
         for (float value : key)
             finite = finite && std::isfinite(value);
@@ -100,7 +102,8 @@ void CheckTrackKeys(const std::vector<unsigned char>& bytes, size_t keysAt, uint
     auto note = [&](size_t count, size_t first, size_t offset, const char* text) {
         if (count > 0)
             warnings->push_back(track + ", key " + std::to_string(first) + " at byte " +
-                                std::to_string(keysAt + 28 * first + offset) + ": " + text +
+                                std::to_string(keysAt + knxKeyBytes * first + offset) + ": " +
+                                text +
                                 (count > 1 ? " (" + std::to_string(count) + " keys in all)" : ""));
     };
     note(notFinite, firstNotFinite, 0, "a number is not finite");
@@ -109,17 +112,17 @@ void CheckTrackKeys(const std::vector<unsigned char>& bytes, size_t keysAt, uint
 
 // The warnings of a file that CheckKnxBytes takes.
 void KnxWarnings(const std::vector<unsigned char>& bytes, std::vector<std::string>* warnings) {
-    size_t   at = 1 + bytes[0] + 4; // after the tag and the version
-    int32_t  nodeCount = static_cast<int32_t>(WordAt(bytes, at));
-    uint32_t frames = WordAt(bytes, at + 8);
-    at += 12;
+    size_t   words = 1 + bytes[0]; // the header's words follow the tag
+    int32_t  nodeCount = static_cast<int32_t>(WordAt(bytes, words + 4 * knxNodeCountWord));
+    uint32_t frames = WordAt(bytes, words + 4 * knxFrameCountWord);
+    size_t   at = words + 4 * knxHeaderWords;
     for (int32_t i = 0; i < nodeCount; ++i) {
         size_t      length = bytes[at];
         std::string name(bytes.begin() + at + 1, bytes.begin() + at + 1 + length);
-        size_t      keysAt = at + 5 + length;
+        size_t      keysAt = at + knxMinTrackBytes + length;
         CheckTrackKeys(bytes, keysAt, frames, "track " + std::to_string(i) + " \"" + name + "\"",
                        warnings);
-        at = keysAt + 28ull * frames;
+        at = keysAt + uint64_t{knxKeyBytes} * frames;
     }
     if (at < bytes.size())
         warnings->push_back("end at byte " + std::to_string(at) + ": " +
@@ -136,16 +139,16 @@ bool CheckKnxBytes(const std::vector<unsigned char>& bytes, std::string* problem
     if (!in.Take(tagLength, "tag"))
         return false;
     std::string tag(bytes.begin() + 1, bytes.begin() + 1 + tagLength);
-    if (tagLength < 4 || tag.compare(0, 4, "RIFF") != 0) {
-        *problem = "bad tag \"" + tag + "\" at byte 0 (expected \"RIFF\")";
+    if (tagLength < knxTagLength || tag.compare(0, knxTagLength, knxTag) != 0) {
+        *problem = "bad tag \"" + tag + "\" at byte 0 (expected \"" + knxTag + "\")";
         return false;
     }
     int32_t version = 0, nodeCount = 0, reserved = 0, frames = 0;
     if (!in.Word(&version, "version"))
         return false;
-    if (version != 100) {
+    if (version != knxVersion) {
         *problem = "bad version " + std::to_string(version) + " at byte " +
-                   std::to_string(in.at - 4) + " (expected 100)";
+                   std::to_string(in.at - 4) + " (expected " + std::to_string(knxVersion) + ")";
         return false;
     }
     if (!in.Word(&nodeCount, "node count"))
@@ -159,7 +162,8 @@ bool CheckKnxBytes(const std::vector<unsigned char>& bytes, std::string* problem
         return false;
     uint32_t frameCount = static_cast<uint32_t>(frames);
     uint64_t left = bytes.size() - in.at;
-    if (nodeCount > 0 && 5 + 28ull * frameCount > left / static_cast<uint64_t>(nodeCount)) {
+    if (nodeCount > 0 && knxMinTrackBytes + uint64_t{knxKeyBytes} * frameCount >
+                             left / static_cast<uint64_t>(nodeCount)) {
         *problem = std::to_string(nodeCount) + " tracks of " + std::to_string(frameCount) +
                    " frames cannot fit in the " + std::to_string(left) +
                    " bytes left after offset " + std::to_string(in.at);

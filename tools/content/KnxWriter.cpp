@@ -1,13 +1,12 @@
 // The .KNX writer.
 #include "tools/content/KnxWriter.h"
 
+#include "io/KnxFormat.h"
 #include "tools/content/FileBytes.h"
 
 #include <cstdint>
 
 namespace {
-
-const int32_t formatVersion = 100;
 
 void Key(ByteOut& out, const PoseKey& key) {
     out.F32(key.position.x), out.F32(key.position.y), out.F32(key.position.z);
@@ -23,8 +22,8 @@ bool EncodeKnx(const KnxAnimation& animation, std::vector<uint8_t>* bytes, std::
         return false;
     }
     ByteOut out;
-    out.Text("RIFF");
-    out.I32(formatVersion);
+    out.Text(knxTag);
+    out.I32(knxVersion);
     out.I32(static_cast<int32_t>(animation.tracks.size()));
     out.U32(animation.reserved);
     out.U32(animation.frameCount);

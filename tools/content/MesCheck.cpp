@@ -1,6 +1,7 @@
 // The .MES rules, record by record, with the byte offset of each problem.
 #include "tools/content/MesCheck.h"
 
+#include "io/MesFormat.h"
 #include "io/TGAImage.h"
 #include "math/Math.h"
 #include "resource/Kernel.h"
@@ -14,15 +15,10 @@
 
 namespace {
 
-const int32_t formatVersion = 100;
-const size_t  nameLimit = 79;    // material, mesh and face-group material names
-const size_t  textureLimit = 75; // texture names: the name, ".TGA" and a zero fit 80 characters
-const int64_t nodeBytes = 33;    // a node record with an empty name
-const int64_t vertexBytes = 36;  // the vertex and its node index
-const int64_t minMeshBytes = 9;  // an empty name and two zero counts
-const int64_t minGroupBytes = 5; // an empty name and a zero face count
-const int64_t minFaceBytes = 4;  // a zero index count
-const float   unitTolerance = 1e-3f;
+const size_t nameLimit = mesMaxNameLength;
+const size_t textureLimit = mesMaxTextureNameLength;
+const size_t nodeNameLimit = mesMaxNodeNameLength;
+const float  unitTolerance = 1e-3f;
 
 // A cursor over the file's bytes that ends the walk, with a problem, where the file ends early.
 // Each problem is an error unless it is marked as a warning (the file loads, but may draw
@@ -168,17 +164,18 @@ bool Header(Walk& in) {
     std::string tag;
     if (!in.Text(&tag, 255, "header", "tag"))
         return false;
-    if (tag.size() < 4 || tag.compare(0, 4, "RIFF") != 0) {
-        in.Problem("header", 0, "bad tag " + Quoted(tag) + " (expected \"RIFF\")");
+    if (tag.size() < mesTagLength || tag.compare(0, mesTagLength, mesTag) != 0) {
+        in.Problem("header", 0, "bad tag " + Quoted(tag) + " (expected " + Quoted(mesTag) + ")");
         return false;
     }
     size_t  versionAt = in.at;
     int32_t version = 0;
     if (!in.Word(&version, "header", "version"))
         return false;
-    if (version != formatVersion) {
+    if (version != mesVersion) {
         in.Problem("header", versionAt,
-                   "bad version " + std::to_string(version) + " (expected 100)");
+                   "bad version " + std::to_string(version) + " (expected " +
+                       std::to_string(mesVersion) + ")");
         return false;
     }
     return true;
@@ -219,7 +216,7 @@ bool Materials(Walk& in, MesScene* scene) {
 
 bool Node(Walk& in, int32_t index, MesNode* node) {
     std::string place = "node " + std::to_string(index);
-    if (!in.Text(&node->name, 255, place, "node name"))
+    if (!in.Text(&node->name, nodeNameLimit, place, "node name"))
         return false;
     place += " " + Quoted(node->name);
     size_t parentAt = in.at;
@@ -229,7 +226,7 @@ bool Node(Walk& in, int32_t index, MesNode* node) {
         in.Problem(place, parentAt,
                    "parent " + std::to_string(node->parent) +
                        " is not -1 or an earlier node (-1 to " + std::to_string(index - 1) + ")");
-    size_t   rotationAt = in.at + 12;
+    size_t   rotationAt = in.at + 12; // after the position's three floats
     Vector3& p = node->pose.position;
     if (!in.Float(&p.x, place, "rest position") || !in.Float(&p.y, place, "rest position") ||
         !in.Float(&p.z, place, "rest position"))
@@ -247,7 +244,7 @@ bool Node(Walk& in, int32_t index, MesNode* node) {
 
 bool Nodes(Walk& in, MesScene* scene) {
     int32_t count = 0;
-    if (!in.Count(&count, nodeBytes, "node list", "node count"))
+    if (!in.Count(&count, mesMinNodeBytes, "node list", "node count"))
         return false;
     scene->nodes.resize(count);
     for (int32_t i = 0; i < count; ++i) {
@@ -260,7 +257,7 @@ bool Nodes(Walk& in, MesScene* scene) {
 
 bool Vertices(Walk& in, const std::string& place, int32_t nodeCount, MesMesh* mesh) {
     int32_t count = 0;
-    if (!in.Count(&count, vertexBytes, place, "vertex count"))
+    if (!in.Count(&count, mesVertexBytes + mesVertexNodeBytes, place, "vertex count"))
         return false;
     mesh->vertices.resize(count);
     mesh->vertexNodes.resize(count);
@@ -275,7 +272,7 @@ bool Vertices(Walk& in, const std::string& place, int32_t nodeCount, MesMesh* me
         const float       fields[8] = {v.s, v.t, v.nx, v.ny, v.nz, v.x, v.y, v.z};
         if (!AllFinite(fields, 8))
             notFinite.Add(place + ", vertex " + std::to_string(i),
-                          in.at - (count - static_cast<size_t>(i)) * 32,
+                          in.at - (count - static_cast<size_t>(i)) * mesVertexBytes,
                           "a position, normal or texture coordinate is not a finite number");
     }
     notFinite.Report(in, "vertices", true);
@@ -330,7 +327,7 @@ void CheckWinding(Walk& in, const std::string& place, size_t at, const MesMesh& 
         for (const Vector3& normal : n)
             against = against && VectorDot(&cross, &normal) > 0.0f;
         if (against)
-            wound->Add(place + ", triangle " + std::to_string(i / 3), at + 4 + 4 * i,
+            wound->Add(place + ", triangle " + std::to_string(i / 3), at + 4 + mesIndexBytes * i,
                        "wound counter-clockwise about its vertex normals (culled when it faces "
                        "the viewer)");
     }
@@ -340,7 +337,7 @@ bool Face(Walk& in, const std::string& place, const MesMesh& mesh, std::vector<i
           Repeated* badIndex, Repeated* wound) {
     size_t  countAt = in.at;
     int32_t count = 0;
-    if (!in.Count(&count, 4, place, "index count"))
+    if (!in.Count(&count, mesIndexBytes, place, "index count"))
         return false;
     if (count % 3 != 0)
         in.Problem(place, countAt,
@@ -371,7 +368,7 @@ bool FaceGroup(Walk& in, const std::string& meshPlace, int32_t index, const MesS
     if (!known)
         in.Problem(place, nameAt, "material " + Quoted(group->material) + " is not in the file");
     int32_t count = 0;
-    if (!in.Count(&count, minFaceBytes, place, "face count"))
+    if (!in.Count(&count, mesMinFaceBytes, place, "face count"))
         return false;
     group->faces.resize(count);
     Repeated badIndex, wound;
@@ -392,7 +389,7 @@ bool Mesh(Walk& in, int32_t index, MesScene* scene, MesMesh* mesh) {
     place += " " + Quoted(mesh->name);
     int32_t groups = 0;
     if (!Vertices(in, place, static_cast<int32_t>(scene->nodes.size()), mesh) ||
-        !in.Count(&groups, minGroupBytes, place, "face-group count"))
+        !in.Count(&groups, mesMinFaceGroupBytes, place, "face-group count"))
         return false;
     mesh->faceGroups.resize(groups);
     for (int32_t i = 0; i < groups; ++i) {
@@ -404,7 +401,7 @@ bool Mesh(Walk& in, int32_t index, MesScene* scene, MesMesh* mesh) {
 
 bool Meshes(Walk& in, MesScene* scene) {
     int32_t count = 0;
-    if (!in.Count(&count, minMeshBytes, "mesh list", "mesh count"))
+    if (!in.Count(&count, mesMinMeshBytes, "mesh list", "mesh count"))
         return false;
     scene->meshes.resize(count);
     for (int32_t i = 0; i < count; ++i) {

@@ -1,14 +1,13 @@
 // The .MES writer: one function per record kind, in file order.
 #include "tools/content/MesWriter.h"
 
+#include "io/MesFormat.h"
 #include "tools/content/FileBytes.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace {
-
-const int32_t formatVersion = 100;
 
 bool Count(ByteOut& out, size_t count, const std::string& what, std::string* problem) {
     if (count > INT32_MAX) {
@@ -57,7 +56,8 @@ bool Mesh(ByteOut& out, const MesMesh& mesh, std::string* problem) {
         return false;
     // A vertex is its eight fields in file order without padding, so on a little-endian host
     // the array is the records as they are written.
-    static_assert(sizeof(MeshVertex) == 32 && offsetof(MeshVertex, z) == 28, "eight floats");
+    static_assert(sizeof(MeshVertex) == mesVertexBytes && offsetof(MeshVertex, z) == 28,
+                  "eight floats");
     if (LittleEndianHost()) {
         if (!mesh.vertices.empty())
             out.Raw(mesh.vertices.data(), mesh.vertices.size() * sizeof(MeshVertex));
@@ -79,8 +79,8 @@ bool Mesh(ByteOut& out, const MesMesh& mesh, std::string* problem) {
 
 // The whole file into out; false with the problem when the scene cannot be represented.
 bool Lay(ByteOut& out, const MesScene& scene, std::string* problem) {
-    out.Text("RIFF");
-    out.I32(formatVersion);
+    out.Text(mesTag);
+    out.I32(mesVersion);
     if (!Count(out, scene.materials.size(), "the material list", problem))
         return false;
     for (const MesMaterial& material : scene.materials)

@@ -2,26 +2,21 @@
 #include "tools/content/TgaCheck.h"
 
 #include "io/Image.h"
+#include "io/TgaFormat.h"
 #include "tools/content/FileBytes.h"
 
 #include <cstdio>
 
 namespace {
 
-const int64_t headerSize = 18;
-
-int Word(const unsigned char* b) {
-    return b[0] | b[1] << 8;
-}
-
 bool IsMapped(int type) {
-    return type == 1 || type == 9;
+    return type == tgaColorMapped || type == tgaColorMapped + tgaRunLength;
 }
 bool IsTrueColour(int type) {
-    return type == 2 || type == 10;
+    return type == tgaTrueColor || type == tgaTrueColor + tgaRunLength;
 }
 bool IsGrey(int type) {
-    return type == 3 || type == 11;
+    return type == tgaGrey || type == tgaGrey + tgaRunLength;
 }
 
 std::string Text(const char* format, int64_t a = 0, int64_t b = 0, int64_t c = 0) {
@@ -60,17 +55,17 @@ bool CheckKind(const TgaFacts& f, std::string* problem) {
 
 const char* TgaTypeName(int imageType) {
     switch (imageType) {
-    case 1:
+    case tgaColorMapped:
         return "colour-mapped, uncompressed";
-    case 2:
+    case tgaTrueColor:
         return "true colour, uncompressed";
-    case 3:
+    case tgaGrey:
         return "grey, uncompressed";
-    case 9:
+    case tgaColorMapped + tgaRunLength:
         return "colour-mapped, run-length";
-    case 10:
+    case tgaTrueColor + tgaRunLength:
         return "true colour, run-length";
-    case 11:
+    case tgaGrey + tgaRunLength:
         return "grey, run-length";
     default:
         return "not supported";
@@ -92,28 +87,28 @@ bool ReadTgaFacts(const char* path, TgaFacts* facts, std::string* problem) {
     FILE* file = OpenForReading(path, problem);
     if (!file)
         return false;
-    unsigned char b[headerSize];
+    unsigned char b[tgaHeaderSize];
     size_t        got = std::fread(b, 1, sizeof b, file);
     bool          sized = std::fseek(file, 0, SEEK_END) == 0;
     long          size = sized ? std::ftell(file) : -1;
     std::fclose(file);
     if (got < sizeof b) {
-        *problem =
-            Text("only %lld bytes, shorter than the 18-byte header", static_cast<int64_t>(got));
+        *problem = Text("only %lld bytes, shorter than the %lld-byte header",
+                        static_cast<int64_t>(got), tgaHeaderSize);
         return false;
     }
-    *facts = {b[0],
-              b[1],
-              b[2],
-              Word(b + 3),
-              Word(b + 5),
-              b[7],
-              Word(b + 8),
-              Word(b + 10),
-              Word(b + 12),
-              Word(b + 14),
-              b[16],
-              b[17],
+    *facts = {b[tgaIdLengthAt],
+              b[tgaColorMapTypeAt],
+              b[tgaImageTypeAt],
+              TgaWord(b, tgaColorMapFirstAt),
+              TgaWord(b, tgaColorMapLengthAt),
+              b[tgaColorMapEntrySizeAt],
+              TgaWord(b, tgaXOriginAt),
+              TgaWord(b, tgaYOriginAt),
+              TgaWord(b, tgaWidthAt),
+              TgaWord(b, tgaHeightAt),
+              b[tgaDepthAt],
+              b[tgaDescriptorAt],
               static_cast<int64_t>(size)};
     return true;
 }
@@ -128,15 +123,16 @@ bool CheckTgaFacts(const TgaFacts& f, std::string* problem) {
             Text("%lld x %lld pixels of %lld bytes pass the 1 GiB limit", f.width, f.height, bytes);
         return false;
     }
-    int64_t mapEnd = headerSize + f.idLength + (f.colorMapType == 1 ? 3 * f.colorMapLength : 0);
+    int64_t mapEnd = tgaHeaderSize + f.idLength + (f.colorMapType == 1 ? 3 * f.colorMapLength : 0);
     if (f.fileSize < mapEnd) {
         *problem = Text("the file ends at byte %lld, before the colour map's end at byte %lld",
                         f.fileSize, mapEnd);
         return false;
     }
     int64_t fileBytes = f.depth / 8;
-    bool    runLength = f.imageType >= 9;
-    int64_t least = runLength ? (pixels + 127) / 128 * (1 + fileBytes) : pixels * fileBytes;
+    bool    runLength = (f.imageType & tgaRunLength) != 0;
+    int64_t packets = (pixels + tgaPacketMaxPixels - 1) / tgaPacketMaxPixels;
+    int64_t least = runLength ? packets * (1 + fileBytes) : pixels * fileBytes;
     if (f.fileSize - mapEnd < least) {
         *problem = Text("the file ends before its %lld pixels (%lld bytes of pixel data, at least "
                         "%lld needed)",

@@ -1,14 +1,13 @@
 // The TGA writer: header, colour map, then rows stored raw or as run-length packets.
 #include "tools/content/TgaWriter.h"
 
+#include "io/TgaFormat.h"
 #include "tools/content/FileBytes.h"
 
 #include <cstring>
 
 namespace {
 
-const int maxSide = 65535;
-const int packetMaxPixels = 128;
 const int paletteEntries = 256;
 
 int BytesPerPixel(ImageFormat format) {
@@ -20,7 +19,7 @@ bool CheckImage(const CImage& image, std::string* problem) {
     int64_t     w = image.GetWidth(), h = image.GetHeight();
     if (format < ImageFormatRGB || format > ImageFormatLuminance)
         *problem = "image format " + std::to_string(format) + " has no TGA form";
-    else if (w < 0 || h < 0 || w > maxSide || h > maxSide)
+    else if (w < 0 || h < 0 || w > tgaMaxSide || h > tgaMaxSide)
         *problem =
             std::to_string(w) + " x " + std::to_string(h) + " pixels do not fit a TGA header";
     else if (image.GetDataSize() != w * h * BytesPerPixel(format) ||
@@ -37,10 +36,10 @@ bool CheckImage(const CImage& image, std::string* problem) {
 void Header(ByteOut& out, const CImage& image, const TgaOptions& options) {
     ImageFormat format = image.GetFormat();
     bool        mapped = format == ImageFormatIndexed;
-    int         type = mapped ? 1 : format == ImageFormatLuminance ? 3 : 2;
+    int type = mapped ? tgaColorMapped : format == ImageFormatLuminance ? tgaGrey : tgaTrueColor;
     out.U8(0);              // identification length
     out.U8(mapped ? 1 : 0); // colour map type
-    out.U8(static_cast<uint8_t>(type + (options.runLength ? 8 : 0)));
+    out.U8(static_cast<uint8_t>(type + (options.runLength ? tgaRunLength : 0)));
     out.U16(0);                           // first colour map entry
     out.U16(mapped ? paletteEntries : 0); // colour map length
     out.U8(mapped ? 24 : 0);              // colour map entry size
@@ -48,8 +47,8 @@ void Header(ByteOut& out, const CImage& image, const TgaOptions& options) {
     out.U16(static_cast<uint16_t>(image.GetWidth()));
     out.U16(static_cast<uint16_t>(image.GetHeight()));
     out.U8(static_cast<uint8_t>(BytesPerPixel(format) * 8));
-    out.U8(
-        static_cast<uint8_t>((format == ImageFormatRGBA ? 8 : 0) | (options.topRowFirst ? 32 : 0)));
+    out.U8(static_cast<uint8_t>((format == ImageFormatRGBA ? 8 : 0) |
+                                (options.topRowFirst ? tgaDescriptorTopToBottom : 0)));
 }
 
 // One pixel in the file's byte order: blue, green, red (alpha) for true colour.
@@ -65,7 +64,7 @@ void Pixel(ByteOut& out, const uint8_t* p, int size) {
 // Length of the run of equal pixels starting at pixel i of a row of n, at most one packet's.
 int RunLength(const uint8_t* row, int i, int n, int size) {
     int length = 1;
-    while (i + length < n && length < packetMaxPixels &&
+    while (i + length < n && length < tgaPacketMaxPixels &&
            !std::memcmp(row + (i + length) * size, row + i * size, size))
         ++length;
     return length;
@@ -78,13 +77,13 @@ void PackRow(ByteOut& out, const uint8_t* row, int n, int size) {
     while (i < n) {
         int run = RunLength(row, i, n, size);
         if (run >= 2) {
-            out.U8(static_cast<uint8_t>(128 | (run - 1)));
+            out.U8(static_cast<uint8_t>(tgaPacketRepeats | (run - 1)));
             Pixel(out, row + i * size, size);
             i += run;
             continue;
         }
         int literal = 1;
-        while (i + literal < n && literal < packetMaxPixels &&
+        while (i + literal < n && literal < tgaPacketMaxPixels &&
                RunLength(row, i + literal, n, size) < 2)
             ++literal;
         out.U8(static_cast<uint8_t>(literal - 1));

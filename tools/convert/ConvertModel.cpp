@@ -2,6 +2,7 @@
 // two files, in that order.
 #include "tools/convert/ConvertModel.h"
 
+#include "io/FileName.h"
 #include "tools/content/FileBytes.h"
 #include "tools/content/MesWriter.h"
 #include "tools/convert/OwnReaders.h"
@@ -48,7 +49,7 @@ bool PlainFileName(const std::string& name) {
 // or names why not); or, with *broken set and the problem, a file that cannot be of its format at
 // all (the importer is not asked).
 ScenePointer ReadByOwnReader(const std::string& input, bool* broken, std::string* problem) {
-    const OwnReader* reader = FindOwnReader(std::filesystem::path(input).extension().string());
+    const OwnReader* reader = FindOwnReader(LowerExtension(input));
     if (!reader)
         return nullptr;
     ModelSource source{std::filesystem::path(input).filename().string(),

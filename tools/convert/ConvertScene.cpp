@@ -5,6 +5,8 @@
 // normals point the other way.
 #include "tools/convert/Convert.h"
 
+#include "io/KnxFormat.h"
+#include "io/MesFormat.h"
 #include "tools/content/PlainTexture.h"
 
 #include <assimp/material.h>
@@ -23,8 +25,10 @@
 
 namespace {
 
-const size_t nameLimit = 79;        // node, mesh and material names
-const size_t textureNameLimit = 74; // texture names stay under 75 characters
+// Node, mesh and material names; a node's name is its track's name in the animation too.
+const size_t nameLimit = std::min(mesMaxNameLength, knxMaxNameLength);
+// Texture names stay one under the scene format's limit.
+const size_t textureNameLimit = mesMaxTextureNameLength - 1;
 const float  significantWeight = 0.01f;
 
 Affine FromAssimp(const aiMatrix4x4& m) {

@@ -2,7 +2,7 @@
 // (ConvertObj.cpp, ConvertGlb.cpp).
 #include "tools/convert/OwnReaders.h"
 
-#include <cctype>
+#include "io/FileName.h"
 
 const std::vector<OwnReader>& OwnReaders() {
     static const std::vector<OwnReader> readers = {
@@ -13,11 +13,8 @@ const std::vector<OwnReader>& OwnReaders() {
 }
 
 const OwnReader* FindOwnReader(const std::string& extension) {
-    std::string lower = extension;
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const OwnReader& reader : OwnReaders()) {
-        if (lower == reader.extension)
+        if (HasExtension(extension, reader.extension))
             return &reader;
     }
     return nullptr;

@@ -1,0 +1,41 @@
+// The .MES mesh scene format, stated once for the engine's loaders, the tools' checkers and
+// writers, the converter and the tests' builders: the header, the name limits and the sizes of
+// the fixed records. It reads and writes nothing.
+//
+// A file is little-endian with 32-bit integers and IEEE floats and no padding; a string is one
+// length byte and that many characters. In order: the tag (a string), the version, the material
+// list, the node list and the mesh list, each list a count and its records:
+//   material   name, ambient[4], diffuse[4], specular[4], shininess, texture name ("" for none)
+//   node       name, parent (-1 or an earlier node), rest pose (position x, y, z; rotation x, y,
+//              z, w)
+//   mesh       name, vertex count, the vertices, one node index per vertex, face-group count,
+//              the face groups
+//   face group material name, face count, the faces
+//   face       index count (a multiple of 3), that many vertex indices
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// A tag whose first mesTagLength characters are these is taken: "RIFF" and "RIFFX" alike.
+constexpr char    mesTag[] = "RIFF";
+constexpr size_t  mesTagLength = sizeof mesTag - 1;
+constexpr int32_t mesVersion = 100;
+
+// Name limits in characters. Material, mesh and face-group material names are held in 80-character
+// buffers; a texture name is looked up as "<name>.TGA", which with a zero fits the same 80; a
+// node name may use a length byte's whole range.
+constexpr int32_t mesMaxNameLength = 79;
+constexpr int32_t mesMaxTextureNameLength = 75;
+constexpr int32_t mesMaxNodeNameLength = 255;
+
+// Record sizes in bytes: the fixed ones, and the least that a record with empty names and zero
+// counts takes.
+constexpr int64_t mesPoseBytes = 28;      // position x, y, z; rotation quaternion x, y, z, w
+constexpr int64_t mesVertexBytes = 32;    // s, t, normal x, y, z, position x, y, z
+constexpr int64_t mesVertexNodeBytes = 4; // a vertex's node index
+constexpr int64_t mesIndexBytes = 4;      // a face's vertex index
+constexpr int64_t mesMinNodeBytes = 1 + 4 + mesPoseBytes; // name, parent, rest pose
+constexpr int64_t mesMinMeshBytes = 1 + 4 + 4;            // name, vertex and face-group counts
+constexpr int64_t mesMinFaceGroupBytes = 1 + 4;           // material name, face count
+constexpr int64_t mesMinFaceBytes = 4;                    // index count

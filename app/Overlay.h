@@ -18,10 +18,12 @@ struct OverlayLine {
 class OverlayLines {
 public:
     static const int32_t lineHeight = 16; // pixels: the overlay font's height
+    static const int32_t tabColumn = 128; // pixels: where text after a tab starts
 
     void Clear() { lines.clear(); }
     // Adds text as the next line down: the first line's top is at y = 0, each next one
-    // lineHeight pixels lower.
+    // lineHeight pixels lower. Text after a tab character starts at tabColumn, so that a table
+    // of lines keeps its columns in the proportional font.
     void AddLine(const std::string& text, uint32_t colour) { lines.push_back({text, colour}); }
     const std::vector<OverlayLine>& Lines() const { return lines; }
 

@@ -95,11 +95,14 @@ const ViewerKey* FindViewerKey(int virtualKey) {
     return nullptr;
 }
 
-std::vector<std::string> ViewerKeyLines(const char* indent) {
+std::vector<std::string> ViewerKeyLines(const char* indent, bool tabbed) {
     std::vector<std::string> lines;
     for (size_t i = 0; i < viewerKeyCount; ++i) {
         std::string label = viewerKeys[i].label;
-        label.resize(std::max(labelWidth, label.size() + 2), ' ');
+        if (tabbed)
+            label += '\t';
+        else
+            label.resize(std::max(labelWidth, label.size() + 2), ' ');
         lines.push_back(indent + label + viewerKeys[i].help);
     }
     return lines;
@@ -288,7 +291,7 @@ void CViewerApplication::AddOverlayLines() {
         overlay.AddLine(line, infoColour);
     }
     if (showKeys)
-        for (const std::string& line : ViewerKeyLines(""))
+        for (const std::string& line : ViewerKeyLines("", true))
             overlay.AddLine(line, keysColour);
 }
 

@@ -21,8 +21,9 @@ extern const size_t    viewerKeyCount;
 
 // The row whose codes hold virtualKey, or null.
 const ViewerKey* FindViewerKey(int virtualKey);
-// The key list, one line a row, label and help in two columns, each line starting with indent.
-std::vector<std::string> ViewerKeyLines(const char* indent);
+// The key list, one line a row, label and help in two columns, each line starting with indent;
+// with tabbed, a tab separates the columns (for the overlay), else spaces.
+std::vector<std::string> ViewerKeyLines(const char* indent, bool tabbed = false);
 // Every key of the table by its X keysym name ("Next", "space", "n"), one a line, for scripts
 // that press them; the keys handled by the window itself (Escape) are left out.
 std::string ViewerKeyNames();

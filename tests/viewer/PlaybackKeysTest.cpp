@@ -10,6 +10,7 @@
 #include "scene/MeshFrame.h"
 #include "viewer/ViewerApplication.h"
 #include "viewer/ViewerEntry.h"
+#include "viewer/ViewerKeys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -207,6 +208,27 @@ TEST_F(PlaybackKeysTest, ITogglesTheInfoLine) {
     ASSERT_EQ(viewer.overlay.Lines().size(), 3u);
     EXPECT_EQ(viewer.overlay.Lines()[2].text,
               "2.MES  frame 3 / " + std::to_string(viewer.animation->frameCount));
+}
+
+// H lists every row of the key table on the screen, under the frame rate; T hides the overlay's
+// text and shows it again.
+TEST_F(PlaybackKeysTest, HListsTheKeysAndTHidesTheOverlay) {
+    Start();
+    Press('H');
+    DrawFrame();
+    const std::vector<OverlayLine>& lines = viewer.overlay.Lines();
+    ASSERT_EQ(lines.size(), 2 + viewerKeyCount);
+    EXPECT_EQ(lines[2].text, "Page Down / N\tnext file");
+    EXPECT_EQ(lines.back().text, "Escape\tclose");
+    Press('T');
+    fakegl::ClearCalls();
+    DrawFrame();
+    EXPECT_TRUE(viewer.overlay.Lines().empty());
+    EXPECT_EQ(fakegl::Count("glBegin"), 0) << "the scene draws with arrays; no text quad is left";
+    Press('T');
+    Press('H');
+    DrawFrame();
+    EXPECT_EQ(viewer.overlay.Lines().size(), 2u);
 }
 
 // S writes the next free number (an existing picture is kept), prints the path, and leaves no

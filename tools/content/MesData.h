@@ -1,5 +1,5 @@
 // A mesh scene as the tools see it: plain records in file order, one field per field of the .MES
-// format. It is what MesWriter writes and what MesCheck reads back; it owns no engine object,
+// format, and what the extras block after it adds (docs/mes-extras.md). It is what MesWriter writes and what MesCheck reads back; it owns no engine object,
 // loads no texture and draws nothing.
 #pragma once
 
@@ -9,13 +9,36 @@
 #include <string>
 #include <vector>
 
+// How a material's alpha is used (the extras block, docs/mes-extras.md).
+enum MesAlphaMode : uint8_t {
+    MesAlphaOpaque = 0, // alpha ignored
+    MesAlphaMask = 1,   // fragments below the cutoff are not drawn
+    MesAlphaBlend = 2,  // drawn see-through, after what is opaque
+};
+
+// What a material says beyond the material record: written in the extras block only when some
+// field differs from its default.
+struct MesMaterialExtras {
+    MesAlphaMode alphaMode = MesAlphaOpaque;
+    float        alphaCutoff = 0.5f;
+    float        emissive[3] = {0.0f, 0.0f, 0.0f}; // colour times strength, 0 or more
+    bool         unlit = false;                    // drawn in its colours, never lit
+    bool         oneSided = false;                 // back faces are not drawn
+
+    bool IsDefault() const {
+        return alphaMode == MesAlphaOpaque && alphaCutoff == 0.5f && emissive[0] == 0.0f &&
+               emissive[1] == 0.0f && emissive[2] == 0.0f && !unlit && !oneSided;
+    }
+};
+
 struct MesMaterial {
-    std::string name;
-    float       ambient[4]; // red, green, blue, alpha
-    float       diffuse[4];
-    float       specular[4];
-    float       shininess;
-    std::string texture; // without extension; empty for none
+    std::string       name;
+    float             ambient[4]; // red, green, blue, alpha
+    float             diffuse[4];
+    float             specular[4];
+    float             shininess;
+    std::string       texture; // without extension; empty for none
+    MesMaterialExtras extras;  // the extras block's record, when not the default
 };
 
 struct MesNode {
@@ -35,6 +58,9 @@ struct MesMesh {
     std::vector<MeshVertex>   vertices;    // positions in the coordinate system of their node
     std::vector<int32_t>      vertexNodes; // one node index per vertex
     std::vector<MesFaceGroup> faceGroups;
+    // The extras block's vertex colours: one per vertex, red in the lowest byte, then green,
+    // blue, alpha (0 to 255 each); empty for none.
+    std::vector<uint32_t> colours;
 };
 
 struct MesScene {

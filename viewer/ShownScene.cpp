@@ -4,6 +4,7 @@
 #include "anim/KeyFrame.h"
 #include "app/DemoApplication.h"
 #include "resource/Kernel.h"
+#include "resource/Texture.h"
 #include "scene/Mesh.h"
 #include "scene/MeshFace.h"
 #include "scene/MeshFrame.h"
@@ -80,8 +81,10 @@ bool LoadShownScene(const ViewerFile& file, size_t index, const std::string& sce
     next.index = index, next.file = file;
     next.sceneFile = sceneFile, next.animationFile = animationFile;
     std::string failure;
+    CTexture::mipmapping = file.model; // a model's textures are mipmapped, a .MES scene's not
     bool loaded = LoadSceneFiles(next.sceneFile, next.animationFile, &next.scene, &next.animation,
                                  &failure, &next.warning);
+    CTexture::mipmapping = false;
     if (loaded)
         DetachPlainTextures();
     next.resources = ResourceSet::Take(); // also what a failed load left in the registry

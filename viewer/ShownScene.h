@@ -36,7 +36,8 @@ public:
 
 // Loads file into out from the files to load for it (for a model file, the ones its import child
 // converted): the scene and its animation with the engine's loaders into the registry, which
-// must be empty, and their resources taken out of it again. With poseAt the animation is held at
+// must be empty, and their resources taken out of it again; a model file's textures are
+// mipmapped (CTexture::mipmapping), a .MES scene's are not. With poseAt the animation is held at
 // that many seconds; the scene is posed once, at its animation's time. Textures that are only
 // the material's own colour are detached (lit, a colour is not applied twice). The textures that
 // could not be used go to textureProblems, whether or not the load succeeds. False with one line

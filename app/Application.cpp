@@ -9,6 +9,7 @@
 #include "render/Rasterizer.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 uint32_t CApplication::framesCounted = 0;
@@ -34,7 +35,8 @@ float Moved(float field, int32_t previous, int32_t current, double divisor) {
 CApplication::CApplication()
     : camera(nullptr), font(nullptr), rasterizer(nullptr), selectedDriver(0), frameRate(0.0f),
       lastCursorX(0), lastCursorY(0), viewWidth(0), viewHeight(0), capturePixels(nullptr),
-      captureOverlay(true), overlayShown(true), overlayDepthTest(true), failure(nullptr) {}
+      captureOverlay(true), pictureGrid(1), samplesAsked(0), overlayShown(true),
+      overlayDepthTest(true), failure(nullptr) {}
 
 CApplication::~CApplication() {
     CApplication::Release();
@@ -66,6 +68,8 @@ bool CApplication::Create(HDC deviceContext, int32_t width, int32_t height, uint
         return false;
     }
     rasterizer = new (std::nothrow) CRasterizer();
+    if (rasterizer)
+        rasterizer->samplesAsked = samplesAsked;
     if (!rasterizer || !rasterizer->Create(deviceContext)) {
         failure = "no OpenGL rendering context could be made on the window";
         return false;
@@ -166,10 +170,41 @@ void CApplication::Present() {
         overlay.AddLine(buffer, 0x00FFFF00); // shown yellow
     }
     AddOverlayLines();
-    if (capturePixels && !captureOverlay)
+    bool passes = capturePixels && pictureGrid > 1 && ReadGridPicture();
+    if (capturePixels && !passes && !captureOverlay)
         glReadPixels(0, 0, viewWidth, viewHeight, GL_RGBA, GL_UNSIGNED_BYTE, capturePixels);
-    overlay.Draw(font, rasterizer, viewWidth, viewHeight, overlayDepthTest);
-    if (capturePixels && captureOverlay)
+    if (!passes || !captureOverlay) // the last pass carries it already
+        overlay.Draw(font, rasterizer, viewWidth, viewHeight, overlayDepthTest);
+    if (capturePixels && !passes && captureOverlay)
         glReadPixels(0, 0, viewWidth, viewHeight, GL_RGBA, GL_UNSIGNED_BYTE, capturePixels);
     rasterizer->EndScene();
+}
+
+// Each pass closes the frame's bracket (the model-view push of BeginScene) and draws the frame
+// again; the last one is left for the window. The sums fit 16 bits up to 16 x 16 passes.
+bool CApplication::ReadGridPicture() {
+    const int32_t               grid = std::min<int32_t>(pictureGrid, 16);
+    const size_t                bytes = static_cast<size_t>(viewWidth) * viewHeight * 4;
+    std::unique_ptr<uint16_t[]> sums(new (std::nothrow) uint16_t[bytes]());
+    std::unique_ptr<uint8_t[]>  pass(new (std::nothrow) uint8_t[bytes]);
+    if (!sums || !pass)
+        return false;
+    for (int32_t row = 0; row < grid; ++row) {
+        for (int32_t column = 0; column < grid; ++column) {
+            glPopMatrix();
+            rasterizer->shiftX = (column + 0.5) / grid - 0.5;
+            rasterizer->shiftY = (row + 0.5) / grid - 0.5;
+            Render();
+            if (captureOverlay)
+                overlay.Draw(font, rasterizer, viewWidth, viewHeight, overlayDepthTest);
+            glReadPixels(0, 0, viewWidth, viewHeight, GL_RGBA, GL_UNSIGNED_BYTE, pass.get());
+            for (size_t i = 0; i < bytes; ++i)
+                sums[i] = static_cast<uint16_t>(sums[i] + pass[i]);
+        }
+    }
+    rasterizer->shiftX = rasterizer->shiftY = 0.0;
+    const uint32_t count = static_cast<uint32_t>(grid * grid);
+    for (size_t i = 0; i < bytes; ++i)
+        capturePixels[i] = static_cast<uint8_t>((sums[i] + count / 2) / count);
+    return true;
 }

@@ -24,9 +24,10 @@ public:
     // context, and unloads the driver last. Any number of calls; no OpenGL call follows the unload.
     void Release() override;
 
-    // Driver, rasterizer with default state and viewport, font, camera at distance 10, timer
-    // start. False at the first step that fails, with failure naming it; what was made stays for
-    // Release. bitsPerPixel is not used: the context set-up chooses the pixel format.
+    // Driver, rasterizer with default state and viewport (its context multisampled when
+    // samplesAsked is above 0 and the driver can), font, camera at distance 10, timer start. False
+    // at the first step that fails, with failure naming it; what was made stays for Release.
+    // bitsPerPixel is not used: the context set-up chooses the pixel format.
     virtual bool Create(HDC deviceContext, int32_t width, int32_t height, uint16_t bitsPerPixel);
     // Mouse drags to camera movement (MoveCamera), then the frame rate.
     virtual void Update();
@@ -36,7 +37,7 @@ public:
     virtual void Render(); // begins the frame, perspective projection, camera
     // The overlay (the driver name and "FPS: %03d" unless overlayShown is off, then the lines of
     // AddOverlayLines), then the end of the frame and the swap; the frame is read into
-    // capturePixels first when asked.
+    // capturePixels first when asked, drawn again in passes (Render) for a pictureGrid above 1.
     virtual void Present();
     // Lines a derived application adds under the frame rate (overlay.AddLine), minding
     // overlayShown itself; none here.
@@ -65,6 +66,14 @@ public:
     // the overlay on it when captureOverlay is set, else as it was before the overlay.
     uint8_t* capturePixels;
     bool     captureOverlay; // true unless changed
+    // Passes per side of the picture read into capturePixels: 1 (the default) reads the frame as
+    // drawn; n from 2 to 16 draws the frame n x n times (Render, and the overlay when the picture
+    // carries it), the scene shifted each time to the centre of one cell of an n x n grid over the
+    // pixel, and reads back their mean: the frame drawn n times larger and reduced by a box
+    // filter. Without memory for the passes the frame is read as drawn.
+    int32_t pictureGrid;
+
+    int32_t samplesAsked; // samples per pixel asked of the rendering context; 0 (the default): none
 
     OverlayLines overlay;          // this frame's lines, filled by Present
     bool         overlayShown;     // true unless changed
@@ -77,4 +86,7 @@ public:
     // program start.
     static uint32_t framesCounted;
     static double   lastRateTime;
+
+private:
+    bool ReadGridPicture();
 };

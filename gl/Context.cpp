@@ -1,4 +1,5 @@
-// Rendering-context set-up and deletion through the entry-point table.
+// Rendering-context set-up and deletion through the entry-point table, and the search for a
+// multisampled pixel format on a hidden probe window.
 #include "gl/Context.h"
 
 #include "gl/Driver.h"
@@ -10,6 +11,8 @@ int32_t hardwareAccelerated = 0;
 int32_t genericAccelerated = 0;
 
 namespace {
+
+const char* const probeClassName = "VornPixelFormatProbe";
 
 void FillRequest(PIXELFORMATDESCRIPTOR* request) {
     std::memset(request, 0, sizeof *request);
@@ -37,14 +40,107 @@ bool ContextSlotsBound() {
            wglCreateContext && wglMakeCurrent;
 }
 
+// FillRequest's format with at least samples samples per pixel, as WGL_ARB_pixel_format's choice
+// function (fetched on the current context) finds it for the DC; 0 when the driver offers no
+// multisampled format or not the two extensions.
+int ChooseMultisampled(HDC deviceContext, int32_t samples) {
+    auto extensions = vorn::ProcAs<vorn::PFN_wglGetExtensionsStringARB>(
+        wglGetProcAddress("wglGetExtensionsStringARB"));
+    auto choose = vorn::ProcAs<vorn::PFN_wglChoosePixelFormatARB>(
+        wglGetProcAddress("wglChoosePixelFormatARB"));
+    const char* names = extensions ? extensions(deviceContext) : nullptr;
+    if (!choose || !names || !std::strstr(names, "WGL_ARB_multisample"))
+        return 0;
+    const int attributes[] = {WGL_DRAW_TO_WINDOW_ARB,
+                              1,
+                              WGL_SUPPORT_OPENGL_ARB,
+                              1,
+                              WGL_DOUBLE_BUFFER_ARB,
+                              1,
+                              WGL_PIXEL_TYPE_ARB,
+                              WGL_TYPE_RGBA_ARB,
+                              WGL_COLOR_BITS_ARB,
+                              24,
+                              WGL_DEPTH_BITS_ARB,
+                              24,
+                              WGL_SAMPLE_BUFFERS_ARB,
+                              1,
+                              WGL_SAMPLES_ARB,
+                              samples,
+                              0};
+    int       format = 0;
+    UINT      count = 0;
+    if (!choose(deviceContext, attributes, nullptr, 1, &format, &count) || count == 0)
+        return 0;
+    return format;
+}
+
+// WGL hands out extension functions only while a context is current, and a window keeps its first
+// pixel format: the functions are fetched on a plain context of the probe window's.
+int ChooseOnProbe(HDC probe, HDC deviceContext, int32_t samples) {
+    PIXELFORMATDESCRIPTOR format;
+    FillRequest(&format);
+    int plain = wglChoosePixelFormat(probe, &format);
+    if (plain <= 0 || !wglSetPixelFormat(probe, plain, &format))
+        return 0;
+    HGLRC context = wglCreateContext(probe);
+    if (!context)
+        return 0;
+    int found = 0;
+    if (wglMakeCurrent(probe, context)) {
+        found = ChooseMultisampled(deviceContext, samples);
+        wglMakeCurrent(nullptr, nullptr);
+    }
+    wglDeleteContext(context);
+    return found;
+}
+
+// The multisampled format for the DC, found on a hidden window of its own that is gone again on
+// return; 0 when there is none.
+int MultisampledFormat(HDC deviceContext, int32_t samples) {
+    if (!wglGetProcAddress || !wglDeleteContext)
+        return 0;
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = &DefWindowProcA;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = probeClassName;
+    RegisterClassA(&windowClass); // fails, harmlessly, when an earlier set-up registered it
+    HWND window = CreateWindowExA(0, probeClassName, "", WS_POPUP, 0, 0, 16, 16, nullptr, nullptr,
+                                  windowClass.hInstance, nullptr);
+    if (!window)
+        return 0;
+    HDC probe = GetDC(window);
+    int found = probe ? ChooseOnProbe(probe, deviceContext, samples) : 0;
+    if (probe)
+        ReleaseDC(window, probe);
+    DestroyWindow(window);
+    return found;
+}
+
+// The samples per pixel of the current context; 0 without sample buffers (or without
+// GL_ARB_multisample, whose queries then leave the values alone).
+int32_t CurrentSamples() {
+    GLint buffers = 0, samples = 0;
+    if (!glGetIntegerv)
+        return 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS_ARB, &buffers);
+    if (buffers > 0)
+        glGetIntegerv(GL_SAMPLES_ARB, &samples);
+    return buffers > 0 ? samples : 0;
+}
+
 } // namespace
 
-HGLRC CreateGLContext(HDC deviceContext) {
+HGLRC CreateGLContext(HDC deviceContext, int32_t samples, int32_t* samplesObtained) {
+    if (samplesObtained)
+        *samplesObtained = 0;
     if (!driverLoaded || !ContextSlotsBound())
         return nullptr;
     PIXELFORMATDESCRIPTOR format;
     FillRequest(&format);
-    int chosen = wglChoosePixelFormat(deviceContext, &format);
+    int chosen = samples > 0 ? MultisampledFormat(deviceContext, samples) : 0;
+    if (chosen <= 0)
+        chosen = wglChoosePixelFormat(deviceContext, &format);
     if (chosen <= 0)
         return nullptr;
     std::memset(&format, 0, sizeof format);
@@ -59,6 +155,8 @@ HGLRC CreateGLContext(HDC deviceContext) {
         return nullptr;
     wglMakeCurrent(deviceContext, context);
     InitGLExtensions();
+    if (samples > 0 && samplesObtained)
+        *samplesObtained = CurrentSamples();
     return context;
 }
 

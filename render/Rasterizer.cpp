@@ -19,7 +19,7 @@ const float  singlePi = 3.14159265358979f;
 
 CRasterizer::CRasterizer()
     : deviceContext(nullptr), renderContext(nullptr), nearPlane(defaultNearPlane),
-      farPlane(defaultFarPlane) {
+      farPlane(defaultFarPlane), samplesAsked(0), samples(0), shiftX(0.0), shiftY(0.0) {
     className = "CRasterizer";
 }
 
@@ -36,7 +36,7 @@ void CRasterizer::Release() {
 
 bool CRasterizer::Create(HDC context) {
     deviceContext = context;
-    renderContext = CreateGLContext(context);
+    renderContext = CreateGLContext(context, samplesAsked, &samples);
     return renderContext != nullptr;
 }
 
@@ -88,9 +88,24 @@ void CRasterizer::SetPerspective(int32_t width, int32_t height) {
                                   : static_cast<float>(height) / static_cast<float>(width);
     float top = width >= height ? shorter : shorter * aspect;
     float right = width >= height ? shorter * aspect : shorter;
-    glFrustum(-right, right, -top, top, nearPlane, farPlane);
+    if (shiftX != 0.0 || shiftY != 0.0) {
+        // The window on the near plane moves the other way, by the shift's share of its size.
+        double across = -2.0 * right * shiftX / width, up = -2.0 * top * shiftY / height;
+        glFrustum(across - right, across + right, up - top, up + top, nearPlane, farPlane);
+    } else {
+        glFrustum(-right, right, -top, top, nearPlane, farPlane);
+    }
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+}
+
+void CRasterizer::SetMultisample(bool on) {
+    if (samples == 0)
+        return;
+    if (on)
+        glEnable(GL_MULTISAMPLE_ARB);
+    else
+        glDisable(GL_MULTISAMPLE_ARB);
 }
 
 void CRasterizer::BeginScene() {

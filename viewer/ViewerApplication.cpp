@@ -12,6 +12,7 @@
 #include "scene/MeshFrame.h"
 #include "scene/SceneBounds.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -59,6 +60,14 @@ void CViewerApplication::Release() {
     shown = ShownScene();
     imports.Clear();
     CDemoApplication::Release();
+}
+
+bool CViewerApplication::Create(HDC deviceContext, int32_t width, int32_t height,
+                                uint16_t bitsPerPixel) {
+    bool models = std::any_of(options.files.begin(), options.files.end(),
+                              [](const ViewerFile& file) { return file.model; });
+    samplesAsked = models ? samplesForModels : 0;
+    return CDemoApplication::Create(deviceContext, width, height, bitsPerPixel);
 }
 
 bool CViewerApplication::LoadScene() {
@@ -277,6 +286,7 @@ void CViewerApplication::Update() {
 // Before the first scene comes, the background of the file being opened.
 void CViewerApplication::DrawScene() {
     bool model = scene ? shown.file.model : opening.active && opening.file.model;
+    rasterizer->SetMultisample(model);
     if (model && !options.backgroundSet)
         DrawGradient(gradientTop, gradientBottom);
     if (!scene)

@@ -27,6 +27,9 @@ public:
 
     // The scene shown and its resources, the converted files, then the base's Release.
     void Release() override;
+    // The base's Create, with a multisampled rendering context asked for when options.files holds
+    // a model file (see samplesForModels).
+    bool Create(HDC deviceContext, int32_t width, int32_t height, uint16_t bitsPerPixel) override;
 
     // After the device (CDemoApplication::Create): the first file of options.files that opens;
     // each one before it that fails is named on stderr. False with failure naming the last file
@@ -43,6 +46,13 @@ public:
     void AddOverlayLines() override; // the info line, the keys (H)
     // The base's Present; a screenshot that S asked for is written from the finished frame.
     void Present() override;
+
+    // Model files are drawn with this many samples per pixel where the driver can (the window's
+    // edges smoothed); .MES scenes are drawn with one, as the demo draws them. Pictures of model
+    // files are smooth either way: without multisampling they are drawn in pictureGridForModels
+    // x pictureGridForModels shifted passes (CApplication::pictureGrid).
+    static const int32_t samplesForModels = 4;
+    static const int32_t pictureGridForModels = 3;
 
     // A key pressed (a VK_ code; 'A'..'Z' for letters): the action of its row of the key table,
     // nothing for a key that is not in it.

@@ -312,6 +312,8 @@ void CViewerApplication::Present() {
         picturePixels.resize(static_cast<size_t>(viewWidth) * viewHeight * 4);
         capturePixels = picturePixels.data();
         captureOverlay = PicturesCarryOverlay();
+        bool smooth = shown.file.model && rasterizer->samples == 0;
+        pictureGrid = smooth ? pictureGridForModels : 1;
     }
     CDemoApplication::Present();
     capturePixels = nullptr;

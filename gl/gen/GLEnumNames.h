@@ -536,6 +536,15 @@
     X(GL_T2F_N3F_V3F, "InterleavedArrayFormat") \
     X(GL_T2F_C4F_N3F_V3F, "InterleavedArrayFormat") \
     X(GL_T4F_C4F_N3F_V4F, "InterleavedArrayFormat") \
+    X(GL_MULTISAMPLE_ARB, "") \
+    X(GL_SAMPLE_ALPHA_TO_COVERAGE_ARB, "") \
+    X(GL_SAMPLE_ALPHA_TO_ONE_ARB, "") \
+    X(GL_SAMPLE_COVERAGE_ARB, "") \
+    X(GL_SAMPLE_BUFFERS_ARB, "") \
+    X(GL_SAMPLES_ARB, "") \
+    X(GL_SAMPLE_COVERAGE_VALUE_ARB, "") \
+    X(GL_SAMPLE_COVERAGE_INVERT_ARB, "") \
+    X(GL_MULTISAMPLE_BIT_ARB, "AttribMask") \
     X(GL_TEXTURE0_ARB, "CombinerRegisterNV") \
     X(GL_TEXTURE1_ARB, "CombinerRegisterNV") \
     X(GL_TEXTURE2_ARB, "") \

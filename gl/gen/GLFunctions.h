@@ -587,3 +587,8 @@
     X(GL_S3_s3tc, 189, 0) \
     X(WGL_EXT_swap_control, 189, 2) \
     X(WGL_3DFX_gamma_control, 191, 0)
+
+// WGL extension functions fetched by name outside the table (no slots): their types only.
+#define VORN_WGL_FETCHED_FUNCTIONS(X) \
+    X(const char *, wglGetExtensionsStringARB, (HDC hdc), "HDC") \
+    X(BOOL, wglChoosePixelFormatARB, (HDC hdc, const int * piAttribIList, const FLOAT * pfAttribFList, UINT nMaxFormats, int * piFormats, UINT * nNumFormats), "HDC,const int *,const FLOAT *,UINT,int *,UINT *")

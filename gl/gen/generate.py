@@ -2,8 +2,9 @@
 """Writes the GL entry-point lists and the GL enum constants from the Khronos XML API registry.
 
 Reads gl.xml and wgl.xml (Debian's khronos-api puts them in /usr/share/khronos-api) and writes
-GLFunctions.h (X-macro lists of every slot of the entry-point table, with exact types),
-GLEnums.h (the OpenGL 1.1 constants and those of the few extensions the engine uses) and
+GLFunctions.h (X-macro lists of every slot of the entry-point table, with exact types, and of the
+few WGL extension functions fetched by name outside it), GLEnums.h (the OpenGL 1.1 constants, those
+of the few extensions the engine uses and those of the WGL pixel-format extensions) and
 GLEnumNames.h (those constants' names and groups, and the group of each enum parameter, so that a
 recording driver can print GL_BLEND for 0xBE2) beside this script. It does not decide which extensions the engine detects: that list is written out below.
 
@@ -136,8 +137,15 @@ TYPE_FIXES = {
 ENUM_EXTENSIONS = [
     "GL_EXT_cull_vertex", "GL_ARB_multitexture", "GL_EXT_paletted_texture",
     "GL_EXT_shared_texture_palette", "GL_EXT_texture_compression_s3tc",
-    "GL_ARB_texture_compression", "GL_EXT_bgra",
+    "GL_ARB_texture_compression", "GL_EXT_bgra", "GL_ARB_multisample",
 ]
+
+# WGL extensions whose constants the context set-up uses to ask for a multisampled pixel format.
+WGL_ENUM_EXTENSIONS = ["WGL_ARB_pixel_format", "WGL_ARB_multisample"]
+
+# WGL extension functions that the context set-up fetches by name, on a context of its own, before
+# the table's extension slots are filled: only their types are generated, they take no slot.
+WGL_FETCHED = ["wglGetExtensionsStringARB", "wglChoosePixelFormatARB"]
 
 
 def text_of(element):
@@ -173,14 +181,14 @@ def feature_commands(root, api, names):
     return result
 
 
-def wanted_enum_names(root):
+def wanted_enum_names(root, extensions=ENUM_EXTENSIONS):
     names = []
     for feature in root.iter("feature"):
         if feature.get("api") == "gl" and feature.get("name") in ("GL_VERSION_1_0", "GL_VERSION_1_1"):
             for require in feature.findall("require"):
                 names += [e.get("name") for e in require.findall("enum")]
     for extension in root.iter("extension"):
-        if extension.get("name") in ENUM_EXTENSIONS:
+        if extension.get("name") in extensions:
             for require in extension.findall("require"):
                 if require.get("api") in (None, "gl"):
                     names += [e.get("name") for e in require.findall("enum")]
@@ -251,6 +259,8 @@ def generate(registry):
     out.append(x_list("VORN_GL_EXTENSION_FUNCTIONS", [row(f) for f in extension_slots]))
     out.append("// The detected extensions in test order: X(name, index of its first entry point in the extension list, entry point count).")
     out.append(x_list("VORN_GL_EXTENSIONS", rows))
+    out.append("// WGL extension functions fetched by name outside the table (no slots): their types only.")
+    out.append(x_list("VORN_WGL_FETCHED_FUNCTIONS", [row(f) for f in WGL_FETCHED]))
     functions_h = "\n".join(out)
 
     enum_groups = {}
@@ -261,6 +271,10 @@ def generate(registry):
                   "#pragma once", "", '#include "gl/GLTypes.h"', ""]
     for name in wanted_enum_names(gl):
         enum_lines.append(f"constexpr GLenum {name} = {values[name]};")
+    enum_lines += ["", "// The WGL pixel-format and multisample attributes, for wglChoosePixelFormatARB's lists."]
+    wgl_values = enum_values(wgl)
+    for name in wanted_enum_names(wgl, WGL_ENUM_EXTENSIONS):
+        enum_lines.append(f"constexpr int {name} = {wgl_values[name]};")
     enums_h = "\n".join(enum_lines) + "\n"
 
     # Groups of the enum and bit-field parameters only; the table's slots in binding order.

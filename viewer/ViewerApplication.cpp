@@ -283,13 +283,15 @@ void CViewerApplication::Update() {
     frameWanted = false;
 }
 
-// Before the first scene comes, the background of the file being opened.
+// Before the first scene comes, the background of the file being opened. A scene whose triangles
+// have no area is not drawn: rounding could still make slivers of them cover a pixel here and
+// there (more often in a picture's shifted passes).
 void CViewerApplication::DrawScene() {
     bool model = scene ? shown.file.model : opening.active && opening.file.model;
     rasterizer->SetMultisample(model);
     if (model && !options.backgroundSet)
         DrawGradient(gradientTop, gradientBottom);
-    if (!scene)
+    if (!scene || !shown.hasArea)
         return;
     SceneView view;
     if (framed)

@@ -41,10 +41,13 @@ public:
     // scales the distance. Turns, and the .MES views that are not framed, are the base's.
     void MoveCamera(const POINT& cursor) override;
     // The file's background and view (the orbit centre, the up axis, both sides of each face for
-    // model files, the headlight), then the scene. The default .MES view is exactly the demo's.
+    // model files, the headlight, multisampling for model files), then the scene unless its
+    // triangles have no area. The default .MES view is exactly the demo's.
     void DrawScene() override;
     void AddOverlayLines() override; // the info line, the keys (H)
-    // The base's Present; a screenshot that S asked for is written from the finished frame.
+    // The base's Present; a screenshot that S asked for is written from the finished frame. A
+    // picture of a model file is drawn in pictureGridForModels passes a side without
+    // multisampling.
     void Present() override;
 
     // Model files are drawn with this many samples per pixel where the driver can (the window's

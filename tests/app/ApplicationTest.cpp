@@ -1,6 +1,6 @@
 // CApplication on the fake platform and the recording fake driver: set-up and its failures, the
-// mouse mapping, the frame rate, one frame's calls, and a teardown after which no OpenGL call is
-// made.
+// mouse mapping, the frame rate, one frame's calls, a picture read back in shifted passes, and a
+// teardown after which no OpenGL call is made.
 #include "AppFixture.h"
 
 #include "render/Camera.h"
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -239,6 +240,58 @@ TEST_F(ApplicationTest, OneFrameInOrder) {
     EXPECT_EQ(present[present.size() - 3],
               "glReadPixels(0, 0, 800, 600, GL_RGBA, GL_UNSIGNED_BYTE, ptr)");
     EXPECT_EQ(present[present.size() - 4], "glDisable(GL_BLEND)");
+}
+
+// Each pass of a picture grid reads back bytes of 10 times its number, from 0.
+vorn::PFN_glReadPixels recordReadPixels;
+int                    passesRead = 0;
+
+void APIENTRY ReadNumberedPass(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
+                               GLenum type, void* pixels) {
+    recordReadPixels(x, y, width, height, format, type, pixels);
+    std::memset(pixels, 10 * passesRead++, static_cast<size_t>(width) * height * 4);
+}
+
+// A grid of 3 draws the frame 9 times again, the scene shifted to the centre of each ninth of the
+// pixel, and reads back the mean of the passes. The overlay goes on every pass when the picture
+// carries it, else only on the frame left for the window; the frame's bracket stays balanced and
+// the window is swapped once.
+TEST_F(ApplicationTest, APictureGridReadsTheMeanOfShiftedPassesOfTheFrame) {
+    struct Case {
+        bool captureOverlay;
+        int  overlays; // glOrtho calls: one per overlay drawn
+    } cases[] = {{false, 1}, {true, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.captureOverlay ? "picture with overlay" : "picture without overlay");
+        CApplication application;
+        ASSERT_TRUE(application.Create(deviceContext, 800, 600, 16));
+        std::vector<uint8_t> pixels(800 * 600 * 4);
+        application.capturePixels = pixels.data();
+        application.captureOverlay = c.captureOverlay;
+        application.pictureGrid = 3;
+        application.Render();
+        fakegl::ClearCalls();
+        recordReadPixels = vorn::glReadPixels;
+        vorn::glReadPixels = &ReadNumberedPass;
+        passesRead = 0;
+        int swaps = FakeSwapCount();
+        application.Present();
+        vorn::glReadPixels = recordReadPixels;
+
+        EXPECT_EQ(fakegl::Count("glReadPixels"), 9);
+        EXPECT_EQ(fakegl::Count("glOrtho"), c.overlays);
+        EXPECT_EQ(fakegl::Count("glPushMatrix") + 1, fakegl::Count("glPopMatrix"));
+        EXPECT_EQ(FakeSwapCount(), swaps + 1);
+        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 40), long(pixels.size())); // 360 / 9
+        std::set<double> lefts, bottoms;
+        for (const fakegl::Call& call : fakegl::Calls())
+            if (std::string(call.Name()) == "glFrustum")
+                lefts.insert(call.args[0].real), bottoms.insert(call.args[2].real);
+        EXPECT_EQ(lefts.size(), 3u);
+        EXPECT_EQ(bottoms.size(), 3u);
+        EXPECT_EQ(application.rasterizer->shiftX, 0.0);
+        EXPECT_EQ(application.rasterizer->shiftY, 0.0);
+    }
 }
 
 TEST_F(ApplicationTest, TeardownInOrderWithNoOpenGLCallAfterTheUnload) {

@@ -1,5 +1,6 @@
 // CRasterizer on the fake driver and platform: the default state, both projections with their
-// exact values, the frame bracket, the display mode and the context's ownership.
+// exact values (the perspective one shifted by fractions of a pixel too), multisampling switched,
+// the frame bracket, the display mode and the context's ownership.
 #include "render/Rasterizer.h"
 
 #include "RenderFixture.h"
@@ -88,6 +89,43 @@ TEST_F(RasterizerTest, PerspectiveSpans45DegreesAcrossTheShorterSide) {
         for (int i = 0; i < 6; ++i)
             EXPECT_EQ(frustum[i].real, expectedArgs[i]) << c.width << "x" << c.height << " #" << i;
     }
+}
+
+// A shift of (dx, dy) pixels moves the near plane's window by that share of its size the other
+// way, so that the picture moves right and up; its size stays.
+TEST_F(RasterizerTest, AShiftMovesThePictureByFractionsOfAPixel) {
+    MakeContext();
+    const double halfWidth = 0.55228478, halfHeight = 0.41421357; // 800 x 600, as above
+    struct Case {
+        double shiftX, shiftY;
+    } cases[] = {{1.0 / 3.0, 0.0}, {-1.0 / 3.0, 1.0 / 3.0}, {0.5, -0.25}};
+    for (const Case& c : cases) {
+        CRasterizer rasterizer;
+        rasterizer.shiftX = c.shiftX, rasterizer.shiftY = c.shiftY;
+        fakegl::ClearCalls();
+        rasterizer.SetPerspective(800, 600);
+        ASSERT_EQ(fakegl::Count("glFrustum"), 1);
+        const std::vector<fakegl::Arg>& frustum = fakegl::Calls()[2].args;
+        double across = -2.0 * halfWidth * c.shiftX / 800, up = -2.0 * halfHeight * c.shiftY / 600;
+        double expectedArgs[] = {
+            across - halfWidth, across + halfWidth, up - halfHeight, up + halfHeight, 1.0, 5000.0};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_NEAR(frustum[i].real, expectedArgs[i], 1e-7) << c.shiftX << " #" << i;
+    }
+}
+
+// Only a context with samples switches multisampling; the demo's has none and makes no call.
+TEST_F(RasterizerTest, MultisamplingIsSwitchedOnlyOnAContextWithSamples) {
+    MakeContext();
+    CRasterizer rasterizer;
+    rasterizer.SetMultisample(true);
+    rasterizer.SetMultisample(false);
+    EXPECT_TRUE(fakegl::Calls().empty());
+    rasterizer.samples = 4;
+    rasterizer.SetMultisample(false);
+    rasterizer.SetMultisample(true);
+    EXPECT_EQ(fakegl::Texts(),
+              (Texts{"glDisable(GL_MULTISAMPLE_ARB)", "glEnable(GL_MULTISAMPLE_ARB)"}));
 }
 
 // Framed views move the clipping planes; the frustum keeps its 45 degrees at the new near plane.

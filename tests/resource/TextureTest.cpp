@@ -1,5 +1,6 @@
-// CTexture against the recording fake driver: the calls of SetName, Bind and Release, and the
-// upload of each image format, with and without the paletted and compressed-texture extensions.
+// CTexture against the recording fake driver: the calls of SetName, Bind and Release, the upload
+// of each image format, with and without the paletted and compressed-texture extensions, and the
+// levels of a mipmapped texture.
 #include "resource/Texture.h"
 
 #include "gl/Extensions.h"
@@ -8,17 +9,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using Texts = std::vector<std::string>;
 
 // What the driver was handed, copied while the call is made (an upload may free its buffer
 // right after).
 Bytes               texelsSeen;
+std::vector<Bytes>  levelsSeen; // each glTexImage2D's texels, in call order
 Bytes               paletteSeen;
 std::vector<GLuint> deletedSeen;
 
@@ -42,6 +47,7 @@ void APIENTRY CopyTexImage2D(GLenum target, GLint level, GLint internalFormat, G
                              const void* pixels) {
     const uint8_t* bytes = static_cast<const uint8_t*>(pixels);
     texelsSeen.assign(bytes, bytes + width * height * BytesPerPixel(format));
+    levelsSeen.push_back(texelsSeen);
     recordTexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
 }
 
@@ -68,6 +74,7 @@ void InstallFakeDriver() {
     vorn::glColorTableEXT = &CopyColorTableEXT;
     vorn::glDeleteTextures = &CopyDeleteTextures;
     texelsSeen.clear();
+    levelsSeen.clear();
     paletteSeen.clear();
     deletedSeen.clear();
 }
@@ -285,6 +292,118 @@ TEST_F(TextureTest, ImagesThatCannotGoUpMakeNoCall) {
     texture.Upload(&compressed);
 
     EXPECT_TRUE(fakegl::Calls().empty()) << fakegl::Texts()[0];
+}
+
+// Textures named while mipmapping is on; it is off again for every other test.
+class MipmapTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InstallFakeDriver();
+        CTexture::mipmapping = true;
+        ASSERT_TRUE(texture.SetName("stone"));
+        CTexture::mipmapping = false;
+        fakegl::ClearCalls();
+    }
+    void     TearDown() override { CTexture::mipmapping = false; }
+    CTexture texture;
+};
+
+TEST(MipmapSetUp, OnlyTexturesNamedWhileMipmappingIsOnAreMipmappedAndNamingCallsNothingMore) {
+    InstallFakeDriver();
+    CTexture plain, mipmapped;
+    ASSERT_TRUE(plain.SetName("plain"));
+    Texts plainCalls = fakegl::Texts();
+    fakegl::ClearCalls();
+    CTexture::mipmapping = true;
+    ASSERT_TRUE(mipmapped.SetName("plain"));
+    CTexture::mipmapping = false;
+    EXPECT_FALSE(plain.mipmapped);
+    EXPECT_TRUE(mipmapped.mipmapped);
+    Texts mipmappedCalls = fakegl::Texts();
+    mipmappedCalls[1] = plainCalls[1]; // the texture names differ
+    EXPECT_EQ(mipmappedCalls, plainCalls);
+}
+
+// One glTexImage2D per level, each side halved down to 1 (a side of 1 stays 1), then the trilinear
+// filter; indexed images go up expanded to RGB, with or without paletted textures. Uploading again
+// (as the viewer's watch does for a changed file) defines every level again.
+TEST_F(MipmapTest, EveryLevelDownToOnePixelThenTrilinearMinification) {
+    struct Case {
+        ImageFormat                      format;
+        int32_t                          width, height;
+        bool                             paletted;
+        const char*                      components; // of every level, and its format
+        const char*                      glFormat;
+        std::vector<std::pair<int, int>> sizes; // of the levels, from level 0
+    };
+    const Case cases[] = {
+        {ImageFormatRGB, 4, 2, false, "3", "GL_RGB", {{4, 2}, {2, 1}, {1, 1}}},
+        {ImageFormatRGBA, 1, 8, false, "4", "GL_RGBA", {{1, 8}, {1, 4}, {1, 2}, {1, 1}}},
+        {ImageFormatLuminance, 5, 3, false, "1", "GL_LUMINANCE", {{5, 3}, {2, 1}, {1, 1}}},
+        {ImageFormatRGBA, 1, 1, false, "4", "GL_RGBA", {{1, 1}}},
+        {ImageFormatIndexed, 3, 2, false, "3", "GL_RGB", {{3, 2}, {1, 1}}},
+        {ImageFormatIndexed, 3, 2, true, "3", "GL_RGB", {{3, 2}, {1, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.glFormat) + " " + std::to_string(c.width) + "x" +
+                     std::to_string(c.height));
+        has_GL_EXT_paletted_texture = c.paletted ? 1 : 0;
+        CImage image;
+        Fill(&image, c.format, c.width, c.height);
+        if (c.format == ImageFormatIndexed)
+            GivePalette(&image);
+        Texts expected = {"glBindTexture(GL_TEXTURE_2D, 1)"};
+        for (size_t level = 0; level < c.sizes.size(); ++level)
+            expected.push_back("glTexImage2D(GL_TEXTURE_2D, " + std::to_string(level) + ", " +
+                               c.components + ", " + std::to_string(c.sizes[level].first) + ", " +
+                               std::to_string(c.sizes[level].second) + ", 0, " + c.glFormat +
+                               ", GL_UNSIGNED_BYTE, ptr)");
+        expected.push_back("glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, 9987)");
+        for (int upload = 0; upload < 2; ++upload) {
+            fakegl::ClearCalls();
+            texture.Upload(&image);
+            EXPECT_EQ(fakegl::Texts(), expected) << "upload " << upload + 1;
+        }
+    }
+    has_GL_EXT_paletted_texture = 0;
+    EXPECT_EQ(fakegl::Count("glColorTableEXT"), 0);
+}
+
+// Each texel of a level is the rounded mean of the block of the level above that it covers: 2 x 2,
+// or 3 wide at the end of an odd row, each channel apart.
+TEST_F(MipmapTest, EachTexelIsTheRoundedMeanOfTheBlockItCovers) {
+    CImage grey; // 5 x 3: 0, 10, 20, ... 140 row by row
+    ASSERT_TRUE(grey.Create(5, 3, ImageFormatLuminance));
+    for (int i = 0; i < 15; ++i)
+        grey.pixels[i] = static_cast<uint8_t>(10 * i);
+    texture.Upload(&grey);
+    ASSERT_EQ(levelsSeen.size(), 3u);
+    // (0 + 10 + 50 + 60 + 100 + 110) / 6 and (20 + 30 + 40 + 70 + 80 + 90 + 120 + 130 + 140) / 9;
+    // then (55 + 80) / 2 = 67.5, rounded up.
+    EXPECT_EQ(levelsSeen[1], (Bytes{55, 80}));
+    EXPECT_EQ(levelsSeen[2], (Bytes{68}));
+
+    levelsSeen.clear();
+    CImage colour; // 2 x 2 RGBA
+    ASSERT_TRUE(colour.Create(2, 2, ImageFormatRGBA));
+    const Bytes texels = {0, 255, 1, 2, 255, 0, 2, 4, 0, 255, 3, 6, 255, 0, 4, 9};
+    std::copy(texels.begin(), texels.end(), colour.pixels);
+    texture.Upload(&colour);
+    ASSERT_EQ(levelsSeen.size(), 2u);
+    EXPECT_EQ(levelsSeen[0], texels);
+    EXPECT_EQ(levelsSeen[1], (Bytes{128, 128, 3, 5})); // 510 / 4, 10 / 4 and 21 / 4, rounded
+}
+
+// Compressed blocks cannot be averaged here: one level, filtered bilinearly.
+TEST_F(MipmapTest, ACompressedImageKeepsOneLevelAndBilinearFiltering) {
+    CImage image;
+    Fill(&image, ImageFormatDXT1, 4, 4, 8);
+    texture.Upload(&image);
+    EXPECT_EQ(fakegl::Texts(),
+              (Texts{"glBindTexture(GL_TEXTURE_2D, 1)",
+                     "glCompressedTexImage2DARB(GL_TEXTURE_2D, 0, "
+                     "GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 4, 4, 0, 8, ptr)",
+                     "glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, 9729)"}));
 }
 
 } // namespace

@@ -30,6 +30,25 @@ float Moved(float field, int32_t previous, int32_t current, double divisor) {
     return static_cast<float>(field - static_cast<double>(previous - current) / divisor);
 }
 
+// Rows of a picture that one read of a pass takes: as many as fill 4 MiB, at least one.
+int32_t StripRows(int32_t width) {
+    const int64_t stripBytes = int64_t{4} << 20;
+    return static_cast<int32_t>(std::max<int64_t>(1, stripBytes / (int64_t{width} * 4 + 1)));
+}
+
+// Reads the frame drawn, strip by strip from the bottom row, and adds it to sums (width x height
+// RGBA, bottom row first).
+void AddPass(int32_t width, int32_t height, uint8_t* strip, int32_t stripRows, uint16_t* sums) {
+    for (int32_t first = 0; first < height; first += stripRows) {
+        int32_t rows = std::min(stripRows, height - first);
+        glReadPixels(0, first, width, rows, GL_RGBA, GL_UNSIGNED_BYTE, strip);
+        uint16_t*    into = sums + static_cast<size_t>(first) * width * 4;
+        const size_t bytes = static_cast<size_t>(rows) * width * 4;
+        for (size_t i = 0; i < bytes; ++i)
+            into[i] = static_cast<uint16_t>(into[i] + strip[i]);
+    }
+}
+
 } // namespace
 
 CApplication::CApplication()
@@ -185,9 +204,11 @@ void CApplication::Present() {
 bool CApplication::ReadGridPicture() {
     const int32_t               grid = std::min<int32_t>(pictureGrid, 16);
     const size_t                bytes = static_cast<size_t>(viewWidth) * viewHeight * 4;
+    const int32_t               stripRows = StripRows(viewWidth);
     std::unique_ptr<uint16_t[]> sums(new (std::nothrow) uint16_t[bytes]());
-    std::unique_ptr<uint8_t[]>  pass(new (std::nothrow) uint8_t[bytes]);
-    if (!sums || !pass)
+    std::unique_ptr<uint8_t[]>  strip(new (std::nothrow)
+                                          uint8_t[static_cast<size_t>(viewWidth) * stripRows * 4]);
+    if (!sums || !strip)
         return false;
     for (int32_t row = 0; row < grid; ++row) {
         for (int32_t column = 0; column < grid; ++column) {
@@ -197,9 +218,7 @@ bool CApplication::ReadGridPicture() {
             Render();
             if (captureOverlay)
                 overlay.Draw(font, rasterizer, viewWidth, viewHeight, overlayDepthTest);
-            glReadPixels(0, 0, viewWidth, viewHeight, GL_RGBA, GL_UNSIGNED_BYTE, pass.get());
-            for (size_t i = 0; i < bytes; ++i)
-                sums[i] = static_cast<uint16_t>(sums[i] + pass[i]);
+            AddPass(viewWidth, viewHeight, strip.get(), stripRows, sums.get());
         }
     }
     rasterizer->shiftX = rasterizer->shiftY = 0.0;

@@ -41,8 +41,8 @@ bool ContextSlotsBound() {
 }
 
 // FillRequest's format with at least samples samples per pixel, as WGL_ARB_pixel_format's choice
-// function (fetched on the current context) finds it for the DC; 0 when the driver offers no
-// multisampled format or not the two extensions.
+// function (fetched on the current context) finds it for the DC's device; 0 when the driver
+// offers no multisampled format or not the two extensions.
 int ChooseMultisampled(HDC deviceContext, int32_t samples) {
     auto extensions = vorn::ProcAs<vorn::PFN_wglGetExtensionsStringARB>(
         wglGetProcAddress("wglGetExtensionsStringARB"));
@@ -51,33 +51,25 @@ int ChooseMultisampled(HDC deviceContext, int32_t samples) {
     const char* names = extensions ? extensions(deviceContext) : nullptr;
     if (!choose || !names || !std::strstr(names, "WGL_ARB_multisample"))
         return 0;
-    const int attributes[] = {WGL_DRAW_TO_WINDOW_ARB,
-                              1,
-                              WGL_SUPPORT_OPENGL_ARB,
-                              1,
-                              WGL_DOUBLE_BUFFER_ARB,
-                              1,
-                              WGL_PIXEL_TYPE_ARB,
-                              WGL_TYPE_RGBA_ARB,
-                              WGL_COLOR_BITS_ARB,
-                              24,
-                              WGL_DEPTH_BITS_ARB,
-                              24,
-                              WGL_SAMPLE_BUFFERS_ARB,
-                              1,
-                              WGL_SAMPLES_ARB,
-                              samples,
-                              0};
+    const int attributes[][2] = {{WGL_DRAW_TO_WINDOW_ARB, 1},
+                                 {WGL_SUPPORT_OPENGL_ARB, 1},
+                                 {WGL_DOUBLE_BUFFER_ARB, 1},
+                                 {WGL_PIXEL_TYPE_ARB, WGL_TYPE_RGBA_ARB},
+                                 {WGL_COLOR_BITS_ARB, 24},
+                                 {WGL_DEPTH_BITS_ARB, 24},
+                                 {WGL_SAMPLE_BUFFERS_ARB, 1},
+                                 {WGL_SAMPLES_ARB, samples},
+                                 {0, 0}};
     int       format = 0;
     UINT      count = 0;
-    if (!choose(deviceContext, attributes, nullptr, 1, &format, &count) || count == 0)
+    if (!choose(deviceContext, &attributes[0][0], nullptr, 1, &format, &count) || count == 0)
         return 0;
     return format;
 }
 
 // WGL hands out extension functions only while a context is current, and a window keeps its first
 // pixel format: the functions are fetched on a plain context of the probe window's.
-int ChooseOnProbe(HDC probe, HDC deviceContext, int32_t samples) {
+int ChooseOnProbe(HDC probe, int32_t samples) {
     PIXELFORMATDESCRIPTOR format;
     FillRequest(&format);
     int plain = wglChoosePixelFormat(probe, &format);
@@ -88,34 +80,42 @@ int ChooseOnProbe(HDC probe, HDC deviceContext, int32_t samples) {
         return 0;
     int found = 0;
     if (wglMakeCurrent(probe, context)) {
-        found = ChooseMultisampled(deviceContext, samples);
+        found = ChooseMultisampled(probe, samples);
         wglMakeCurrent(nullptr, nullptr);
     }
     wglDeleteContext(context);
     return found;
 }
 
-// The multisampled format for the DC, found on a hidden window of its own that is gone again on
-// return; 0 when there is none.
-int MultisampledFormat(HDC deviceContext, int32_t samples) {
-    if (!wglGetProcAddress || !wglDeleteContext)
+// The multisampled format of the display (pixel formats are the same for every window of one
+// device), found on a hidden window of its own that is gone again on return; 0 when there is none.
+int MultisampledFormat(int32_t samples) {
+    if (!driverLoaded || !ContextSlotsBound() || !wglGetProcAddress || !wglDeleteContext)
         return 0;
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = &DefWindowProcA;
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = probeClassName;
-    RegisterClassA(&windowClass); // fails, harmlessly, when an earlier set-up registered it
+    RegisterClassA(&windowClass); // fails, harmlessly, when an earlier search registered it
     HWND window = CreateWindowExA(0, probeClassName, "", WS_POPUP, 0, 0, 16, 16, nullptr, nullptr,
                                   windowClass.hInstance, nullptr);
     if (!window)
         return 0;
     HDC probe = GetDC(window);
-    int found = probe ? ChooseOnProbe(probe, deviceContext, samples) : 0;
+    int found = probe ? ChooseOnProbe(probe, samples) : 0;
     if (probe)
         ReleaseDC(window, probe);
     DestroyWindow(window);
     return found;
 }
+
+// A search made ahead of the context set-up (FindMultisampledFormat), for the next one to take:
+// the samples asked for (0: none waits) and the format found (0: none).
+struct FoundFormat {
+    int32_t samples = 0;
+    int     format = 0;
+};
+FoundFormat foundAhead;
 
 // The samples per pixel of the current context; 0 without sample buffers (or without
 // GL_ARB_multisample, whose queries then leave the values alone).
@@ -131,14 +131,23 @@ int32_t CurrentSamples() {
 
 } // namespace
 
+int FindMultisampledFormat(int32_t samples) {
+    foundAhead = FoundFormat{samples, samples > 0 ? MultisampledFormat(samples) : 0};
+    return foundAhead.format;
+}
+
 HGLRC CreateGLContext(HDC deviceContext, int32_t samples, int32_t* samplesObtained) {
+    FoundFormat ahead = foundAhead;
+    foundAhead = FoundFormat();
     if (samplesObtained)
         *samplesObtained = 0;
     if (!driverLoaded || !ContextSlotsBound())
         return nullptr;
     PIXELFORMATDESCRIPTOR format;
     FillRequest(&format);
-    int chosen = samples > 0 ? MultisampledFormat(deviceContext, samples) : 0;
+    int chosen = 0;
+    if (samples > 0)
+        chosen = ahead.samples == samples ? ahead.format : MultisampledFormat(samples);
     if (chosen <= 0)
         chosen = wglChoosePixelFormat(deviceContext, &format);
     if (chosen <= 0)

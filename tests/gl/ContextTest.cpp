@@ -222,7 +222,7 @@ TEST_F(ContextTest, SamplesAskedForComeFromAFormatFoundOnAProbeWindow) {
     const void* probe = fakegl::Calls()[0].args[0].pointer;
     EXPECT_NE(probe, deviceContext);
     EXPECT_EQ(fakegl::Calls()[8].args[0].pointer, deviceContext);
-    EXPECT_EQ(choiceDeviceContext, deviceContext);
+    EXPECT_EQ(choiceDeviceContext, probe); // pixel formats are the same for the whole display
     std::vector<int> sampleAttributes(attributesSeen.end() - 4, attributesSeen.end());
     EXPECT_EQ(sampleAttributes, (std::vector<int>{WGL_SAMPLE_BUFFERS_ARB, 1, WGL_SAMPLES_ARB, 4}));
     auto made = [](const std::string& prefix) {
@@ -233,6 +233,36 @@ TEST_F(ContextTest, SamplesAskedForComeFromAFormatFoundOnAProbeWindow) {
     };
     EXPECT_EQ(made("CreateWindowExA(0, VornPixelFormatProbe"), 1);
     EXPECT_EQ(made("DestroyWindow"), 1);
+    vorn::wglGetProcAddress = recordGetProcAddress;
+}
+
+// A search made ahead, before the window exists, is taken by the next set-up asking for as many
+// samples, which then makes no probe window of its own; a set-up asking for other samples, or a
+// second one, looks for itself.
+TEST_F(ContextTest, AFormatFoundAheadIsTakenByTheNextSetUpAskingForAsManySamples) {
+    LoadOwnFormatDriver();
+    recordGetProcAddress = vorn::wglGetProcAddress;
+    vorn::wglGetProcAddress = &StandInGetProcAddress;
+    standInExtensions = "WGL_ARB_multisample";
+    standInFormat = 9;
+    EXPECT_EQ(FindMultisampledFormat(4), 9);
+    EXPECT_EQ(fakegl::Count("wglGetProcAddress"), 2);
+    struct Case {
+        int32_t samples;
+        int     probes; // wglCreateContext calls on a probe window
+        int     format;
+    } cases[] = {{4, 0, 9}, {4, 1, 9}};
+    for (const Case& c : cases) {
+        fakegl::ClearCalls();
+        EXPECT_NE(CreateGLContext(deviceContext, c.samples), nullptr);
+        EXPECT_EQ(fakegl::Count("wglCreateContext"), c.probes + 1);
+        EXPECT_EQ(fakegl::Texts("wglSetPixelFormat").back(),
+                  "wglSetPixelFormat(ptr, " + std::to_string(c.format) + ", ptr)");
+    }
+    EXPECT_EQ(FindMultisampledFormat(4), 9);
+    fakegl::ClearCalls();
+    EXPECT_NE(CreateGLContext(deviceContext, 2), nullptr); // not what was looked for
+    EXPECT_EQ(fakegl::Count("wglCreateContext"), 2);
     vorn::wglGetProcAddress = recordGetProcAddress;
 }
 

@@ -1,6 +1,7 @@
 // A mesh scene as the tools see it: plain records in file order, one field per field of the .MES
-// format, and what the extras block after it adds (docs/mes-extras.md). It is what MesWriter writes and what MesCheck reads back; it owns no engine object,
-// loads no texture and draws nothing.
+// format, and what the extras block after it adds (docs/mes-extras.md). It is what MesWriter
+// writes and what MesCheck reads back; it owns no engine object, loads no texture and draws
+// nothing.
 #pragma once
 
 #include "math/Types.h"

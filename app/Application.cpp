@@ -54,8 +54,8 @@ void AddPass(int32_t width, int32_t height, uint8_t* strip, int32_t stripRows, u
 CApplication::CApplication()
     : camera(nullptr), font(nullptr), rasterizer(nullptr), selectedDriver(0), frameRate(0.0f),
       lastCursorX(0), lastCursorY(0), viewWidth(0), viewHeight(0), capturePixels(nullptr),
-      captureOverlay(true), pictureGrid(1), samplesAsked(0), overlayShown(true),
-      overlayDepthTest(true), failure(nullptr) {}
+      captureOverlay(true), pictureGrid(1), overlayShown(true), overlayDepthTest(true),
+      failure(nullptr) {}
 
 CApplication::~CApplication() {
     CApplication::Release();
@@ -87,8 +87,6 @@ bool CApplication::Create(HDC deviceContext, int32_t width, int32_t height, uint
         return false;
     }
     rasterizer = new (std::nothrow) CRasterizer();
-    if (rasterizer)
-        rasterizer->samplesAsked = samplesAsked;
     if (!rasterizer || !rasterizer->Create(deviceContext)) {
         failure = "no OpenGL rendering context could be made on the window";
         return false;
@@ -189,6 +187,7 @@ void CApplication::Present() {
         overlay.AddLine(buffer, 0x00FFFF00); // shown yellow
     }
     AddOverlayLines();
+    rasterizer->ResolveScene();
     bool passes = capturePixels && pictureGrid > 1 && ReadGridPicture();
     if (capturePixels && !passes && !captureOverlay)
         glReadPixels(0, 0, viewWidth, viewHeight, GL_RGBA, GL_UNSIGNED_BYTE, capturePixels);
@@ -216,6 +215,7 @@ bool CApplication::ReadGridPicture() {
             rasterizer->shiftX = (column + 0.5) / grid - 0.5;
             rasterizer->shiftY = (row + 0.5) / grid - 0.5;
             Render();
+            rasterizer->ResolveScene();
             if (captureOverlay)
                 overlay.Draw(font, rasterizer, viewWidth, viewHeight, overlayDepthTest);
             AddPass(viewWidth, viewHeight, strip.get(), stripRows, sums.get());

@@ -24,10 +24,9 @@ public:
     // context, and unloads the driver last. Any number of calls; no OpenGL call follows the unload.
     void Release() override;
 
-    // Driver, rasterizer with default state and viewport (its context multisampled when
-    // samplesAsked is above 0 and the driver can), font, camera at distance 10, timer start. False
-    // at the first step that fails, with failure naming it; what was made stays for Release.
-    // bitsPerPixel is not used: the context set-up chooses the pixel format.
+    // Driver, rasterizer with default state and viewport, font, camera at distance 10, timer
+    // start. False at the first step that fails, with failure naming it; what was made stays for
+    // Release. bitsPerPixel is not used: the context set-up chooses the pixel format.
     virtual bool Create(HDC deviceContext, int32_t width, int32_t height, uint16_t bitsPerPixel);
     // Mouse drags to camera movement (MoveCamera), then the frame rate.
     virtual void Update();
@@ -35,7 +34,8 @@ public:
     // one degree per pixel; pans and zooms by 1/50 and 1/5 of a unit per pixel.
     virtual void MoveCamera(const POINT& cursor);
     virtual void Render(); // begins the frame, perspective projection, camera
-    // The overlay (the driver name and "FPS: %03d" unless overlayShown is off, then the lines of
+    // The scene resolved into the back buffer (when the rasterizer drew it multisampled), the
+    // overlay (the driver name and "FPS: %03d" unless overlayShown is off, then the lines of
     // AddOverlayLines), then the end of the frame and the swap; the frame is read into
     // capturePixels first when asked, drawn again in passes (Render) for a pictureGrid above 1.
     virtual void Present();
@@ -72,8 +72,6 @@ public:
     // pixel, and reads back their mean: the frame drawn n times larger and reduced by a box
     // filter. Without memory for the passes the frame is read as drawn.
     int32_t pictureGrid;
-
-    int32_t samplesAsked; // samples per pixel asked of the rendering context; 0 (the default): none
 
     OverlayLines overlay;          // this frame's lines, filled by Present
     bool         overlayShown;     // true unless changed

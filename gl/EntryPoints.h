@@ -21,10 +21,6 @@ namespace vorn {
 // The function type of each slot: PFN_glClear and so on.
 #define VORN_GL_DECLARE_TYPE(ret, name, params, types) typedef ret(APIENTRY* PFN_##name) params;
 VORN_GL_ALL_FUNCTIONS(VORN_GL_DECLARE_TYPE)
-
-// The types of the WGL extension functions that the context set-up fetches by name on a context
-// of its own (gl/Context.h); they have no slot: PFN_wglChoosePixelFormatARB and so on.
-VORN_WGL_FETCHED_FUNCTIONS(VORN_GL_DECLARE_TYPE)
 #undef VORN_GL_DECLARE_TYPE
 
 // The slots themselves; all null at start.

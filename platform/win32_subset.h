@@ -51,7 +51,6 @@ typedef int32_t       LONG;
 typedef int           INT;
 typedef unsigned int  UINT;
 typedef short         SHORT;
-typedef float         FLOAT;
 typedef char          CHAR;
 typedef char*         LPSTR;
 typedef const char*   LPCSTR;

@@ -1,10 +1,13 @@
-// CRasterizer: render state, projections and the frame bracket through the entry-point table,
-// and the display mode through USER32.
+// CRasterizer: render state, projections, the frame bracket and its multisampled framebuffer
+// through the entry-point table and the framebuffer functions, and the display mode through
+// USER32.
 #include "render/Rasterizer.h"
 
 #include "gl/Context.h"
 #include "gl/EntryPoints.h"
+#include "gl/Framebuffers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -15,11 +18,16 @@ const double defaultFarPlane = 5000.0;
 const float  fieldOfView = 45.0f; // degrees, across the shorter side of the window
 const float  singlePi = 3.14159265358979f;
 
+static_assert(sizeof(GLuint) == sizeof(uint32_t), "framebuffer names are kept as uint32_t");
+
 } // namespace
 
 CRasterizer::CRasterizer()
     : deviceContext(nullptr), renderContext(nullptr), nearPlane(defaultNearPlane),
-      farPlane(defaultFarPlane), samplesAsked(0), samples(0), shiftX(0.0), shiftY(0.0) {
+      farPlane(defaultFarPlane), shiftX(0.0), shiftY(0.0), sceneSamples(0),
+      sceneMultisampled(false), viewportWidth(0), viewportHeight(0), mostSamples(-1),
+      framebuffer(0), colourBuffer(0), depthBuffer(0), targetWidth(0), targetHeight(0),
+      targetSamples(0), resolvePending(false) {
     className = "CRasterizer";
 }
 
@@ -28,6 +36,10 @@ CRasterizer::~CRasterizer() {
 }
 
 void CRasterizer::Release() {
+    ReleaseTarget();
+    targetWidth = targetHeight = targetSamples = 0;
+    mostSamples = -1;
+    sceneMultisampled = resolvePending = false;
     if (renderContext) {
         DeleteGLContext(renderContext);
         renderContext = nullptr;
@@ -36,7 +48,7 @@ void CRasterizer::Release() {
 
 bool CRasterizer::Create(HDC context) {
     deviceContext = context;
-    renderContext = CreateGLContext(context, samplesAsked, &samples);
+    renderContext = CreateGLContext(context);
     return renderContext != nullptr;
 }
 
@@ -65,6 +77,7 @@ void CRasterizer::SetDefaultState() {
 
 void CRasterizer::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
     glViewport(x, y, width, height);
+    viewportWidth = x + width, viewportHeight = y + height;
 }
 
 void CRasterizer::SetOrthographic(int32_t width, int32_t height) {
@@ -99,26 +112,97 @@ void CRasterizer::SetPerspective(int32_t width, int32_t height) {
     glLoadIdentity();
 }
 
-void CRasterizer::SetMultisample(bool on) {
-    if (samples == 0)
-        return;
-    if (on)
-        glEnable(GL_MULTISAMPLE_ARB);
-    else
-        glDisable(GL_MULTISAMPLE_ARB);
-}
-
+// A frame that asks for no samples makes no call here beyond the demo's.
 void CRasterizer::BeginScene() {
+    bool wasBound = resolvePending;
+    sceneMultisampled = sceneSamples > 1 && TargetReady();
+    resolvePending = sceneMultisampled;
+    if (sceneMultisampled)
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+    else if (wasBound)
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glPushMatrix();
+}
+
+// Each sample's colour counts alike: the blit of a multisampled framebuffer into one with one
+// sample a pixel averages them, whatever its filter.
+void CRasterizer::ResolveScene() {
+    if (!resolvePending)
+        return;
+    resolvePending = false;
+    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, framebuffer);
+    glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, 0);
+    glBlitFramebufferEXT(0, 0, targetWidth, targetHeight, 0, 0, targetWidth, targetHeight,
+                         GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glClear(GL_DEPTH_BUFFER_BIT);
 }
 
 // The swap goes through the table's wglSwapBuffers slot: GDI32's SwapBuffers for driver 0, the
 // driver's own function otherwise. Its result is not examined.
 void CRasterizer::EndScene() {
+    ResolveScene();
     glPopMatrix();
     glFinish();
     wglSwapBuffers(deviceContext);
+}
+
+// The driver is asked once per context; a size that failed is not tried again until the viewport
+// or the samples change.
+bool CRasterizer::TargetReady() {
+    if (mostSamples < 0)
+        mostSamples = InitGLFramebuffers();
+    if (mostSamples < 2 || viewportWidth < 1 || viewportHeight < 1)
+        return false;
+    int32_t samples = std::min(sceneSamples, mostSamples);
+    if (targetWidth == viewportWidth && targetHeight == viewportHeight && targetSamples == samples)
+        return framebuffer != 0;
+    ReleaseTarget();
+    targetWidth = viewportWidth, targetHeight = viewportHeight, targetSamples = samples;
+    return MakeTarget();
+}
+
+// Leaves the framebuffer bound when it is complete; deletes what it made and binds the back buffer
+// again when not.
+bool CRasterizer::MakeTarget() {
+    glGenFramebuffersEXT(1, &framebuffer);
+    glGenRenderbuffersEXT(1, &colourBuffer);
+    glGenRenderbuffersEXT(1, &depthBuffer);
+    if (!framebuffer || !colourBuffer || !depthBuffer) {
+        ReleaseTarget();
+        return false;
+    }
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+    const struct {
+        uint32_t name;
+        GLenum   format, attachment;
+    } buffers[] = {{colourBuffer, GL_RGBA8, GL_COLOR_ATTACHMENT0_EXT},
+                   {depthBuffer, GL_DEPTH_COMPONENT24, GL_DEPTH_ATTACHMENT_EXT}};
+    for (const auto& buffer : buffers) {
+        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, buffer.name);
+        glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, targetSamples, buffer.format,
+                                            targetWidth, targetHeight);
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, buffer.attachment, GL_RENDERBUFFER_EXT,
+                                     buffer.name);
+    }
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+    if (glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT)
+        return true;
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    ReleaseTarget();
+    return false;
+}
+
+// Only names that were made are deleted, so it makes no call without a framebuffer.
+void CRasterizer::ReleaseTarget() {
+    if (framebuffer && glDeleteFramebuffersEXT)
+        glDeleteFramebuffersEXT(1, &framebuffer);
+    if (colourBuffer && glDeleteRenderbuffersEXT)
+        glDeleteRenderbuffersEXT(1, &colourBuffer);
+    if (depthBuffer && glDeleteRenderbuffersEXT)
+        glDeleteRenderbuffersEXT(1, &depthBuffer);
+    framebuffer = colourBuffer = depthBuffer = 0;
 }
 
 bool CRasterizer::SetDisplayMode(int32_t width, int32_t height, uint16_t depth) {

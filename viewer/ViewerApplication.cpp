@@ -12,7 +12,6 @@
 #include "scene/MeshFrame.h"
 #include "scene/SceneBounds.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -60,14 +59,6 @@ void CViewerApplication::Release() {
     shown = ShownScene();
     imports.Clear();
     CDemoApplication::Release();
-}
-
-bool CViewerApplication::Create(HDC deviceContext, int32_t width, int32_t height,
-                                uint16_t bitsPerPixel) {
-    bool models = std::any_of(options.files.begin(), options.files.end(),
-                              [](const ViewerFile& file) { return file.model; });
-    samplesAsked = models ? samplesForModels : 0;
-    return CDemoApplication::Create(deviceContext, width, height, bitsPerPixel);
 }
 
 bool CViewerApplication::LoadScene() {
@@ -283,12 +274,16 @@ void CViewerApplication::Update() {
     frameWanted = false;
 }
 
+void CViewerApplication::Render() {
+    rasterizer->sceneSamples = ModelDrawn() ? samplesForModels : 0;
+    CDemoApplication::Render();
+}
+
 // Before the first scene comes, the background of the file being opened. A scene whose triangles
 // have no area is not drawn: rounding could still make slivers of them cover a pixel here and
 // there (more often in a picture's shifted passes).
 void CViewerApplication::DrawScene() {
-    bool model = scene ? shown.file.model : opening.active && opening.file.model;
-    rasterizer->SetMultisample(model);
+    bool model = ModelDrawn();
     if (model && !options.backgroundSet)
         DrawGradient(gradientTop, gradientBottom);
     if (!scene || !shown.hasArea)

@@ -27,9 +27,6 @@ public:
 
     // The scene shown and its resources, the converted files, then the base's Release.
     void Release() override;
-    // The base's Create, with a multisampled rendering context asked for when options.files holds
-    // a model file (see samplesForModels).
-    bool Create(HDC deviceContext, int32_t width, int32_t height, uint16_t bitsPerPixel) override;
 
     // After the device (CDemoApplication::Create): the first file of options.files that opens;
     // each one before it that fails is named on stderr. False with failure naming the last file
@@ -40,20 +37,23 @@ public:
     // key) follow the scene's size: the point under the cursor follows it as it pans, and a zoom
     // scales the distance. Turns, and the .MES views that are not framed, are the base's.
     void MoveCamera(const POINT& cursor) override;
+    // The base's Render, a model file's scene drawn with samplesForModels samples per pixel.
+    void Render() override;
     // The file's background and view (the orbit centre, the up axis, both sides of each face for
-    // model files, the headlight, multisampling for model files), then the scene unless its
-    // triangles have no area. The default .MES view is exactly the demo's.
+    // model files, the headlight), then the scene unless its triangles have no area. The default
+    // .MES view is exactly the demo's.
     void DrawScene() override;
     void AddOverlayLines() override; // the info line, the keys (H)
     // The base's Present; a screenshot that S asked for is written from the finished frame. A
-    // picture of a model file is drawn in pictureGridForModels passes a side without
-    // multisampling.
+    // picture of a model file whose scene was not multisampled is drawn in pictureGridForModels
+    // passes a side.
     void Present() override;
 
-    // Model files are drawn with this many samples per pixel where the driver can (the window's
-    // edges smoothed); .MES scenes are drawn with one, as the demo draws them. Pictures of model
-    // files are smooth either way: without multisampling they are drawn in pictureGridForModels
-    // x pictureGridForModels shifted passes (CApplication::pictureGrid).
+    // Model files are drawn with this many samples per pixel where the driver can (the rasterizer's
+    // multisampled framebuffer: the window's edges smoothed); .MES scenes are drawn with one, as
+    // the demo draws them. Pictures of model files are smooth either way: without multisampling
+    // they are drawn in pictureGridForModels x pictureGridForModels shifted passes
+    // (CApplication::pictureGrid).
     static const int32_t samplesForModels = 4;
     static const int32_t pictureGridForModels = 3;
 
@@ -155,6 +155,10 @@ private:
     void Rotations(double up[3][3], double turn[3][3]) const;
     bool ViewBounds(bool withCamera, double lo[3], double hi[3], bool posed = false);
     bool PicturesCarryOverlay() const;
+    // Whether the frame shows a model file: the one shown, or before it the one being opened.
+    bool ModelDrawn() const {
+        return scene ? shown.file.model : opening.active && opening.file.model;
+    }
 
     std::vector<ViewerFile> files;       // the files to show, from options.files and drops
     ShownScene              shown;       // owns what the base's scene and animation point at

@@ -3,8 +3,6 @@
 
 #include "app/FrameWnd.h"
 #include "app/Screenshot.h"
-#include "gl/Context.h"
-#include "gl/Driver.h"
 #include "platform/Heap.h"
 #include "platform/PlatformDisplay.h"
 #include "viewer/EarlyImport.h"
@@ -128,12 +126,8 @@ int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
         StartEarlyImport(options.files.front().path, options.animationIndex);
     // Model files open in a normal window that can be resized, named after the file shown; the
     // demo's scenes keep its borderless one.
-    bool models = std::any_of(options.files.begin(), options.files.end(),
-                              [](const ViewerFile& file) { return file.model; });
-    // The search for a multisampled format makes windows and contexts of its own: made before the
-    // window, it keeps the window's first moments as short as the demo's.
-    if (models && LoadGLDriver(0))
-        FindMultisampledFormat(CViewerApplication::samplesForModels);
+    bool     models = std::any_of(options.files.begin(), options.files.end(),
+                                  [](const ViewerFile& file) { return file.model; });
     FrameWnd frame;
     bool     made = models ? frame.CreateNormal(ViewerWindowTitle(options.files.front()).c_str(),
                                                 instance, options.width, options.height)

@@ -312,7 +312,7 @@ void CViewerApplication::Present() {
         picturePixels.resize(static_cast<size_t>(viewWidth) * viewHeight * 4);
         capturePixels = picturePixels.data();
         captureOverlay = PicturesCarryOverlay();
-        bool smooth = shown.file.model && rasterizer->samples == 0;
+        bool smooth = shown.file.model && !rasterizer->sceneMultisampled;
         pictureGrid = smooth ? pictureGridForModels : 1;
     }
     CDemoApplication::Present();

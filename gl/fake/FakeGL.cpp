@@ -1,12 +1,15 @@
-// The recording fake OpenGL driver: a recorder template instantiated once per slot of the table.
+// The recording fake OpenGL driver: a recorder template instantiated once per slot of the table and
+// once per framebuffer function.
 #include "gl/fake/FakeGL.h"
 
 #include "gl/Context.h"
 #include "gl/Driver.h"
 #include "gl/Extensions.h"
+#include "gl/Framebuffers.h"
 #include "gl/gen/GLEnumNames.h"
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
@@ -22,6 +25,33 @@ std::map<std::string, int64_t> returns;
 std::set<std::string>          hidden;
 DWORD                          pixelFormatFlags = 0;
 GLuint                         nextTexture = 1;
+GLuint                         nextFramebuffer = 1;
+
+// The framebuffer functions' numbers, after the table's slots.
+enum FramebufferNumber : int {
+    FramebufferNumberBefore = vorn::GLSlotCount - 1,
+#define FAKEGL_NUMBER(ret, name, params, types) Number_##name,
+    VORN_GL_FRAMEBUFFER_FUNCTIONS(FAKEGL_NUMBER)
+#undef FAKEGL_NUMBER
+        NumberCount
+};
+
+#define FAKEGL_NAME(ret, name, params, types) #name,
+const char* const framebufferNames[] = {VORN_GL_FRAMEBUFFER_FUNCTIONS(FAKEGL_NAME)};
+#undef FAKEGL_NAME
+#define FAKEGL_TYPES(ret, name, params, types) types,
+const char* const framebufferTypes[] = {VORN_GL_FRAMEBUFFER_FUNCTIONS(FAKEGL_TYPES)};
+#undef FAKEGL_TYPES
+
+const char* NameOfNumber(int number) {
+    return number < vorn::GLSlotCount ? vorn::glSlotNames[number]
+                                      : framebufferNames[number - vorn::GLSlotCount];
+}
+
+const char* TypesOfNumber(int number) {
+    return number < vorn::GLSlotCount ? vorn::glSlotParameterTypes[number]
+                                      : framebufferTypes[number - vorn::GLSlotCount];
+}
 
 template <typename T> Arg ToArg(T value) {
     if constexpr (std::is_pointer_v<T>)
@@ -40,7 +70,7 @@ template <typename R> R Convert(int64_t value) {
 }
 
 bool Overridden(int slot, int64_t* value) {
-    auto it = returns.find(vorn::glSlotNames[slot]);
+    auto it = returns.find(NameOfNumber(slot));
     if (it == returns.end())
         return false;
     *value = it->second;
@@ -59,16 +89,28 @@ void AnswerGetIntegerv(GLenum name, GLint* value) {
     *value = it == integers.end() ? 0 : it->second;
 }
 
-void AnswerGenTextures(GLsizei count, GLuint* names) {
+void AnswerGenNames(GLuint* next, GLsizei count, GLuint* names) {
     for (GLsizei i = 0; names && i < count; ++i)
-        names[i] = nextTexture++;
+        names[i] = (*next)++;
+}
+
+// The number of a framebuffer function by its EXT name or its core name (without the suffix); -1.
+int FramebufferNumberOf(const std::string& name) {
+    for (int i = 0; i < NumberCount - vorn::GLSlotCount; ++i) {
+        std::string ext = framebufferNames[i];
+        if (name == ext || name + "EXT" == ext)
+            return vorn::GLSlotCount + i;
+    }
+    return -1;
 }
 
 PROC AnswerGetProcAddress(LPCSTR name) {
-    int slot = vorn::FindGLSlot(name);
-    if (slot < 0 || hidden.count(name))
+    if (!name || hidden.count(name))
         return nullptr;
-    return vorn::ProcAs<PROC>(Recorder(slot));
+    int slot = vorn::FindGLSlot(name);
+    if (slot < 0)
+        slot = FramebufferNumberOf(name);
+    return slot < 0 ? nullptr : vorn::ProcAs<PROC>(Recorder(slot));
 }
 
 int AnswerDescribePixelFormat(HDC, int, UINT, PIXELFORMATDESCRIPTOR* format) {
@@ -92,7 +134,11 @@ template <int Slot, typename R, typename... A> R DefaultAnswer(A... args) {
     else if constexpr (Slot == GLSlot_glGetIntegerv)
         AnswerGetIntegerv(args...);
     else if constexpr (Slot == GLSlot_glGenTextures)
-        AnswerGenTextures(args...);
+        AnswerGenNames(&nextTexture, args...);
+    else if constexpr (Slot == Number_glGenFramebuffersEXT || Slot == Number_glGenRenderbuffersEXT)
+        AnswerGenNames(&nextFramebuffer, args...);
+    else if constexpr (Slot == Number_glCheckFramebufferStatusEXT)
+        return GL_FRAMEBUFFER_COMPLETE_EXT;
     else if constexpr (Slot == GLSlot_wglGetProcAddress)
         return AnswerGetProcAddress(args...);
     else if constexpr (Slot == GLSlot_wglCreateContext)
@@ -122,11 +168,15 @@ template <int Slot, typename R, typename... A> struct RecorderOf<Slot, R(APIENTR
     }
 };
 
-const vorn::GLProc recorders[vorn::GLSlotCount] = {
+const vorn::GLProc recorders[NumberCount] = {
 #define FAKEGL_RECORDER(ret, name, params, types)                                                  \
     reinterpret_cast<vorn::GLProc>(&RecorderOf<vorn::GLSlot_##name, vorn::PFN_##name>::Record),
     VORN_GL_ALL_FUNCTIONS(FAKEGL_RECORDER)
 #undef FAKEGL_RECORDER
+#define FAKEGL_FRAMEBUFFER_RECORDER(ret, name, params, types)                                      \
+    reinterpret_cast<vorn::GLProc>(&RecorderOf<Number_##name, vorn::PFN_##name>::Record),
+        VORN_GL_FRAMEBUFFER_FUNCTIONS(FAKEGL_FRAMEBUFFER_RECORDER)
+#undef FAKEGL_FRAMEBUFFER_RECORDER
 };
 
 std::vector<std::string> SplitTypes(const char* types) {
@@ -150,20 +200,20 @@ const EnumName enumNames[] = {
 #undef FAKEGL_ENUM_NAME
 };
 
-struct SlotGroups {
-    int         slot;
+struct FunctionGroups {
+    const char* name;
     const char* groups; // one per parameter, comma-separated
 };
 
-const SlotGroups slotGroups[] = {
-#define FAKEGL_SLOT_GROUPS(name, groups) {vorn::GLSlot_##name, groups},
-    VORN_GL_PARAMETER_GROUPS(FAKEGL_SLOT_GROUPS)
-#undef FAKEGL_SLOT_GROUPS
+const FunctionGroups functionGroups[] = {
+#define FAKEGL_FUNCTION_GROUPS(name, groups) {#name, groups},
+    VORN_GL_PARAMETER_GROUPS(FAKEGL_FUNCTION_GROUPS)
+#undef FAKEGL_FUNCTION_GROUPS
 };
 
-std::vector<std::string> ParameterGroups(int slot) {
-    for (const SlotGroups& entry : slotGroups) {
-        if (entry.slot == slot)
+std::vector<std::string> ParameterGroups(const char* name) {
+    for (const FunctionGroups& entry : functionGroups) {
+        if (std::strcmp(entry.name, name) == 0)
             return SplitTypes(entry.groups);
     }
     return {};
@@ -236,9 +286,13 @@ std::string ArgText(const Arg& arg, const std::string& type, const std::string& 
 
 } // namespace
 
+const char* Call::Name() const {
+    return NameOfNumber(slot);
+}
+
 std::string Call::Text() const {
-    std::vector<std::string> types = SplitTypes(vorn::glSlotParameterTypes[slot]);
-    std::vector<std::string> groups = ParameterGroups(slot);
+    std::vector<std::string> types = SplitTypes(TypesOfNumber(slot));
+    std::vector<std::string> groups = ParameterGroups(Name());
     std::string              text = std::string(Name()) + "(";
     for (size_t i = 0; i < args.size(); ++i) {
         if (i)
@@ -262,6 +316,7 @@ void ForgetBinding() {
     genericAccelerated = 0;
     for (int slot = 0; slot < vorn::GLSlotCount; ++slot)
         vorn::SetGLSlot(slot, nullptr);
+    ForgetGLFramebuffers();
 }
 
 int32_t LoadFakeDriver() {
@@ -288,7 +343,7 @@ std::vector<PlatformExport> Exports(const std::vector<std::string>& omit) {
 }
 
 vorn::GLProc Recorder(int slot) {
-    return slot >= 0 && slot < vorn::GLSlotCount ? recorders[slot] : nullptr;
+    return slot >= 0 && slot < NumberCount ? recorders[slot] : nullptr;
 }
 
 const std::vector<Call>& Calls() {
@@ -328,6 +383,7 @@ void Reset() {
     hidden.clear();
     pixelFormatFlags = PFD_GENERIC_FORMAT;
     nextTexture = 1;
+    nextFramebuffer = 1;
 }
 
 void SetString(GLenum name, const char* value) {

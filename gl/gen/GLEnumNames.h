@@ -536,15 +536,6 @@
     X(GL_T2F_N3F_V3F, "InterleavedArrayFormat") \
     X(GL_T2F_C4F_N3F_V3F, "InterleavedArrayFormat") \
     X(GL_T4F_C4F_N3F_V4F, "InterleavedArrayFormat") \
-    X(GL_MULTISAMPLE_ARB, "") \
-    X(GL_SAMPLE_ALPHA_TO_COVERAGE_ARB, "") \
-    X(GL_SAMPLE_ALPHA_TO_ONE_ARB, "") \
-    X(GL_SAMPLE_COVERAGE_ARB, "") \
-    X(GL_SAMPLE_BUFFERS_ARB, "") \
-    X(GL_SAMPLES_ARB, "") \
-    X(GL_SAMPLE_COVERAGE_VALUE_ARB, "") \
-    X(GL_SAMPLE_COVERAGE_INVERT_ARB, "") \
-    X(GL_MULTISAMPLE_BIT_ARB, "AttribMask") \
     X(GL_TEXTURE0_ARB, "CombinerRegisterNV") \
     X(GL_TEXTURE1_ARB, "CombinerRegisterNV") \
     X(GL_TEXTURE2_ARB, "") \
@@ -596,6 +587,64 @@
     X(GL_CULL_VERTEX_EXT, "") \
     X(GL_CULL_VERTEX_EYE_POSITION_EXT, "CullParameterEXT") \
     X(GL_CULL_VERTEX_OBJECT_POSITION_EXT, "CullParameterEXT") \
+    X(GL_READ_FRAMEBUFFER_EXT, "") \
+    X(GL_DRAW_FRAMEBUFFER_EXT, "") \
+    X(GL_DRAW_FRAMEBUFFER_BINDING_EXT, "") \
+    X(GL_READ_FRAMEBUFFER_BINDING_EXT, "") \
+    X(GL_RENDERBUFFER_SAMPLES_EXT, "RenderbufferParameterName") \
+    X(GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE_EXT, "") \
+    X(GL_MAX_SAMPLES_EXT, "") \
+    X(GL_INVALID_FRAMEBUFFER_OPERATION_EXT, "ErrorCode") \
+    X(GL_MAX_RENDERBUFFER_SIZE_EXT, "") \
+    X(GL_FRAMEBUFFER_BINDING_EXT, "") \
+    X(GL_RENDERBUFFER_BINDING_EXT, "") \
+    X(GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_EXT, "FramebufferAttachmentParameterName") \
+    X(GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT, "FramebufferAttachmentParameterName") \
+    X(GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL_EXT, "FramebufferAttachmentParameterName") \
+    X(GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_CUBE_MAP_FACE_EXT, "FramebufferAttachmentParameterName") \
+    X(GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_3D_ZOFFSET_EXT, "FramebufferAttachmentParameterName") \
+    X(GL_FRAMEBUFFER_COMPLETE_EXT, "") \
+    X(GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT, "") \
+    X(GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT_EXT, "") \
+    X(GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS_EXT, "") \
+    X(GL_FRAMEBUFFER_INCOMPLETE_FORMATS_EXT, "") \
+    X(GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER_EXT, "") \
+    X(GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER_EXT, "") \
+    X(GL_FRAMEBUFFER_UNSUPPORTED_EXT, "") \
+    X(GL_MAX_COLOR_ATTACHMENTS_EXT, "GetPName") \
+    X(GL_COLOR_ATTACHMENT0_EXT, "InvalidateFramebufferAttachment") \
+    X(GL_COLOR_ATTACHMENT1_EXT, "InvalidateFramebufferAttachment") \
+    X(GL_COLOR_ATTACHMENT2_EXT, "InvalidateFramebufferAttachment") \
+    X(GL_COLOR_ATTACHMENT3_EXT, "InvalidateFramebufferAttachment") \
+    X(GL_COLOR_ATTACHMENT4_EXT, "InvalidateFramebufferAttachment") \
+    X(GL_COLOR_ATTACHMENT5_EXT, "InvalidateFramebufferAttachment") \
+    X(GL_COLOR_ATTACHMENT6_EXT, "InvalidateFramebufferAttachment") \
+    X(GL_COLOR_ATTACHMENT7_EXT, "InvalidateFramebufferAttachment") \
+    X(GL_COLOR_ATTACHMENT8_EXT, "InvalidateFramebufferAttachment") \
+    X(GL_COLOR_ATTACHMENT9_EXT, "InvalidateFramebufferAttachment") \
+    X(GL_COLOR_ATTACHMENT10_EXT, "InvalidateFramebufferAttachment") \
+    X(GL_COLOR_ATTACHMENT11_EXT, "InvalidateFramebufferAttachment") \
+    X(GL_COLOR_ATTACHMENT12_EXT, "InvalidateFramebufferAttachment") \
+    X(GL_COLOR_ATTACHMENT13_EXT, "InvalidateFramebufferAttachment") \
+    X(GL_COLOR_ATTACHMENT14_EXT, "InvalidateFramebufferAttachment") \
+    X(GL_COLOR_ATTACHMENT15_EXT, "InvalidateFramebufferAttachment") \
+    X(GL_DEPTH_ATTACHMENT_EXT, "InvalidateFramebufferAttachment") \
+    X(GL_STENCIL_ATTACHMENT_EXT, "InvalidateFramebufferAttachment") \
+    X(GL_FRAMEBUFFER_EXT, "") \
+    X(GL_RENDERBUFFER_EXT, "") \
+    X(GL_RENDERBUFFER_WIDTH_EXT, "RenderbufferParameterName") \
+    X(GL_RENDERBUFFER_HEIGHT_EXT, "RenderbufferParameterName") \
+    X(GL_RENDERBUFFER_INTERNAL_FORMAT_EXT, "RenderbufferParameterName") \
+    X(GL_STENCIL_INDEX1_EXT, "InternalFormat,SizedInternalFormat") \
+    X(GL_STENCIL_INDEX4_EXT, "InternalFormat,SizedInternalFormat") \
+    X(GL_STENCIL_INDEX8_EXT, "InternalFormat,SizedInternalFormat") \
+    X(GL_STENCIL_INDEX16_EXT, "InternalFormat,SizedInternalFormat") \
+    X(GL_RENDERBUFFER_RED_SIZE_EXT, "RenderbufferParameterName") \
+    X(GL_RENDERBUFFER_GREEN_SIZE_EXT, "RenderbufferParameterName") \
+    X(GL_RENDERBUFFER_BLUE_SIZE_EXT, "RenderbufferParameterName") \
+    X(GL_RENDERBUFFER_ALPHA_SIZE_EXT, "RenderbufferParameterName") \
+    X(GL_RENDERBUFFER_DEPTH_SIZE_EXT, "RenderbufferParameterName") \
+    X(GL_RENDERBUFFER_STENCIL_SIZE_EXT, "RenderbufferParameterName") \
     X(GL_COLOR_INDEX1_EXT, "") \
     X(GL_COLOR_INDEX2_EXT, "") \
     X(GL_COLOR_INDEX4_EXT, "") \
@@ -607,7 +656,8 @@
     X(GL_COMPRESSED_RGB_S3TC_DXT1_EXT, "InternalFormat,SizedInternalFormat") \
     X(GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, "InternalFormat,SizedInternalFormat") \
     X(GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, "InternalFormat,SizedInternalFormat") \
-    X(GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, "InternalFormat,SizedInternalFormat")
+    X(GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, "InternalFormat,SizedInternalFormat") \
+    X(GL_DEPTH_COMPONENT24, "InternalFormat,SizedInternalFormat")
 
 // The group of each enum or bit-field parameter (empty for other parameters and where the
 // registry names none), for the entry points that have one: X(name, "group,group,...").
@@ -843,4 +893,10 @@
     X(glGetFinalCombinerInputParameterfvNV, "CombinerVariableNV,CombinerParameterNV,") \
     X(glGetFinalCombinerInputParameterivNV, "CombinerVariableNV,CombinerParameterNV,") \
     X(glSetFenceNV, ",FenceConditionNV") \
-    X(glGetFenceivNV, ",FenceParameterNameNV,")
+    X(glGetFenceivNV, ",FenceParameterNameNV,") \
+    X(glBindFramebufferEXT, "FramebufferTarget,") \
+    X(glCheckFramebufferStatusEXT, "FramebufferTarget") \
+    X(glFramebufferRenderbufferEXT, "FramebufferTarget,FramebufferAttachment,RenderbufferTarget,") \
+    X(glBindRenderbufferEXT, "RenderbufferTarget,") \
+    X(glRenderbufferStorageMultisampleEXT, "RenderbufferTarget,,InternalFormat,,") \
+    X(glBlitFramebufferEXT, ",,,,,,,,ClearBufferMask,BlitFramebufferFilter")

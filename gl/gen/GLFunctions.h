@@ -588,7 +588,15 @@
     X(WGL_EXT_swap_control, 189, 2) \
     X(WGL_3DFX_gamma_control, 191, 0)
 
-// WGL extension functions fetched by name outside the table (no slots): their types only.
-#define VORN_WGL_FETCHED_FUNCTIONS(X) \
-    X(const char *, wglGetExtensionsStringARB, (HDC hdc), "HDC") \
-    X(BOOL, wglChoosePixelFormatARB, (HDC hdc, const int * piAttribIList, const FLOAT * pfAttribFList, UINT nMaxFormats, int * piFormats, UINT * nNumFormats), "HDC,const int *,const FLOAT *,UINT,int *,UINT *")
+// The framebuffer-object functions fetched by name outside the table (no slots), in fetch order.
+#define VORN_GL_FRAMEBUFFER_FUNCTIONS(X) \
+    X(void, glGenFramebuffersEXT, (GLsizei n, GLuint * framebuffers), "GLsizei,GLuint *") \
+    X(void, glDeleteFramebuffersEXT, (GLsizei n, const GLuint * framebuffers), "GLsizei,const GLuint *") \
+    X(void, glBindFramebufferEXT, (GLenum target, GLuint framebuffer), "GLenum,GLuint") \
+    X(GLenum, glCheckFramebufferStatusEXT, (GLenum target), "GLenum") \
+    X(void, glFramebufferRenderbufferEXT, (GLenum target, GLenum attachment, GLenum renderbuffertarget, GLuint renderbuffer), "GLenum,GLenum,GLenum,GLuint") \
+    X(void, glGenRenderbuffersEXT, (GLsizei n, GLuint * renderbuffers), "GLsizei,GLuint *") \
+    X(void, glDeleteRenderbuffersEXT, (GLsizei n, const GLuint * renderbuffers), "GLsizei,const GLuint *") \
+    X(void, glBindRenderbufferEXT, (GLenum target, GLuint renderbuffer), "GLenum,GLuint") \
+    X(void, glRenderbufferStorageMultisampleEXT, (GLenum target, GLsizei samples, GLenum internalformat, GLsizei width, GLsizei height), "GLenum,GLsizei,GLenum,GLsizei,GLsizei") \
+    X(void, glBlitFramebufferEXT, (GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0, GLint dstY0, GLint dstX1, GLint dstY1, GLbitfield mask, GLenum filter), "GLint,GLint,GLint,GLint,GLint,GLint,GLint,GLint,GLbitfield,GLenum")

@@ -3,8 +3,8 @@
 
 Reads gl.xml and wgl.xml (Debian's khronos-api puts them in /usr/share/khronos-api) and writes
 GLFunctions.h (X-macro lists of every slot of the entry-point table, with exact types, and of the
-few WGL extension functions fetched by name outside it), GLEnums.h (the OpenGL 1.1 constants, those
-of the few extensions the engine uses and those of the WGL pixel-format extensions) and
+framebuffer-object functions fetched by name outside it), GLEnums.h (the OpenGL 1.1 constants and
+those of the few extensions the engine uses) and
 GLEnumNames.h (those constants' names and groups, and the group of each enum parameter, so that a
 recording driver can print GL_BLEND for 0xBE2) beside this script. It does not decide which extensions the engine detects: that list is written out below.
 
@@ -137,15 +137,21 @@ TYPE_FIXES = {
 ENUM_EXTENSIONS = [
     "GL_EXT_cull_vertex", "GL_ARB_multitexture", "GL_EXT_paletted_texture",
     "GL_EXT_shared_texture_palette", "GL_EXT_texture_compression_s3tc",
-    "GL_ARB_texture_compression", "GL_EXT_bgra", "GL_ARB_multisample",
+    "GL_ARB_texture_compression", "GL_EXT_bgra", "GL_EXT_framebuffer_object",
+    "GL_EXT_framebuffer_multisample", "GL_EXT_framebuffer_blit",
 ]
 
-# WGL extensions whose constants the context set-up uses to ask for a multisampled pixel format.
-WGL_ENUM_EXTENSIONS = ["WGL_ARB_pixel_format", "WGL_ARB_multisample"]
+# Constants of later OpenGL versions that the engine uses on their own.
+ENUM_SINGLES = ["GL_DEPTH_COMPONENT24"]
 
-# WGL extension functions that the context set-up fetches by name, on a context of its own, before
-# the table's extension slots are filled: only their types are generated, they take no slot.
-WGL_FETCHED = ["wglGetExtensionsStringARB", "wglChoosePixelFormatARB"]
+# The framebuffer-object functions of multisampled drawing (gl/Framebuffers.h), fetched by name
+# outside the table, whose extension slots stay as they are: their types, in fetch order.
+FRAMEBUFFER_FUNCTIONS = [
+    "glGenFramebuffersEXT", "glDeleteFramebuffersEXT", "glBindFramebufferEXT",
+    "glCheckFramebufferStatusEXT", "glFramebufferRenderbufferEXT", "glGenRenderbuffersEXT",
+    "glDeleteRenderbuffersEXT", "glBindRenderbufferEXT", "glRenderbufferStorageMultisampleEXT",
+    "glBlitFramebufferEXT",
+]
 
 
 def text_of(element):
@@ -181,17 +187,18 @@ def feature_commands(root, api, names):
     return result
 
 
-def wanted_enum_names(root, extensions=ENUM_EXTENSIONS):
+def wanted_enum_names(root):
     names = []
     for feature in root.iter("feature"):
         if feature.get("api") == "gl" and feature.get("name") in ("GL_VERSION_1_0", "GL_VERSION_1_1"):
             for require in feature.findall("require"):
                 names += [e.get("name") for e in require.findall("enum")]
     for extension in root.iter("extension"):
-        if extension.get("name") in extensions:
+        if extension.get("name") in ENUM_EXTENSIONS:
             for require in extension.findall("require"):
                 if require.get("api") in (None, "gl"):
                     names += [e.get("name") for e in require.findall("enum")]
+    names += ENUM_SINGLES
     seen = set()
     return [n for n in names if not (n in seen or seen.add(n))]
 
@@ -259,8 +266,8 @@ def generate(registry):
     out.append(x_list("VORN_GL_EXTENSION_FUNCTIONS", [row(f) for f in extension_slots]))
     out.append("// The detected extensions in test order: X(name, index of its first entry point in the extension list, entry point count).")
     out.append(x_list("VORN_GL_EXTENSIONS", rows))
-    out.append("// WGL extension functions fetched by name outside the table (no slots): their types only.")
-    out.append(x_list("VORN_WGL_FETCHED_FUNCTIONS", [row(f) for f in WGL_FETCHED]))
+    out.append("// The framebuffer-object functions fetched by name outside the table (no slots), in fetch order.")
+    out.append(x_list("VORN_GL_FRAMEBUFFER_FUNCTIONS", [row(f) for f in FRAMEBUFFER_FUNCTIONS]))
     functions_h = "\n".join(out)
 
     enum_groups = {}
@@ -271,14 +278,11 @@ def generate(registry):
                   "#pragma once", "", '#include "gl/GLTypes.h"', ""]
     for name in wanted_enum_names(gl):
         enum_lines.append(f"constexpr GLenum {name} = {values[name]};")
-    enum_lines += ["", "// The WGL pixel-format and multisample attributes, for wglChoosePixelFormatARB's lists."]
-    wgl_values = enum_values(wgl)
-    for name in wanted_enum_names(wgl, WGL_ENUM_EXTENSIONS):
-        enum_lines.append(f"constexpr int {name} = {wgl_values[name]};")
     enums_h = "\n".join(enum_lines) + "\n"
 
-    # Groups of the enum and bit-field parameters only; the table's slots in binding order.
-    slots = core + extension_slots
+    # Groups of the enum and bit-field parameters only; the table's slots in binding order, then the
+    # framebuffer functions.
+    slots = core + extension_slots + FRAMEBUFFER_FUNCTIONS
     group_rows = []
     for name in slots:
         if name not in param_groups:

@@ -28,13 +28,6 @@ int WINAPI  Sdl2ChoosePixelFormat(HDC deviceContext, const PIXELFORMATDESCRIPTOR
 int WINAPI  Sdl2DescribePixelFormat(HDC deviceContext, int index, UINT size,
                                     PIXELFORMATDESCRIPTOR* format);
 BOOL WINAPI Sdl2SetPixelFormat(HDC deviceContext, int index, const PIXELFORMATDESCRIPTOR* format);
-// WGL_ARB_pixel_format's choice function, which wglGetProcAddress hands out: it reads the
-// attributes of a window's RGBA format (double buffering; colour, alpha, depth and stencil bits)
-// and WGL_ARB_multisample's two, and gives at most one format, of the list that
-// DescribePixelFormat counts. FALSE for other attributes.
-BOOL WINAPI Sdl2wglChoosePixelFormatARB(HDC deviceContext, const int* attributes,
-                                        const FLOAT* realAttributes, UINT maxFormats, int* formats,
-                                        UINT* count);
 
 // The exports that "OPENGL32.DLL" answers before the system GL library's own symbols.
 std::vector<PlatformExport> WglExports();

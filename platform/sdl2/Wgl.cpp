@@ -1,8 +1,6 @@
 // The WGL functions of "OPENGL32.DLL" on SDL's GL contexts. A context handle is a serial number
 // mapped to its SDL context and the window it was made for. wglCopyContext is not available and
-// says so; WGL_EXT_swap_control's two functions map to SDL's swap interval, and
-// WGL_ARB_pixel_format's choice function, with WGL_ARB_multisample's attributes, to the pixel
-// formats' probes.
+// says so; WGL_EXT_swap_control's two functions map to SDL's swap interval.
 #include "platform/sdl2/Sdl2Internal.h"
 
 #include <cstdint>
@@ -29,11 +27,6 @@ BOOL WINAPI Sdl2wglSwapIntervalEXT(int interval) {
 }
 int WINAPI Sdl2wglGetSwapIntervalEXT(void) {
     return SDL_GL_GetSwapInterval();
-}
-
-const char* WINAPI Sdl2wglGetExtensionsStringARB(HDC) {
-    return "WGL_ARB_extensions_string WGL_ARB_multisample WGL_ARB_pixel_format "
-           "WGL_EXT_swap_control";
 }
 
 BOOL WINAPI Sdl2wglCopyContext(HGLRC, HGLRC, UINT) {
@@ -92,10 +85,6 @@ PROC WINAPI Sdl2wglGetProcAddress(LPCSTR name) {
         return reinterpret_cast<PROC>(reinterpret_cast<void (*)()>(&Sdl2wglSwapIntervalEXT));
     if (std::strcmp(name, "wglGetSwapIntervalEXT") == 0)
         return reinterpret_cast<PROC>(reinterpret_cast<void (*)()>(&Sdl2wglGetSwapIntervalEXT));
-    if (std::strcmp(name, "wglGetExtensionsStringARB") == 0)
-        return reinterpret_cast<PROC>(reinterpret_cast<void (*)()>(&Sdl2wglGetExtensionsStringARB));
-    if (std::strcmp(name, "wglChoosePixelFormatARB") == 0)
-        return reinterpret_cast<PROC>(reinterpret_cast<void (*)()>(&Sdl2wglChoosePixelFormatARB));
     return reinterpret_cast<PROC>(SDL_GL_GetProcAddress(name));
 }
 

@@ -1,5 +1,6 @@
 // The application shell for real: Mesa through SDL's offscreen video driver, no X server. One
-// frame read back pixel by pixel, the camera's matrix as OpenGL holds it, and vorn-demo itself on
+// frame read back pixel by pixel, the camera's matrix as OpenGL holds it, a scene smoothed through
+// the multisampled framebuffer under an unchanged overlay, and vorn-demo itself on
 // a copy of the sample: its screenshots, the animation playing, a missing file, and the sample
 // passing validate. Every test fails (never skips) when no display or context can be had.
 #include "app/Application.h"
@@ -102,6 +103,78 @@ TEST_F(AppMesaTest, TheCameraLoadsItsTransformAsTheModelViewMatrix) {
     EXPECT_NEAR(matrix[5], 0.0f, 1e-6);
     EXPECT_NEAR(matrix[6], 1.0f, 1e-6);
     application.rasterizer->EndScene();
+}
+
+// An application whose scene is one white triangle with long slanted edges, in the view's own
+// coordinates, below the overlay's lines.
+class TriangleApplication : public CApplication {
+public:
+    void Render() override {
+        CApplication::Render();
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_CULL_FACE);
+        glBegin(GL_TRIANGLES);
+        glVertex2f(-0.5f, -0.8f);
+        glVertex2f(0.8f, -0.5f);
+        glVertex2f(-0.6f, 0.6f);
+        glEnd();
+        glEnable(GL_CULL_FACE);
+        glEnable(GL_TEXTURE_2D);
+    }
+};
+
+// The frame read back (bottom row first) at a view size, the scene drawn with samples per pixel.
+std::vector<uint8_t> Frame(TriangleApplication* application, int32_t samples, int width,
+                           int height) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+    application->Resize(width, height);
+    application->rasterizer->sceneSamples = samples;
+    application->capturePixels = pixels.data();
+    application->Render();
+    application->Present();
+    application->capturePixels = nullptr;
+    return pixels;
+}
+
+// Greys strictly between the background's and the triangle's white: its edges, smoothed.
+int EdgeGreys(const std::vector<uint8_t>& pixels) {
+    int count = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        count += pixels[i] == pixels[i + 1] && pixels[i] == pixels[i + 2] && pixels[i] > 51 &&
+                 pixels[i] < 255;
+    return count;
+}
+
+// Mesa here draws through the multisampled framebuffer: the triangle's edges get greys between
+// the two colours, also after a resize, where the plain frame has none; the overlay, drawn after
+// the resolve, keeps every pixel of the plain frame's.
+TEST(SmoothSceneMesaTest, AMultisampledSceneHasSmoothEdgesUnderTheSameOverlay) {
+    UseOffscreenVideo();
+    FrameWnd frame;
+    ASSERT_TRUE(frame.Create("Vorn Test", nullptr, 800, 600))
+        << "no window: SDL's offscreen video driver could not start";
+    TriangleApplication application;
+    ASSERT_TRUE(application.Create(frame.GetDeviceContext(), 800, 600, 16)) << application.failure;
+    std::vector<uint8_t> plain = Frame(&application, 0, 800, 600);
+    EXPECT_FALSE(application.rasterizer->sceneMultisampled);
+    EXPECT_EQ(EdgeGreys(plain), 0);
+    std::vector<uint8_t> smooth = Frame(&application, 4, 800, 600);
+    EXPECT_TRUE(application.rasterizer->sceneMultisampled) << "no multisampled framebuffer";
+    EXPECT_GT(EdgeGreys(smooth), 500);
+    const size_t overlayStart = static_cast<size_t>(600 - 32) * 800 * 4; // its 32 top rows
+    EXPECT_TRUE(
+        std::equal(plain.begin() + overlayStart, plain.end(), smooth.begin() + overlayStart));
+    EXPECT_GT(std::count(plain.begin() + overlayStart, plain.end(), 51), 0);
+
+    std::vector<uint8_t> resized = Frame(&application, 4, 640, 480);
+    EXPECT_TRUE(application.rasterizer->sceneMultisampled);
+    EXPECT_GT(EdgeGreys(resized), 400);
+    application.Release();
+    frame.Release();
 }
 
 // vorn-demo in the folder, two frames with the animation held at the time, the last saved.

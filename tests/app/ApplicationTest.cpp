@@ -1,6 +1,7 @@
 // CApplication on the fake platform and the recording fake driver: set-up and its failures, the
-// mouse mapping, the frame rate, one frame's calls, a picture read back in shifted passes, and a
-// teardown after which no OpenGL call is made.
+// mouse mapping, the frame rate, one frame's calls, a multisampled scene resolved before the
+// overlay, a picture read back in shifted passes, and a teardown after which no OpenGL call is
+// made.
 #include "AppFixture.h"
 
 #include "render/Camera.h"
@@ -240,6 +241,40 @@ TEST_F(ApplicationTest, OneFrameInOrder) {
     EXPECT_EQ(present[present.size() - 3],
               "glReadPixels(0, 0, 800, 600, GL_RGBA, GL_UNSIGNED_BYTE, ptr)");
     EXPECT_EQ(present[present.size() - 4], "glDisable(GL_BLEND)");
+}
+
+// A scene drawn into the multisampled framebuffer is resolved into the back buffer before the
+// overlay (which stays crisp) and before the picture is read back, with or without the overlay.
+TEST_F(ApplicationTest, AMultisampledSceneIsResolvedBeforeTheOverlayAndTheReadBack) {
+    struct Case {
+        bool  captureOverlay;
+        Texts order; // of the blit, the overlay's projection and the read-back
+    } cases[] = {{false, {"glBlitFramebufferEXT", "glReadPixels", "glOrtho"}},
+                 {true, {"glBlitFramebufferEXT", "glOrtho", "glReadPixels"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.captureOverlay ? "picture with overlay" : "picture without overlay");
+        fakegl::SetString(GL_EXTENSIONS, "GL_ARB_framebuffer_object");
+        fakegl::SetInteger(GL_MAX_SAMPLES_EXT, 4);
+        CApplication application;
+        ASSERT_TRUE(application.Create(deviceContext, 800, 600, 16));
+        std::vector<uint8_t> pixels(800 * 600 * 4);
+        application.capturePixels = pixels.data();
+        application.captureOverlay = c.captureOverlay;
+        application.rasterizer->sceneSamples = 4;
+        fakegl::ClearCalls();
+        application.Render();
+        EXPECT_TRUE(application.rasterizer->sceneMultisampled);
+        EXPECT_EQ(fakegl::Count("glBlitFramebufferEXT"), 0);
+        int swaps = FakeSwapCount();
+        application.Present();
+        Texts order;
+        for (const fakegl::Call& call : fakegl::Calls())
+            for (const char* name : {"glBlitFramebufferEXT", "glReadPixels", "glOrtho"})
+                if (std::string(call.Name()) == name)
+                    order.push_back(name);
+        EXPECT_EQ(order, c.order);
+        EXPECT_EQ(FakeSwapCount(), swaps + 1);
+    }
 }
 
 // Each pass of a picture grid reads back bytes of 10 times its number, from 0.

@@ -8,11 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -112,75 +110,6 @@ TEST_F(MesaTest, ThePixelFormatIsDescribedAsObtained) {
     EXPECT_EQ(set(deviceContext, index, &format), TRUE);
     EXPECT_EQ(set(deviceContext, index, &format), TRUE);        // the same format again
     EXPECT_EQ(set(deviceContext, index + 100, &format), FALSE); // a window keeps its first format
-    DestroyWindow(window);
-}
-
-// Pixels of a slanted white edge on black, drawn over the whole view: those between the two.
-int EdgePixelsBetween(int width, int height) {
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColor3f(1.0f, 1.0f, 1.0f);
-    glBegin(GL_TRIANGLES);
-    glVertex2f(-1.0f, -1.0f);
-    glVertex2f(1.0f, -0.6f);
-    glVertex2f(-1.0f, 1.0f);
-    glEnd();
-    std::vector<GLubyte> red(static_cast<size_t>(width) * height);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RED, GL_UNSIGNED_BYTE, red.data());
-    return static_cast<int>(
-        std::count_if(red.begin(), red.end(), [](GLubyte v) { return v > 0 && v < 255; }));
-}
-
-// Samples asked for give a context that has them only where they smooth edges (Mesa's software
-// rasterizers here offer multisampled formats that do not, so the plain one is taken); the
-// backend's choice function reads the attributes of window formats and refuses others.
-TEST_F(MesaTest, AContextHasTheSamplesAskedForOnlyWhereTheySmoothEdges) {
-    ASSERT_EQ(LoadGLDriver(0), 1);
-    HWND window = MakeWindow();
-    ASSERT_NE(window, nullptr) << "no display: SDL's offscreen video driver could not start";
-    HDC     deviceContext = GetDC(window);
-    int32_t samples = -1;
-    HGLRC   context = CreateGLContext(deviceContext, 4, &samples);
-    ASSERT_NE(context, nullptr);
-    glViewport(0, 0, 64, 48);
-    if (samples > 0) {
-        EXPECT_GE(samples, 4);
-        EXPECT_GT(EdgePixelsBetween(64, 48), 0);
-    } else {
-        EXPECT_EQ(EdgePixelsBetween(64, 48), 0);
-    }
-
-    auto choose = vorn::ProcAs<vorn::PFN_wglChoosePixelFormatARB>(
-        wglGetProcAddress("wglChoosePixelFormatARB"));
-    ASSERT_NE(choose, nullptr);
-    struct Case {
-        std::vector<int> attributes;
-        BOOL             result;
-        UINT             count;
-    } cases[] = {
-        {{WGL_DRAW_TO_WINDOW_ARB, 1, WGL_DOUBLE_BUFFER_ARB, 1, WGL_DEPTH_BITS_ARB, 24, 0}, TRUE, 1},
-        {{WGL_DRAW_TO_WINDOW_ARB, 1, WGL_SAMPLE_BUFFERS_ARB, 1, WGL_SAMPLES_ARB, 64, 0},
-         TRUE,
-         0}, // more samples than any format has
-        {{WGL_PIXEL_TYPE_ARB, WGL_TYPE_COLORINDEX_ARB, 0}, FALSE, 0},
-        {{WGL_DRAW_TO_BITMAP_ARB, 1, 0}, FALSE, 0}, // not an attribute of a window's format
-    };
-    for (const Case& c : cases) {
-        int  format = 0;
-        UINT count = 99;
-        EXPECT_EQ(choose(deviceContext, c.attributes.data(), nullptr, 1, &format, &count), c.result)
-            << c.attributes[0];
-        if (c.result) {
-            EXPECT_EQ(count, c.count) << c.attributes[0];
-            PIXELFORMATDESCRIPTOR described{};
-            if (count)
-                EXPECT_GT(
-                    wglDescribePixelFormat(deviceContext, format, sizeof described, &described), 0);
-        }
-    }
-    DeleteGLContext(context);
-    FreeGLDriver();
     DestroyWindow(window);
 }
 

@@ -1,6 +1,7 @@
 // CRasterizer on the fake driver and platform: the default state, both projections with their
-// exact values (the perspective one shifted by fractions of a pixel too), multisampling switched,
-// the frame bracket, the display mode and the context's ownership.
+// exact values (the perspective one shifted by fractions of a pixel too), the frame bracket with
+// and without the multisampled framebuffer (made, resolved, made anew, refused), the display mode
+// and the context's ownership.
 #include "render/Rasterizer.h"
 
 #include "RenderFixture.h"
@@ -114,20 +115,6 @@ TEST_F(RasterizerTest, AShiftMovesThePictureByFractionsOfAPixel) {
     }
 }
 
-// Only a context with samples switches multisampling; the demo's has none and makes no call.
-TEST_F(RasterizerTest, MultisamplingIsSwitchedOnlyOnAContextWithSamples) {
-    MakeContext();
-    CRasterizer rasterizer;
-    rasterizer.SetMultisample(true);
-    rasterizer.SetMultisample(false);
-    EXPECT_TRUE(fakegl::Calls().empty());
-    rasterizer.samples = 4;
-    rasterizer.SetMultisample(false);
-    rasterizer.SetMultisample(true);
-    EXPECT_EQ(fakegl::Texts(),
-              (Texts{"glDisable(GL_MULTISAMPLE_ARB)", "glEnable(GL_MULTISAMPLE_ARB)"}));
-}
-
 // Framed views move the clipping planes; the frustum keeps its 45 degrees at the new near plane.
 TEST_F(RasterizerTest, PerspectiveUsesTheClippingPlanesItIsGiven) {
     MakeContext();
@@ -179,6 +166,185 @@ TEST_F(RasterizerTest, FramesBalanceThePushesAndSwapOnce) {
     EXPECT_EQ(fakegl::Count("glPushMatrix"), 4);
     EXPECT_EQ(fakegl::Count("glPopMatrix"), 4);
     EXPECT_EQ(FakeSwapCount(), 5);
+}
+
+// A rasterizer on a driver that offers the framebuffer functions with at most 4 samples, its
+// viewport 800 x 600, asking for samples per pixel; the log starts empty.
+void MakeMultisampling(CRasterizer* rasterizer, HDC deviceContext, int32_t samples) {
+    fakegl::SetString(GL_EXTENSIONS, "GL_ARB_framebuffer_object");
+    fakegl::SetInteger(GL_MAX_SAMPLES_EXT, 4);
+    ASSERT_TRUE(rasterizer->Create(deviceContext));
+    rasterizer->SetViewport(0, 0, 800, 600);
+    rasterizer->sceneSamples = samples;
+    fakegl::ClearCalls();
+}
+
+// The calls that make the framebuffer for a size and samples: names 1 to 3, complete.
+Texts TargetMade(int width, int height, int samples, int first = 1) {
+    std::string size = std::to_string(width) + ", " + std::to_string(height);
+    std::string n = std::to_string(samples), colour = std::to_string(first + 1),
+                depth = std::to_string(first + 2);
+    return {"glGenFramebuffersEXT(1, ptr)",
+            "glGenRenderbuffersEXT(1, ptr)",
+            "glGenRenderbuffersEXT(1, ptr)",
+            "glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, " + std::to_string(first) + ")",
+            "glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, " + colour + ")",
+            "glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, " + n + ", GL_RGBA8, " +
+                size + ")",
+            "glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, "
+            "GL_RENDERBUFFER_EXT, " +
+                colour + ")",
+            "glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, " + depth + ")",
+            "glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, " + n +
+                ", GL_DEPTH_COMPONENT24, " + size + ")",
+            "glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, "
+            "GL_RENDERBUFFER_EXT, " +
+                depth + ")",
+            "glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0)",
+            "glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT)"};
+}
+
+// The first scene asking for samples looks for the functions and makes the framebuffer; each
+// scene goes into it and is resolved into the back buffer once, by ResolveScene or by the end of
+// the frame, whose swap then shows it.
+TEST_F(RasterizerTest, AMultisampledSceneIsDrawnIntoItsFramebufferAndResolvedOnce) {
+    CRasterizer rasterizer;
+    MakeMultisampling(&rasterizer, deviceContext, 4);
+    rasterizer.BeginScene();
+    EXPECT_TRUE(rasterizer.sceneMultisampled);
+    Texts expected = {"glGetString(GL_EXTENSIONS)"};
+    expected.insert(expected.end(), 10, "wglGetProcAddress(ptr)");
+    expected.push_back("glGetIntegerv(GL_MAX_SAMPLES_EXT, ptr)");
+    Texts made = TargetMade(800, 600, 4);
+    expected.insert(expected.end(), made.begin(), made.end());
+    expected.insert(expected.end(),
+                    {"glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 1)",
+                     "glClear(GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT)", "glPushMatrix()"});
+    EXPECT_EQ(fakegl::Texts(), expected);
+
+    const Texts resolve = {"glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, 1)",
+                           "glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, 0)",
+                           "glBlitFramebufferEXT(0, 0, 800, 600, 0, 0, 800, 600, "
+                           "GL_COLOR_BUFFER_BIT, GL_NEAREST)",
+                           "glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0)",
+                           "glClear(GL_DEPTH_BUFFER_BIT)"};
+    fakegl::ClearCalls();
+    rasterizer.ResolveScene();
+    rasterizer.ResolveScene();
+    EXPECT_EQ(fakegl::Texts(), resolve);
+    fakegl::ClearCalls();
+    rasterizer.EndScene();
+    EXPECT_EQ(fakegl::Texts(), (Texts{"glPopMatrix()", "glFinish()"}));
+
+    fakegl::ClearCalls();
+    rasterizer.BeginScene(); // nothing is made again
+    rasterizer.EndScene();
+    expected = {"glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 1)",
+                "glClear(GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT)", "glPushMatrix()"};
+    expected.insert(expected.end(), resolve.begin(), resolve.end());
+    expected.insert(expected.end(), {"glPopMatrix()", "glFinish()"});
+    EXPECT_EQ(fakegl::Texts(), expected);
+    EXPECT_EQ(FakeSwapCount(), 2);
+}
+
+// A new viewport size or sample count makes the framebuffer and its renderbuffers anew (the old
+// names deleted first), the samples at most the driver's; a scene without samples goes back to
+// the back buffer; Release deletes the last ones before the context.
+TEST_F(RasterizerTest, TheFramebufferIsMadeAnewForANewSizeAndDeletedBeforeTheContext) {
+    CRasterizer rasterizer;
+    MakeMultisampling(&rasterizer, deviceContext, 4);
+    rasterizer.BeginScene();
+    rasterizer.EndScene();
+    const Texts deleted = {"glDeleteFramebuffersEXT(1, ptr)", "glDeleteRenderbuffersEXT(1, ptr)",
+                           "glDeleteRenderbuffersEXT(1, ptr)"};
+    struct Case {
+        int32_t width, height, samples;
+        int     madeSamples; // 0: not made again (8 samples asked become the 4 it has)
+    } cases[] = {{640, 480, 4, 4}, {640, 480, 8, 0}, {1024, 300, 2, 2}};
+    int first = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        rasterizer.SetViewport(0, 0, c.width, c.height);
+        rasterizer.sceneSamples = c.samples;
+        fakegl::ClearCalls();
+        rasterizer.BeginScene();
+        Texts calls = fakegl::Texts();
+        if (c.madeSamples == 0) {
+            EXPECT_EQ(fakegl::Count("glGenFramebuffersEXT"), 0);
+        } else {
+            Texts made = TargetMade(c.width, c.height, c.madeSamples, first);
+            ASSERT_GE(calls.size(), deleted.size() + made.size());
+            EXPECT_EQ(Texts(calls.begin(), calls.begin() + 3), deleted);
+            EXPECT_EQ(Texts(calls.begin() + 3, calls.begin() + 3 + made.size()), made);
+            first += 3;
+        }
+        rasterizer.EndScene();
+        EXPECT_EQ(fakegl::Texts("glBlitFramebufferEXT").back(),
+                  "glBlitFramebufferEXT(0, 0, " + std::to_string(c.width) + ", " +
+                      std::to_string(c.height) + ", 0, 0, " + std::to_string(c.width) + ", " +
+                      std::to_string(c.height) + ", GL_COLOR_BUFFER_BIT, GL_NEAREST)");
+    }
+    rasterizer.BeginScene(); // left bound, unresolved
+    rasterizer.sceneSamples = 0;
+    fakegl::ClearCalls();
+    rasterizer.BeginScene();
+    EXPECT_FALSE(rasterizer.sceneMultisampled);
+    EXPECT_EQ(fakegl::Texts().front(), "glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0)");
+    rasterizer.EndScene();
+    EXPECT_EQ(fakegl::Count("glBlitFramebufferEXT"), 0);
+
+    fakegl::ClearCalls();
+    rasterizer.Release();
+    Texts expected = deleted;
+    expected.insert(expected.end(), {"wglMakeCurrent(null, null)", "wglDeleteContext(ptr)"});
+    EXPECT_EQ(fakegl::Texts(), expected);
+}
+
+// Without the functions, or when the framebuffer is not complete, the scene goes into the back
+// buffer with the demo's calls; a framebuffer that was refused is not tried again for that size.
+TEST_F(RasterizerTest, WithoutAFramebufferTheSceneGoesIntoTheBackBuffer) {
+    struct Case {
+        const char* why;
+        const char* extensions;
+        GLint       mostSamples;
+        int64_t     status;
+        int         made; // glGenFramebuffersEXT calls
+    } cases[] = {
+        {"no extensions", "", 4, GL_FRAMEBUFFER_COMPLETE_EXT, 0},
+        {"no blit", "GL_EXT_framebuffer_object GL_EXT_framebuffer_multisample", 4,
+         GL_FRAMEBUFFER_COMPLETE_EXT, 0},
+        {"one sample", "GL_ARB_framebuffer_object", 1, GL_FRAMEBUFFER_COMPLETE_EXT, 0},
+        {"incomplete", "GL_ARB_framebuffer_object", 4, GL_FRAMEBUFFER_UNSUPPORTED_EXT, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        fakegl::Reset();
+        fakegl::SetString(GL_EXTENSIONS, c.extensions);
+        fakegl::SetInteger(GL_MAX_SAMPLES_EXT, c.mostSamples);
+        fakegl::SetReturn("glCheckFramebufferStatusEXT", c.status);
+        CRasterizer rasterizer;
+        ASSERT_TRUE(rasterizer.Create(deviceContext));
+        rasterizer.SetViewport(0, 0, 800, 600);
+        rasterizer.sceneSamples = 4;
+        for (int frame = 0; frame < 3; ++frame) {
+            rasterizer.BeginScene();
+            EXPECT_FALSE(rasterizer.sceneMultisampled);
+            rasterizer.ResolveScene();
+            rasterizer.EndScene();
+        }
+        EXPECT_EQ(fakegl::Count("glGenFramebuffersEXT"), c.made);
+        EXPECT_EQ(fakegl::Count("glDeleteFramebuffersEXT"), c.made);
+        EXPECT_EQ(fakegl::Count("glBlitFramebufferEXT"), 0);
+        Texts calls = fakegl::Texts();
+        Texts last(calls.end() - 4, calls.end());
+        EXPECT_EQ(last, (Texts{"glClear(GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT)",
+                               "glPushMatrix()", "glPopMatrix()", "glFinish()"}));
+        if (c.made) {
+            auto bound = fakegl::Texts("glBindFramebufferEXT");
+            EXPECT_EQ(bound.back(), "glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0)");
+        }
+        rasterizer.Release();
+    }
 }
 
 } // namespace

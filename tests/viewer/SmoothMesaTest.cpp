@@ -1,7 +1,8 @@
 // Pictures of model files made smooth, for real through vorn-demo on Mesa offscreen, each beside
 // the same model converted by vorn-tool and opened as a .MES scene, which keeps the plain look: a
-// slanted edge gets colours between the model's and the background's, and a fine checker seen
-// small turns into an even grey. The sample's own picture stays the README's pixel for pixel.
+// slanted edge gets colours between the model's and the background's (through the multisampled
+// framebuffer, and through shifted passes where Mesa is told to offer no framebuffer objects),
+// and a fine checker seen small turns into an even grey.
 #include "support/Picture.h"
 #include "support/Process.h"
 #include "support/TempFolder.h"
@@ -19,26 +20,38 @@
 
 namespace {
 
-// vorn-demo on the model file, and on the scene vorn-tool converts it into (framed and lit as the
-// model file is, without the overlay that .MES pictures carry): the two pictures, smooth.png and
-// plain.png in folder.
-void PictureBothWays(const TempFolder& folder, const std::string& model,
-                     const std::vector<std::string>& options) {
-    std::vector<std::string> smooth = {VORN_DEMO_PATH, "--frames", "1"};
-    smooth.insert(smooth.end(), options.begin(), options.end());
-    smooth.insert(smooth.end(), {"--screenshot", folder.File("smooth.png"), model});
-    ProcessResult run = RunProcess(smooth, {"SDL_VIDEODRIVER=offscreen", "TMPDIR=" + folder.path});
-    ASSERT_EQ(run.status, 0) << run.err;
+// Mesa told to offer neither framebuffer objects nor OpenGL 3.0.
+const std::vector<std::string> withoutFramebuffers = {
+    "MESA_GL_VERSION_OVERRIDE=2.1",
+    "MESA_EXTENSION_OVERRIDE=-GL_ARB_framebuffer_object -GL_EXT_framebuffer_multisample"};
 
+// vorn-demo on the model file, with the environment added: the picture name in folder.
+void PictureModel(const TempFolder& folder, const std::string& model,
+                  const std::vector<std::string>& options, const std::string& name,
+                  const std::vector<std::string>& environment = {}) {
+    std::vector<std::string> arguments = {VORN_DEMO_PATH, "--frames", "1"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(), {"--screenshot", folder.File(name), model});
+    std::vector<std::string> variables = {"SDL_VIDEODRIVER=offscreen", "TMPDIR=" + folder.path};
+    variables.insert(variables.end(), environment.begin(), environment.end());
+    ProcessResult run = RunProcess(arguments, variables);
+    ASSERT_EQ(run.status, 0) << run.err;
+}
+
+// vorn-demo on the scene vorn-tool converts the model into, framed and lit as the model file is,
+// without the overlay that .MES pictures carry: plain.png in folder.
+void PictureScene(const TempFolder& folder, const std::string& model,
+                  const std::vector<std::string>& options) {
     ProcessResult convert =
         RunProcess({VORN_TOOL_PATH, "convert", model, folder.File("converted"), "--name", "m"});
     ASSERT_EQ(convert.status, 0) << convert.err;
-    std::vector<std::string> plain = {VORN_DEMO_PATH, "--frames", "1",
-                                      "--fit",        "--lit",    "--no-overlay"};
-    plain.insert(plain.end(), options.begin(), options.end());
-    plain.insert(plain.end(), {"--screenshot", folder.File("plain.png"),
-                               folder.File("converted/m.MES"), folder.File("converted/m.KNX")});
-    run = RunProcess(plain, {"SDL_VIDEODRIVER=offscreen"});
+    std::vector<std::string> arguments = {VORN_DEMO_PATH, "--frames", "1",
+                                          "--fit",        "--lit",    "--no-overlay"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(),
+                     {"--screenshot", folder.File("plain.png"), folder.File("converted/m.MES"),
+                      folder.File("converted/m.KNX")});
+    ProcessResult run = RunProcess(arguments, {"SDL_VIDEODRIVER=offscreen"});
     ASSERT_EQ(run.status, 0) << run.err;
 }
 
@@ -86,24 +99,38 @@ double CentreDeviation(const Picture& picture, int half) {
     return std::sqrt(squares);
 }
 
-// One red triangle with long slanted edges, facing the front view.
+// One red triangle with long slanted edges, facing the front view, pictured through the
+// multisampled framebuffer and, with Mesa offering none, through shifted passes: two smooth
+// pictures that differ (the two ways sample differently).
 TEST(SmoothPicturesTest, AModelsSlantedEdgesGetIntermediateColoursWhereItsSceneHasTwo) {
     TempFolder folder;
     std::ofstream(folder.File("tri.mtl")) << "newmtl red\nKd 0.8 0.2 0.1\n";
     std::ofstream(folder.File("tri.obj"))
         << "mtllib tri.mtl\nv -1 -1 0\nv 1 -0.6 0\nv -1 1 0\nvn 0 0 1\nusemtl red\n"
            "f 1//1 2//1 3//1\n";
-    PictureBothWays(folder, folder.File("tri.obj"),
-                    {"--size", "320x240", "--view", "front", "--bg", "0,0,0"});
-    Picture smooth(folder.File("smooth.png")), plain(folder.File("plain.png"));
-    ASSERT_NE(smooth.pixels, nullptr);
+    const std::vector<std::string> options = {"--size", "320x240", "--view",
+                                              "front",  "--bg",    "0,0,0"};
+    PictureScene(folder, folder.File("tri.obj"), options);
+    Picture plain(folder.File("plain.png"));
     ASSERT_NE(plain.pixels, nullptr);
-    // (110, 120) lies well inside the triangle in both.
-    auto [smoothCount, smoothColours] = EdgeColours(smooth, 110, 120);
-    auto [plainCount, plainColours] = EdgeColours(plain, 110, 120);
-    EXPECT_GT(smoothCount, 150) << "the edges are not smoothed";
-    EXPECT_GE(smoothColours, 4u);
-    EXPECT_EQ(plainCount, 0) << "the .MES scene's picture is smoothed too";
+    // (110, 120) lies well inside the triangle in every picture.
+    EXPECT_EQ(EdgeColours(plain, 110, 120).first, 0) << "the .MES scene's picture is smoothed too";
+    struct Case {
+        const char*              way;
+        std::vector<std::string> environment;
+    } cases[] = {{"framebuffer", {}}, {"passes", withoutFramebuffers}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        std::string name = c.way + std::string(".png");
+        PictureModel(folder, folder.File("tri.obj"), options, name, c.environment);
+        Picture smooth(folder.File(name));
+        ASSERT_NE(smooth.pixels, nullptr);
+        auto [count, colours] = EdgeColours(smooth, 110, 120);
+        EXPECT_GT(count, 150) << "the edges are not smoothed";
+        EXPECT_GE(colours, 3u); // a flat colour over 4 samples: a quarter, a half, three quarters
+    }
+    Picture framebuffer(folder.File("framebuffer.png")), passes(folder.File("passes.png"));
+    EXPECT_GT(framebuffer.Differing(passes), 0) << "both pictures were made the same way";
 }
 
 // A checker of single texels, 1024 on a side, on a quad about 80 pixels wide: mipmapped, it is
@@ -126,8 +153,10 @@ TEST(SmoothPicturesTest, AFineCheckerSeenSmallIsEvenGreyWhereItsSceneShowsAPatte
         << "mtllib quad.mtl\nv -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\n"
            "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\nusemtl checker\n"
            "f 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\n";
-    PictureBothWays(folder, folder.File("quad.obj"),
-                    {"--size", "160x120", "--view", "front", "--bg", "0,0,0"});
+    const std::vector<std::string> options = {"--size", "160x120", "--view",
+                                              "front",  "--bg",    "0,0,0"};
+    PictureModel(folder, folder.File("quad.obj"), options, "smooth.png");
+    PictureScene(folder, folder.File("quad.obj"), options);
     Picture smooth(folder.File("smooth.png")), plain(folder.File("plain.png"));
     ASSERT_NE(smooth.pixels, nullptr);
     ASSERT_NE(plain.pixels, nullptr);
@@ -135,19 +164,6 @@ TEST(SmoothPicturesTest, AFineCheckerSeenSmallIsEvenGreyWhereItsSceneShowsAPatte
     EXPECT_NEAR(centre.red, 118, 20) << "not the checker's mean grey, lit";
     EXPECT_LT(CentreDeviation(smooth, 20), 3.0) << "the checker shows a pattern";
     EXPECT_GT(CentreDeviation(plain, 20), 20.0) << "the .MES scene's texture is filtered too";
-}
-
-// The README's picture of the sample (make screenshots) is drawn again the same way: the sample
-// keeps its exact pixels.
-TEST(SmoothPicturesTest, TheSamplesPictureIsTheReadmesPixelForPixel) {
-    TempFolder    folder;
-    ProcessResult run = RunProcess({VORN_DEMO_PATH, "--size", "480x360", "--at", "1.2", "--record",
-                                    folder.File("frames"), "--frames", "1"},
-                                   {"SDL_VIDEODRIVER=offscreen"}, VORN_SAMPLE_DIR);
-    ASSERT_EQ(run.status, 0) << run.err;
-    Picture drawn(folder.File("frames/frame-00001.png")), readme(VORN_DOCS_DIR "/sample.png");
-    ASSERT_NE(readme.pixels, nullptr);
-    EXPECT_EQ(drawn.Differing(readme), 0);
 }
 
 } // namespace

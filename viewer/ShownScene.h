@@ -31,12 +31,15 @@ public:
     CKeyFrame*  animation = nullptr;      // owned; attached to scene when it fits
     ResourceSet resources;                // the scene's materials and textures
     std::string warning;         // why the animation does not drive the scene; empty when it does
+    std::string extrasWarning;   // why the scene's extras block was refused; empty when it was not
     bool        hasArea = false; // some triangle covers an area: there is something to draw
 };
 
 // Loads file into out from the files to load for it (for a model file, the ones its import child
 // converted): the scene and its animation with the engine's loaders into the registry, which
-// must be empty, and their resources taken out of it again. With poseAt the animation is held at
+// must be empty, and their resources taken out of it again; then the scene's extras block
+// (scene/SceneExtras.h), which when refused leaves the scene as the mesh records say and a line
+// in out->extrasWarning. With poseAt the animation is held at
 // that many seconds; the scene is posed once, at its animation's time. Textures that are only
 // the material's own colour are detached (lit, a colour is not applied twice). The textures that
 // could not be used go to textureProblems, whether or not the load succeeds. False with one line

@@ -37,13 +37,13 @@ public:
 
 // Loads file into out from the files to load for it (for a model file, the ones its import child
 // converted): the scene and its animation with the engine's loaders into the registry, which
-// must be empty, and their resources taken out of it again; then the scene's extras block
-// (scene/SceneExtras.h), which when refused leaves the scene as the mesh records say and a line
-// in out->extrasWarning. With poseAt the animation is held at
+// must be empty, and their resources taken out of it again. With poseAt the animation is held at
 // that many seconds; the scene is posed once, at its animation's time. Textures that are only
 // the material's own colour are detached (lit, a colour is not applied twice). The textures that
 // could not be used go to textureProblems, whether or not the load succeeds. False with one line
 // naming the file and what failed; the registry is then empty and out untouched.
+// The scene's extras block (scene/SceneExtras.h) is read after it: one that is refused leaves the
+// scene as its mesh records say, and a line in out->extrasWarning.
 bool LoadShownScene(const ViewerFile& file, size_t index, const std::string& sceneFile,
                     const std::string& animationFile, const float* poseAt, ShownScene* out,
                     std::string* problem, std::vector<TextureProblem>* textureProblems);

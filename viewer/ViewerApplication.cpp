@@ -276,8 +276,13 @@ void CViewerApplication::Update() {
     frameWanted = false;
 }
 
+// A run of a set number of frames that writes pictures draws offscreen (ViewerEntry.cpp): its
+// frames that are not pictures are never seen, and multisampling them would only cost time.
 void CViewerApplication::Render() {
-    rasterizer->sceneSamples = ModelDrawn() ? samplesForModels : 0;
+    bool picturesOnly =
+        options.frames > 0 && (!options.screenshot.empty() || !options.record.empty());
+    bool seen = !picturesOnly || capturing || snapshotWanted;
+    rasterizer->sceneSamples = ModelDrawn() && seen ? samplesForModels : 0;
     CDemoApplication::Render();
 }
 

@@ -37,7 +37,8 @@ public:
     // key) follow the scene's size: the point under the cursor follows it as it pans, and a zoom
     // scales the distance. Turns, and the .MES views that are not framed, are the base's.
     void MoveCamera(const POINT& cursor) override;
-    // The base's Render, a model file's scene drawn with samplesForModels samples per pixel.
+    // The base's Render, a model file's scene drawn with samplesForModels samples per pixel,
+    // except in a frame of a pictures-only run that is not a picture.
     void Render() override;
     // The file's background and view (the orbit centre, the up axis, both sides of each face for
     // model files, the headlight), then the scene unless its triangles have no area. The default

@@ -25,11 +25,12 @@ const std::vector<std::string> withoutFramebuffers = {
     "MESA_GL_VERSION_OVERRIDE=2.1",
     "MESA_EXTENSION_OVERRIDE=-GL_ARB_framebuffer_object -GL_EXT_framebuffer_multisample"};
 
-// vorn-demo on the model file, with the environment added: the picture name in folder.
+// vorn-demo on the model file, with the environment added, the picture the last of the frames:
+// the picture name in folder.
 void PictureModel(const TempFolder& folder, const std::string& model,
                   const std::vector<std::string>& options, const std::string& name,
-                  const std::vector<std::string>& environment = {}) {
-    std::vector<std::string> arguments = {VORN_DEMO_PATH, "--frames", "1"};
+                  const std::vector<std::string>& environment = {}, const char* frames = "1") {
+    std::vector<std::string> arguments = {VORN_DEMO_PATH, "--frames", frames};
     arguments.insert(arguments.end(), options.begin(), options.end());
     arguments.insert(arguments.end(), {"--screenshot", folder.File(name), model});
     std::vector<std::string> variables = {"SDL_VIDEODRIVER=offscreen", "TMPDIR=" + folder.path};
@@ -100,8 +101,9 @@ double CentreDeviation(const Picture& picture, int half) {
 }
 
 // One red triangle with long slanted edges, facing the front view, pictured through the
-// multisampled framebuffer and, with Mesa offering none, through shifted passes: two smooth
-// pictures that differ (the two ways sample differently).
+// multisampled framebuffer (after a frame that is not a picture, which such a run draws plain)
+// and, with Mesa offering none, through shifted passes: two smooth pictures that differ (the two
+// ways sample differently).
 TEST(SmoothPicturesTest, AModelsSlantedEdgesGetIntermediateColoursWhereItsSceneHasTwo) {
     TempFolder folder;
     std::ofstream(folder.File("tri.mtl")) << "newmtl red\nKd 0.8 0.2 0.1\n";
@@ -118,11 +120,12 @@ TEST(SmoothPicturesTest, AModelsSlantedEdgesGetIntermediateColoursWhereItsSceneH
     struct Case {
         const char*              way;
         std::vector<std::string> environment;
-    } cases[] = {{"framebuffer", {}}, {"passes", withoutFramebuffers}};
+        const char*              frames;
+    } cases[] = {{"framebuffer", {}, "2"}, {"passes", withoutFramebuffers, "1"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.way);
         std::string name = c.way + std::string(".png");
-        PictureModel(folder, folder.File("tri.obj"), options, name, c.environment);
+        PictureModel(folder, folder.File("tri.obj"), options, name, c.environment, c.frames);
         Picture smooth(folder.File(name));
         ASSERT_NE(smooth.pixels, nullptr);
         auto [count, colours] = EdgeColours(smooth, 110, 120);

@@ -189,7 +189,7 @@ private:
 };
 
 MesMaterial Material(const char* name, const char* texture, Vector3 colour, float shininess) {
-    MesMaterial m{name, {}, {}, {}, shininess, texture};
+    MesMaterial m{name, {}, {}, {}, shininess, texture, {}};
     const float rgb[3] = {colour.x, colour.y, colour.z};
     for (int i = 0; i < 3; ++i) {
         m.ambient[i] = 0.25f * rgb[i];

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -60,12 +61,15 @@ TEST(ViewerProgramTest, AModelOpenedDirectlyLooksAsItsConvertedSceneWithTheSameO
     ASSERT_EQ(imageA.height, imageB.height);
     // The model file's picture is smoothed where the scene's is not (edges, and mipmapped textures
     // where they are minified): each of its pixels lies within the colours of the scene's pixels up
-    // to two away.
-    size_t outside = 0, box = 0;
+    // to two away. Multisampling shades a pixel that a face only partly covers at the pixel's
+    // centre, which may lie beyond the face's texture coordinates: a few pixels on the scene's
+    // edges (where its pixels around differ) may take a texel from beyond them.
+    size_t outside = 0, edgesOutside = 0, box = 0;
     for (int y = 0; y < imageA.height; ++y)
         for (int x = 0; x < imageA.width; ++x) {
             Pixel a = imageA.At(x, y);
             int   lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
+            bool  edge = false;
             for (int dy = -2; dy <= 2; ++dy)
                 for (int dx = -2; dx <= 2; ++dx) {
                     int   nx = std::clamp(x + dx, 0, imageA.width - 1);
@@ -74,15 +78,20 @@ TEST(ViewerProgramTest, AModelOpenedDirectlyLooksAsItsConvertedSceneWithTheSameO
                     int   channels[3] = {b.red, b.green, b.blue};
                     for (int i = 0; i < 3; ++i)
                         lo[i] = std::min(lo[i], channels[i]), hi[i] = std::max(hi[i], channels[i]);
+                    Pixel c = imageB.At(x, y);
+                    edge = edge || (std::abs(dx) <= 1 && std::abs(dy) <= 1 &&
+                                    (b.red != c.red || b.green != c.green || b.blue != c.blue));
                 }
             int  mine[3] = {a.red, a.green, a.blue};
             bool inside = true;
             for (int i = 0; i < 3; ++i)
                 inside = inside && mine[i] >= lo[i] - 2 && mine[i] <= hi[i] + 2;
-            outside += !inside;
+            outside += !inside && !edge;
+            edgesOutside += !inside && edge;
             box += a.red != 40 || a.green != 40 || a.blue != 40;
         }
     EXPECT_EQ(outside, 0u);
+    EXPECT_LE(edgesOutside, box / 1000);
     EXPECT_GT(box, 40000u) << "the box is not in the picture";
     EXPECT_TRUE(temporary.Empty()) << "the converted model was left behind";
 }

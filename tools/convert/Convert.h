@@ -16,6 +16,7 @@
 
 class StagedFiles;
 struct aiAnimation;
+struct aiMaterial;
 struct aiMesh;
 struct aiNode;
 struct aiScene;
@@ -59,6 +60,19 @@ struct ConvertNode {
     Affine        residual;    // frame^-1 world: the scale, shear or mirroring baked into vertices
     bool          hasVertices; // some vertex follows this node
 };
+
+// How one material of the input is drawn, in the engine's terms, for a white headlight and a scene
+// ambient of 0.25 (render/Lighting.cpp): a lit surface stays below white but for its highlight, a
+// specular colour without a usable exponent is left out, and the importer's stand-in for "no
+// material" becomes a light grey one.
+struct MaterialLook {
+    MesMaterial material; // colours, shininess and extras; its name and texture are the caller's
+    std::string image;    // the reference of the image it shows (its diffuse or base colour
+                          // texture), or empty
+};
+
+// What the converter makes of a material of the input.
+MaterialLook LookOf(const aiMaterial& source);
 
 // A texture to write: the material's reference to it and the name it is written under. A
 // material without a texture gets a plain one of its diffuse colour instead (as does one whose

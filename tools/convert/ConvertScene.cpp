@@ -109,26 +109,6 @@ void WriteNodes(ConvertedScene* out) {
 
 // ---- materials and textures ----
 
-void Colour(const aiMaterial& material, const char* key, unsigned type, unsigned index,
-            const float fallback[4], float opacity, float out[4]) {
-    aiColor4D colour;
-    if (material.Get(key, type, index, colour) == AI_SUCCESS)
-        out[0] = colour.r, out[1] = colour.g, out[2] = colour.b;
-    else
-        out[0] = fallback[0], out[1] = fallback[1], out[2] = fallback[2];
-    out[3] = opacity;
-}
-
-// The path of the material's diffuse (or base colour) texture, or empty.
-std::string DiffuseTexture(const aiMaterial& material) {
-    aiString path;
-    if (material.GetTexture(aiTextureType_DIFFUSE, 0, &path) == AI_SUCCESS && path.length > 0)
-        return path.C_Str();
-    if (material.GetTexture(aiTextureType_BASE_COLOR, 0, &path) == AI_SUCCESS && path.length > 0)
-        return path.C_Str();
-    return "";
-}
-
 // The text in letters, digits, '-' and '_' (anything else becomes '_'), safe in a file name.
 std::string FileNamePart(std::string text) {
     for (char& c : text) {
@@ -176,28 +156,17 @@ public:
 private:
     // A material of the input, or a plain grey one for meshes that name none.
     MesMaterial Convert(const aiMaterial* source, unsigned index) {
-        static const float ambient[4] = {0.2f, 0.2f, 0.2f, 1}, diffuse[4] = {0.8f, 0.8f, 0.8f, 1},
-                           specular[4] = {0, 0, 0, 1};
-        MesMaterial             material{};
         static const aiMaterial none;
         const aiMaterial&       from = source ? *source : none;
+        MaterialLook            look = LookOf(from);
+        MesMaterial             material = look.material;
         aiString                name;
         std::string text = from.Get(AI_MATKEY_NAME, name) == AI_SUCCESS ? name.C_Str() : "";
         text = CleanName(text, nameLimit);
         if (text.empty())
             text = "material" + std::to_string(index);
         material.name = UniqueName(text, nameLimit, &materialNames);
-        float opacity = 1.0f;
-        if (from.Get(AI_MATKEY_OPACITY, opacity) != AI_SUCCESS || !std::isfinite(opacity))
-            opacity = 1.0f;
-        Colour(from, AI_MATKEY_COLOR_AMBIENT, ambient, opacity, material.ambient);
-        Colour(from, AI_MATKEY_COLOR_DIFFUSE, diffuse, opacity, material.diffuse);
-        Colour(from, AI_MATKEY_COLOR_SPECULAR, specular, opacity, material.specular);
-        float shininess = 0.0f;
-        from.Get(AI_MATKEY_SHININESS, shininess);
-        // OpenGL takes specular exponents from 0 to 128 only.
-        material.shininess = std::isfinite(shininess) ? std::clamp(shininess, 0.0f, 128.0f) : 0.0f;
-        material.texture = Texture(DiffuseTexture(from), material);
+        material.texture = Texture(look.image, material);
         return material;
     }
 

@@ -1,0 +1,116 @@
+// LookOf: one material of the input in the engine's fixed-function terms, as it should read under
+// the viewer's headlight. It names nothing, finds no file and decodes no image (ConvertScene.cpp
+// and ConvertTexture.cpp do).
+#include "tools/convert/Convert.h"
+
+#include <assimp/material.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// The viewer's light (render/Lighting.cpp): a white headlight, and a scene ambient that lights
+// every face through its material's ambient colour.
+const float sceneAmbient = 0.25f;
+// Below this specular exponent a highlight is no highlight: every face the light reaches takes
+// the whole specular colour, and a model turns into a flat silhouette of it.
+const float leastShininess = 1.0f;
+
+// The converter's colours for a key the material does not give.
+const float ambientGiven[4] = {0.2f, 0.2f, 0.2f, 1}, diffuseGiven[4] = {0.8f, 0.8f, 0.8f, 1},
+            specularGiven[4] = {0, 0, 0, 1};
+// The light grey of a mesh without a material: at its brightest, highlight included, white.
+const float greyAmbient = 0.2f, greyDiffuse = 0.75f, greySpecular = 0.2f, greyShininess = 32.0f;
+
+// The key's colour (red, green, blue), or fallback's when the material does not give it; the
+// alpha is the material's opacity.
+void Colour(const aiMaterial& material, const char* key, unsigned type, unsigned index,
+            const float fallback[4], float opacity, float out[4]) {
+    aiColor4D colour;
+    if (material.Get(key, type, index, colour) == AI_SUCCESS)
+        out[0] = colour.r, out[1] = colour.g, out[2] = colour.b;
+    else
+        out[0] = fallback[0], out[1] = fallback[1], out[2] = fallback[2];
+    out[3] = opacity;
+}
+
+// The path of the material's diffuse (or base colour) texture, or empty.
+std::string DiffuseTexture(const aiMaterial& material) {
+    aiString path;
+    if (material.GetTexture(aiTextureType_DIFFUSE, 0, &path) == AI_SUCCESS && path.length > 0)
+        return path.C_Str();
+    if (material.GetTexture(aiTextureType_BASE_COLOR, 0, &path) == AI_SUCCESS && path.length > 0)
+        return path.C_Str();
+    return "";
+}
+
+bool Grey(const aiMaterial& material, const char* key, unsigned type, unsigned index) {
+    aiColor4D colour;
+    return material.Get(key, type, index, colour) != AI_SUCCESS ||
+           (colour.r == colour.g && colour.g == colour.b);
+}
+
+// Whether the importer made the material up because the model has none: a material named
+// AI_DEFAULT_MATERIAL_NAME in some grey of the importer's choosing, or (as some formats make it)
+// an unnamed white one, without an image either way. A model's own grey material keeps its grey.
+bool StandIn(const aiMaterial& material, const std::string& image) {
+    aiString name;
+    bool     named = material.Get(AI_MATKEY_NAME, name) == AI_SUCCESS && name.length > 0;
+    if (!image.empty() || (named && std::strcmp(name.C_Str(), AI_DEFAULT_MATERIAL_NAME) != 0))
+        return false;
+    if (!Grey(material, AI_MATKEY_COLOR_AMBIENT) || !Grey(material, AI_MATKEY_COLOR_DIFFUSE) ||
+        !Grey(material, AI_MATKEY_COLOR_SPECULAR))
+        return false;
+    aiColor4D diffuse(1, 1, 1, 1);
+    material.Get(AI_MATKEY_COLOR_DIFFUSE, diffuse);
+    return named || diffuse.r == 1.0f;
+}
+
+void SetGrey(float out[4], float grey) {
+    out[0] = out[1] = out[2] = grey;
+}
+
+// Scales the ambient and diffuse colours down (keeping their hue) where a face square to the
+// light would be lit past white: there the lit gradient would end in a flat patch.
+void KeepBelowWhite(MesMaterial* material) {
+    float brightest = 0.0f;
+    for (int i = 0; i < 3; ++i)
+        brightest = std::max(brightest, sceneAmbient * material->ambient[i] + material->diffuse[i]);
+    if (!(brightest > 1.0f) || !std::isfinite(brightest))
+        return;
+    for (int i = 0; i < 3; ++i) {
+        material->ambient[i] /= brightest;
+        material->diffuse[i] /= brightest;
+    }
+}
+
+} // namespace
+
+MaterialLook LookOf(const aiMaterial& from) {
+    MaterialLook look;
+    MesMaterial& material = look.material;
+    look.image = DiffuseTexture(from);
+    float opacity = 1.0f;
+    if (from.Get(AI_MATKEY_OPACITY, opacity) != AI_SUCCESS || !std::isfinite(opacity))
+        opacity = 1.0f;
+    Colour(from, AI_MATKEY_COLOR_AMBIENT, ambientGiven, opacity, material.ambient);
+    Colour(from, AI_MATKEY_COLOR_DIFFUSE, diffuseGiven, opacity, material.diffuse);
+    Colour(from, AI_MATKEY_COLOR_SPECULAR, specularGiven, opacity, material.specular);
+    float shininess = 0.0f;
+    from.Get(AI_MATKEY_SHININESS, shininess);
+    // OpenGL takes specular exponents from 0 to 128 only.
+    material.shininess = std::isfinite(shininess) ? std::clamp(shininess, 0.0f, 128.0f) : 0.0f;
+    if (StandIn(from, look.image)) {
+        SetGrey(material.ambient, greyAmbient);
+        SetGrey(material.diffuse, greyDiffuse);
+        SetGrey(material.specular, greySpecular);
+        material.shininess = greyShininess;
+        return look;
+    }
+    if (material.shininess < leastShininess)
+        SetGrey(material.specular, 0.0f);
+    KeepBelowWhite(&material);
+    return look;
+}

@@ -1,5 +1,6 @@
-// What the converter makes of an imported scene, as one text to compare: the .MES bytes and the
-// texture names. The tests of our own readers compare their scenes with the importer's through it.
+// What the converter makes of an imported scene, as one text to compare: the .MES bytes, the
+// texture names and the vertex colours. The tests of our own readers compare their scenes with the
+// importer's through it.
 #pragma once
 
 #include "tools/content/MesWriter.h"
@@ -21,5 +22,11 @@ inline std::string Built(const aiScene& input, const std::string& folder = ".") 
     std::string text(bytes.begin(), bytes.end());
     for (const ConvertTexture& texture : scene.textures)
         text += "|" + texture.name + (texture.plain ? " plain" : " image");
+    for (const MesMesh& mesh : scene.scene.meshes) {
+        if (!mesh.colours.empty())
+            text += "|colours of " + mesh.name;
+        for (uint32_t colour : mesh.colours)
+            text += " " + std::to_string(colour);
+    }
     return text;
 }

@@ -69,6 +69,10 @@ struct MaterialLook {
     MesMaterial material; // colours, shininess and extras; its name and texture are the caller's
     std::string image;    // the reference of the image it shows (its diffuse or base colour
                           // texture), or empty
+    // What a vertex colour is multiplied by (red, green, blue, alpha): the diffuse colour, made
+    // small enough that a colour standing in for the diffuse and ambient colours (as vertex
+    // colours do) stays below white too.
+    float colourFactor[4] = {1, 1, 1, 1};
 };
 
 // What the converter makes of a material of the input.

@@ -86,6 +86,16 @@ void KeepBelowWhite(MesMaterial* material) {
     }
 }
 
+// The diffuse colour as a factor of vertex colours, which stand in for the ambient colour too.
+void ColourFactor(MaterialLook* look) {
+    const float* diffuse = look->material.diffuse;
+    float        brightest = (1.0f + sceneAmbient) * std::max({diffuse[0], diffuse[1], diffuse[2]});
+    float        scale = brightest > 1.0f && std::isfinite(brightest) ? 1.0f / brightest : 1.0f;
+    for (int i = 0; i < 3; ++i)
+        look->colourFactor[i] = diffuse[i] * scale;
+    look->colourFactor[3] = diffuse[3];
+}
+
 } // namespace
 
 MaterialLook LookOf(const aiMaterial& from) {
@@ -107,10 +117,11 @@ MaterialLook LookOf(const aiMaterial& from) {
         SetGrey(material.diffuse, greyDiffuse);
         SetGrey(material.specular, greySpecular);
         material.shininess = greyShininess;
-        return look;
+    } else {
+        if (material.shininess < leastShininess)
+            SetGrey(material.specular, 0.0f);
+        KeepBelowWhite(&material);
     }
-    if (material.shininess < leastShininess)
-        SetGrey(material.specular, 0.0f);
-    KeepBelowWhite(&material);
+    ColourFactor(&look);
     return look;
 }

@@ -226,6 +226,7 @@ private:
 
     std::string                     folder; // where the .mtl file is looked for
     std::vector<float>              positions, coordinates, normals; // three per line read
+    std::vector<float>              colours; // three per v line, when the file gives them
     std::vector<Material>           materials = {Material("DefaultMaterial")};
     std::map<std::string, uint32_t> byName;
     std::vector<Part>               parts = {Part{0, {}, {}}};
@@ -262,18 +263,24 @@ bool ObjReader::Line(const char* line, const char* end) {
     return w.Is(0, "s") && w.count == 2;
 }
 
-// v x y z, vn x y z, vt u v [w]; t is turned to run down the image, as the importer turns it.
+// v x y z [r g b], vn x y z, vt u v [w]; t is turned to run down the image, as the importer turns
+// it. Every v line of a file gives a colour or none does.
 bool ObjReader::VertexLine(const Words& w) {
     std::vector<float>& to = w.Is(0, "v") ? positions : w.Is(0, "vn") ? normals : coordinates;
-    if (w.count != 4 && !(w.Is(0, "vt") && w.count == 3))
+    bool                coloured = w.Is(0, "v") && w.count == 7;
+    if (w.count != 4 && !(w.Is(0, "vt") && w.count == 3) && !coloured)
         return false;
-    float value[3] = {0, 0, 0};
+    if (w.Is(0, "v") && colours.size() != (coloured ? positions.size() : 0))
+        return false;
+    float value[6] = {0, 0, 0, 0, 0, 0};
     for (int i = 1; i < w.count; ++i)
         if (!Number(w.start[i], w.length[i], &value[i - 1]))
             return false;
     if (w.Is(0, "vt"))
         value[1] = 1.0f - value[1];
     to.insert(to.end(), value, value + 3);
+    if (coloured)
+        colours.insert(colours.end(), value + 3, value + 6);
     return true;
 }
 
@@ -407,9 +414,14 @@ ModelMesh ObjReader::TakeMesh(Part* part, bool first) const {
     mesh.positions.reserve(count);
     mesh.normals.reserve(form & 2 ? count : 0);
     mesh.textureCoordinates.reserve(form & 1 ? count : 0);
+    mesh.colours.reserve(colours.empty() ? 0 : count);
     for (size_t v = 0; v < count; ++v) {
         const uint32_t* triple = &part->triples[3 * v];
         mesh.positions.push_back(At(positions, triple[0]));
+        if (!colours.empty()) {
+            Vector3 c = At(colours, triple[0]);
+            mesh.colours.push_back(RecordColour{c.x, c.y, c.z, 1});
+        }
         if (form & 1)
             mesh.textureCoordinates.push_back(At(coordinates, triple[1]));
         if (form & 2)

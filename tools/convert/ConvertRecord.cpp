@@ -32,7 +32,8 @@ bool MeshConsistent(const ModelMesh& mesh, size_t materials) {
     size_t count = mesh.positions.size();
     if (count > UINT_MAX || mesh.triangles.size() % 3 != 0 || mesh.triangles.size() > UINT_MAX ||
         mesh.material >= materials || (!mesh.normals.empty() && mesh.normals.size() != count) ||
-        (!mesh.textureCoordinates.empty() && mesh.textureCoordinates.size() != count))
+        (!mesh.textureCoordinates.empty() && mesh.textureCoordinates.size() != count) ||
+        (!mesh.colours.empty() && mesh.colours.size() != count))
         return false;
     for (uint32_t index : mesh.triangles) {
         if (index >= count)
@@ -103,6 +104,16 @@ aiVector3D* TakeVectors(std::vector<Vector3>* list) {
     return out;
 }
 
+aiColor4D* TakeColours(std::vector<RecordColour>* list) {
+    if (list->empty())
+        return nullptr;
+    aiColor4D* out = new aiColor4D[list->size()];
+    for (size_t v = 0; v < list->size(); ++v)
+        out[v] = Colour((*list)[v]);
+    std::vector<RecordColour>().swap(*list);
+    return out;
+}
+
 // The mesh as the importer's, its lists emptied on the way.
 aiMesh* TakeMesh(ModelMesh* from) {
     std::unique_ptr<aiMesh> mesh(new aiMesh);
@@ -115,6 +126,7 @@ aiMesh* TakeMesh(ModelMesh* from) {
     mesh->mTextureCoords[0] = TakeVectors(&from->textureCoordinates);
     if (mesh->mTextureCoords[0])
         mesh->mNumUVComponents[0] = 2;
+    mesh->mColors[0] = TakeColours(&from->colours);
     size_t    corners = from->triangles.size();
     unsigned* block = new unsigned[corners];
     if (corners > 0)

@@ -130,43 +130,49 @@ std::string TextureStem(const std::string& path) {
     return CleanName(FileNamePart(file), textureNameLimit);
 }
 
+// What the meshes of one input material take from it.
+struct UsedMaterial {
+    std::string  name;  // as written
+    bool         plain; // shows a plain colour rather than an image
+    MaterialLook look;
+};
+
 class MaterialTable {
 public:
     MaterialTable(const aiScene& input, const std::string& baseName, const std::string& modelFolder,
                   ConvertedScene* out)
         : input(input), baseName(baseName), modelFolder(modelFolder), out(out) {}
 
-    // Whether the material (already used) shows a plain colour rather than an image.
-    bool Plain(unsigned index) const { return plain.count(index) > 0; }
-
-    // The name under which material index is written, adding it on first use.
-    const std::string& Use(unsigned index) {
-        auto found = names.find(index);
-        if (found != names.end())
+    // Material index as written, adding it on first use.
+    const UsedMaterial& Use(unsigned index) {
+        auto found = used.find(index);
+        if (found != used.end())
             return found->second;
         const aiMaterial* source = index < input.mNumMaterials ? input.mMaterials[index] : nullptr;
-        out->scene.materials.push_back(Convert(source, index));
+        UsedMaterial      entry{"", false, {}};
+        out->scene.materials.push_back(Convert(source, index, &entry.look));
+        entry.name = out->scene.materials.back().name;
         for (const ConvertTexture& texture : out->textures) {
             if (texture.plain && texture.name == out->scene.materials.back().texture)
-                plain.insert(index);
+                entry.plain = true;
         }
-        return names[index] = out->scene.materials.back().name;
+        return used[index] = std::move(entry);
     }
 
 private:
     // A material of the input, or a plain grey one for meshes that name none.
-    MesMaterial Convert(const aiMaterial* source, unsigned index) {
+    MesMaterial Convert(const aiMaterial* source, unsigned index, MaterialLook* look) {
         static const aiMaterial none;
         const aiMaterial&       from = source ? *source : none;
-        MaterialLook            look = LookOf(from);
-        MesMaterial             material = look.material;
-        aiString                name;
+        *look = LookOf(from);
+        MesMaterial material = look->material;
+        aiString    name;
         std::string text = from.Get(AI_MATKEY_NAME, name) == AI_SUCCESS ? name.C_Str() : "";
         text = CleanName(text, nameLimit);
         if (text.empty())
             text = "material" + std::to_string(index);
         material.name = UniqueName(text, nameLimit, &materialNames);
-        material.texture = Texture(look.image, material);
+        material.texture = Texture(look->image, material);
         return material;
     }
 
@@ -222,10 +228,9 @@ private:
     const aiScene&                     input;
     std::string                        baseName, modelFolder;
     ConvertedScene*                    out;
-    std::set<unsigned>                 plain;
+    std::map<unsigned, UsedMaterial>   used;
     std::set<std::string>              missing; // references whose image is not there
     std::map<uint32_t, std::string>    colours; // plain textures by colour, shared
-    std::map<unsigned, std::string>    names;
     std::map<std::string, std::string> textures;
     std::set<std::string>              materialNames, textureNames;
 };
@@ -314,10 +319,10 @@ std::string Coordinates(std::initializer_list<float> values) {
 }
 
 // What of vertex v would be written non-finite, or empty: its position (as given, or once moved
-// into its node's frame), its normal or, unless the texture is plain, its texture coordinate.
+// into its node's frame), its normal or its texture coordinate in uv (null for none).
 // kind receives 0, 1 or 2 for these three; a position is named first since a missing normal is
 // made from the positions around it.
-std::string NonFinite(const aiMesh& mesh, const Placement& place, bool plain, unsigned v,
+std::string NonFinite(const aiMesh& mesh, const Placement& place, const aiVector3D* uv, unsigned v,
                       int* kind) {
     const aiVector3D& p = mesh.mVertices[v];
     Vector3           moved = AffinePoint(place.transforms[place.binding[v]], {p.x, p.y, p.z});
@@ -332,10 +337,39 @@ std::string NonFinite(const aiMesh& mesh, const Placement& place, bool plain, un
         return "normal " +
                Coordinates({mesh.mNormals[v].x, mesh.mNormals[v].y, mesh.mNormals[v].z});
     *kind = 2;
-    const aiVector3D* uv = mesh.mTextureCoords[0];
-    if (!plain && uv && !Finite(uv[v].x, uv[v].y, 0.0f))
+    if (uv && !Finite(uv[v].x, uv[v].y, 0.0f))
         return "texture coordinate " + Coordinates({uv[v].x, uv[v].y});
     return "";
+}
+
+// What the vertices of one input mesh take from its material: the texture coordinates that map
+// its image, and their colours.
+struct VertexLook {
+    bool              plain = false;    // a plain colour: every vertex at its texel's middle
+    const aiVector3D* uv = nullptr;     // the image's texture coordinates, or null
+    bool              colours = false;  // the target mesh has colours (this input mesh or another)
+    const aiColor4D*  given = nullptr;  // this input mesh's colours, or null
+    bool              opaque = false;   // every alpha of given is 0: read as 1
+    const float*      factor = nullptr; // what each colour is multiplied by; a vertex without
+                                        // a colour takes it as its colour
+};
+
+// A colour channel from 0 to 1 as a byte; NaN gives 0.
+uint32_t Channel(float value) {
+    return uint32_t(std::lround(255.0f * (value > 0.0f ? std::min(value, 1.0f) : 0.0f)));
+}
+
+// Vertex v's colour, red in the lowest byte (MesMesh::colours).
+uint32_t VertexColour(const VertexLook& look, unsigned v) {
+    aiColor4D c(1, 1, 1, 1);
+    if (look.given) {
+        c = look.given[v];
+        if (look.opaque)
+            c.a = 1.0f;
+    }
+    const float* f = look.factor;
+    return Channel(c.r * f[0]) | Channel(c.g * f[1]) << 8 | Channel(c.b * f[2]) << 16 |
+           Channel(c.a * f[3]) << 24;
 }
 
 // Each usable vertex of the input mesh into target, and where each goes (offset by target's
@@ -345,7 +379,7 @@ std::string NonFinite(const aiMesh& mesh, const Placement& place, bool plain, un
 // vertex, when a triangle uses such a vertex. With a plain texture every vertex takes the middle
 // of its one texel: the engine clamps texture coordinates to the edge, where filtering would blend
 // the texel with the border.
-bool AddVertices(const aiMesh& mesh, const Placement& place, bool plain,
+bool AddVertices(const aiMesh& mesh, const Placement& place, const VertexLook& look,
                  const std::string& meshName, size_t first, std::vector<int32_t>* slot,
                  MesMesh* target, ConvertedScene* out, std::string* problem) {
     slot->assign(mesh.mNumVertices, -1);
@@ -353,7 +387,7 @@ bool AddVertices(const aiMesh& mesh, const Placement& place, bool plain,
     std::string       worst;
     int               worstKind = 3;
     size_t            refused = 0, next = target->vertices.size();
-    const aiVector3D* uv = plain ? nullptr : mesh.mTextureCoords[0];
+    const aiVector3D* uv = look.uv;
     for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
         const aiVector3D& q = mesh.mVertices[v];
         int32_t           binding = place.binding[v];
@@ -373,7 +407,7 @@ bool AddVertices(const aiMesh& mesh, const Placement& place, bool plain,
                 }
             }
             int         kind = 0;
-            std::string what = NonFinite(mesh, place, plain, v, &kind);
+            std::string what = NonFinite(mesh, place, uv, v, &kind);
             std::string name = "mesh \"" + meshName + "\" vertex " + std::to_string(first + v);
             if (!used[v]) {
                 out->notes.push_back(name + ": dropped: its " + what +
@@ -396,12 +430,14 @@ bool AddVertices(const aiMesh& mesh, const Placement& place, bool plain,
             n = TransformNormal(place.normals[binding],
                                 {mesh.mNormals[v].x, mesh.mNormals[v].y, mesh.mNormals[v].z});
         float s = 0, t = 0;
-        if (plain)
+        if (look.plain)
             s = t = 0.5f;
         else if (uv)
             s = uv[v].x, t = uv[v].y;
         target->vertices.push_back(MeshVertex{s, t, n.x, n.y, n.z, p.x, p.y, p.z});
         target->vertexNodes.push_back(node);
+        if (look.colours)
+            target->colours.push_back(VertexColour(look, v));
         out->nodes[node].hasVertices = true;
         Grow(AffinePoint(out->nodes[node].frame, p), out->vertexCount++ == 0, out);
     }
@@ -474,19 +510,39 @@ bool HasTriangles(const aiMesh& mesh) {
            mesh.mNumVertices > 0;
 }
 
+// How the mesh's vertices take its material; colours when the target mesh has them.
+VertexLook Look(const aiMesh& mesh, const UsedMaterial& material, bool colours) {
+    VertexLook look;
+    look.plain = material.plain;
+    look.uv = material.plain ? nullptr : mesh.mTextureCoords[0];
+    look.colours = colours;
+    look.given = mesh.mColors[0];
+    look.factor = material.look.colourFactor;
+    // A colour set whose every alpha is 0 says nothing of alpha: the importer reads the colours
+    // of some formats (glTF's three-component ones among them) so.
+    look.opaque = look.given != nullptr;
+    for (unsigned v = 0; look.given && v < mesh.mNumVertices && look.opaque; ++v)
+        look.opaque = look.given[v].a == 0.0f;
+    return look;
+}
+
 bool AddMesh(const aiScene& input, int32_t holder, const std::map<const aiNode*, int32_t>& index,
              MaterialTable* materials, size_t* turned, ConvertedScene* out, std::string* problem) {
     const aiNode& node = *out->nodes[holder].source;
-    MesMesh       target{out->nodes[holder].name, {}, {}, {}};
+    MesMesh       target{out->nodes[holder].name, {}, {}, {}, {}};
     size_t        inputVertices = 0; // of the node's meshes so far, dropped ones included
     size_t        allVertices = 0;
+    bool          colours = false;
     for (unsigned i = 0; i < node.mNumMeshes; ++i) {
-        if (node.mMeshes[i] < input.mNumMeshes && HasTriangles(*input.mMeshes[node.mMeshes[i]]))
+        if (node.mMeshes[i] < input.mNumMeshes && HasTriangles(*input.mMeshes[node.mMeshes[i]])) {
             allVertices += input.mMeshes[node.mMeshes[i]]->mNumVertices;
+            colours = colours || input.mMeshes[node.mMeshes[i]]->mColors[0];
+        }
     }
     if (allVertices <= static_cast<size_t>(INT32_MAX)) {
         target.vertices.reserve(allVertices);
         target.vertexNodes.reserve(allVertices);
+        target.colours.reserve(colours ? allVertices : 0);
     }
     for (unsigned i = 0; i < node.mNumMeshes; ++i) {
         if (node.mMeshes[i] >= input.mNumMeshes)
@@ -498,16 +554,17 @@ bool AddMesh(const aiScene& input, int32_t holder, const std::map<const aiNode*,
             *problem = "node \"" + target.name + "\" holds more than 2^31 - 1 vertices";
             return false;
         }
-        const std::string& material = materials->Use(mesh.mMaterialIndex);
-        bool               plain = materials->Plain(mesh.mMaterialIndex);
-        auto               group = std::find_if(target.faceGroups.begin(), target.faceGroups.end(),
-                                                [&](const MesFaceGroup& g) { return g.material == material; });
+        const UsedMaterial& material = materials->Use(mesh.mMaterialIndex);
+        auto                group =
+            std::find_if(target.faceGroups.begin(), target.faceGroups.end(),
+                         [&](const MesFaceGroup& g) { return g.material == material.name; });
         if (group == target.faceGroups.end())
-            group = target.faceGroups.insert(target.faceGroups.end(), MesFaceGroup{material, {{}}});
+            group = target.faceGroups.insert(target.faceGroups.end(),
+                                             MesFaceGroup{material.name, {{}}});
         Placement            place = Place(mesh, holder, index, *input.mRootNode, out);
         std::vector<int32_t> slot;
-        if (!AddVertices(mesh, place, plain, target.name, inputVertices, &slot, &target, out,
-                         problem))
+        if (!AddVertices(mesh, place, Look(mesh, material, colours), target.name, inputVertices,
+                         &slot, &target, out, problem))
             return false;
         inputVertices += mesh.mNumVertices;
         std::vector<int32_t>& face = group->faces[0];

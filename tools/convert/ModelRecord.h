@@ -33,9 +33,10 @@ struct ModelMesh {
     std::vector<Vector3> normals;
     // s, t with t running down the image (as the engine's textures do), and a third coordinate
     // that the converter does not store but that tells vertices apart when they are joined.
-    std::vector<Vector3>  textureCoordinates;
-    std::vector<uint32_t> triangles; // three vertex indices each, counter-clockwise seen from the
-                                     // front
+    std::vector<Vector3>      textureCoordinates;
+    std::vector<RecordColour> colours; // each channel from 0 to 1
+    // Three vertex indices each, counter-clockwise seen from the front.
+    std::vector<uint32_t> triangles;
 };
 
 // A node's transform to its parent is matrix, then translation, rotation and scale, each where

@@ -1,0 +1,154 @@
+// What the converter writes for each vertex of small models written here as exporters write them:
+// vertex colours in every form the formats give them, with the material's colour multiplied in.
+#include "GltfText.h"
+#include "support/TempFolder.h"
+#include "tools/convert/Convert.h"
+#include "tools/convert/ConvertModel.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The model written as name in folder and converted as vorn-tool converts it; the scene built.
+ConvertedScene Converted(const TempFolder& folder, const std::string& name,
+                         const std::string& text) {
+    std::ofstream(folder.File(name), std::ios::binary) << text;
+    ConvertRequest request;
+    request.input = folder.File(name);
+    request.outFolder = folder.File("out");
+    ConvertResult result;
+    std::string   problem;
+    EXPECT_TRUE(ConvertModel(request, &result, &problem)) << problem;
+    return result.scene;
+}
+
+int Red(uint32_t c) {
+    return int(c & 0xFF);
+}
+int Green(uint32_t c) {
+    return int(c >> 8 & 0xFF);
+}
+int Blue(uint32_t c) {
+    return int(c >> 16 & 0xFF);
+}
+int Alpha(uint32_t c) {
+    return int(c >> 24);
+}
+
+// The square's corners red, green (half see-through where the form has alpha), blue and white.
+GltfAttribute ColourAttribute(int component, const std::string& type) {
+    std::vector<float> rgba = {1, 0, 0, 1, 0, 1, 0, 0.5f, 0, 0, 1, 1, 1, 1, 1, 1};
+    size_t             channels = type == "VEC3" ? 3 : 4;
+    std::vector<float> values;
+    for (size_t v = 0; v < 4; ++v)
+        values.insert(values.end(), rgba.begin() + 4 * v, rgba.begin() + 4 * v + channels);
+    GltfAttribute colour{"COLOR_0", "", component, type, 4, component != 5126};
+    if (component == 5126) {
+        colour.bytes = Bytes(values);
+    } else if (component == 5121) {
+        std::vector<uint8_t> bytes;
+        for (float value : values)
+            bytes.push_back(uint8_t(value * 255 + 0.5f));
+        colour.bytes = Bytes(bytes);
+    } else {
+        std::vector<uint16_t> shorts;
+        for (float value : values)
+            shorts.push_back(uint16_t(value * 65535 + 0.5f));
+        colour.bytes = Bytes(shorts);
+    }
+    return colour;
+}
+
+// glTF's COLOR_0 as floats (three or four of them), normalized bytes and normalized shorts: each
+// reads as the same colours, the material's base colour multiplied in (here half the red), alpha
+// 1 where the form has none.
+TEST(ConvertVertex, EveryFormOfGltfColourReadsAlike) {
+    struct Form {
+        int         component;
+        const char* type;
+    } forms[] = {{5126, "VEC4"}, {5126, "VEC3"}, {5121, "VEC4"}, {5123, "VEC4"}};
+    TempFolder            folder;
+    std::vector<uint32_t> first;
+    for (const Form& form : forms) {
+        SCOPED_TRACE(std::to_string(form.component) + " " + form.type);
+        GltfModel model = Square();
+        model.more.push_back(ColourAttribute(form.component, form.type));
+        model.material = "{\"pbrMetallicRoughness\":{\"baseColorFactor\":[0.5,1,1,1]}}";
+        ConvertedScene scene = Converted(folder, "square.gltf", GltfText(model));
+        ASSERT_EQ(scene.scene.meshes.size(), 1u);
+        const std::vector<uint32_t>& colours = scene.scene.meshes[0].colours;
+        ASSERT_EQ(colours.size(), 4u);
+        uint32_t red = colours[0], green = colours[1], blue = colours[2], white = colours[3];
+        EXPECT_TRUE(Red(red) > 80 && Green(red) == 0 && Blue(red) == 0);
+        EXPECT_TRUE(Red(green) == 0 && Green(green) > 160 && Blue(green) == 0);
+        EXPECT_TRUE(Red(blue) == 0 && Green(blue) == 0 && Blue(blue) > 160);
+        EXPECT_NEAR(Red(white), Green(white) / 2.0, 1.0) << "the base colour is not in";
+        EXPECT_EQ(Green(white), Blue(white));
+        EXPECT_EQ(Alpha(green), std::string(form.type) == "VEC3" ? 255 : 128);
+        if (first.empty())
+            first = colours;
+        for (size_t v = 0; v < 4; ++v)
+            EXPECT_EQ(colours[v] & 0xFFFFFF, first[v] & 0xFFFFFF) << "vertex " << v;
+    }
+    GltfModel plain = Square();
+    EXPECT_TRUE(Converted(folder, "plain.gltf", GltfText(plain)).scene.meshes[0].colours.empty())
+        << "a mesh without colours writes none";
+}
+
+// PLY's red, green and blue bytes, and OBJ's colours after a vertex's position: the model has no
+// material, so the colours take the place of the light grey that would show.
+TEST(ConvertVertex, PlyAndObjColoursShowInPlaceOfTheGrey) {
+    TempFolder  folder;
+    std::string ply = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float "
+                      "y\nproperty float z\nproperty uchar red\nproperty uchar green\nproperty "
+                      "uchar blue\nelement face 1\nproperty list uchar int vertex_indices\n"
+                      "end_header\n0 0 0 255 0 0\n1 0 0 0 255 0\n0 1 0 255 255 255\n3 0 1 2\n";
+    std::string obj = "v 0 0 0 1 0 0\nv 1 0 0 0 1 0\nv 0 1 0 1 1 1\nf 1 2 3\n";
+    for (const auto& [name, text] : {std::pair{"tri.ply", ply}, std::pair{"tri.obj", obj}}) {
+        SCOPED_TRACE(name);
+        ConvertedScene scene = Converted(folder, name, text);
+        ASSERT_EQ(scene.scene.meshes.size(), 1u);
+        const std::vector<uint32_t>& colours = scene.scene.meshes[0].colours;
+        ASSERT_EQ(colours.size(), 3u);
+        // The grey's 0.75: lit by the headlight and the scene's ambient, white stays below white.
+        EXPECT_EQ(colours[0], 191u | 255u << 24);
+        EXPECT_EQ(colours[1], 191u << 8 | 255u << 24);
+        EXPECT_EQ(colours[2], 191u | 191u << 8 | 191u << 16 | 255u << 24);
+    }
+}
+
+// One node holding a mesh with colours and one without: the node's mesh has a colour for every
+// vertex, those of the mesh without colours in its material's own colour.
+TEST(ConvertVertex, AMeshWithoutColoursBesideOneWithThemTakesItsMaterialsColour) {
+    ModelRecord   record;
+    ModelMaterial blue;
+    blue.name = "blue";
+    blue.diffuse = {0, 0, 0.5f, 1};
+    record.materials = {blue};
+    ModelMesh coloured;
+    coloured.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    coloured.triangles = {0, 1, 2};
+    ModelMesh other = coloured;
+    coloured.colours = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}};
+    other.positions = {{2, 0, 0}, {3, 0, 0}, {2, 1, 0}};
+    record.meshes = {coloured, other};
+    record.nodes.resize(1);
+    record.nodes[0].name = "both";
+    record.nodes[0].meshes = {0, 1};
+    ScenePointer   input = SceneFromRecord(record);
+    ConvertedScene scene;
+    std::string    why;
+    ASSERT_TRUE(input);
+    ASSERT_TRUE(BuildScene(*input, "model", ".", &scene, &why)) << why;
+    ASSERT_EQ(scene.scene.meshes.size(), 1u);
+    const std::vector<uint32_t>& colours = scene.scene.meshes[0].colours;
+    ASSERT_EQ(colours.size(), 6u);
+    for (uint32_t colour : colours)
+        EXPECT_EQ(colour, 128u << 16 | 255u << 24);
+}
+
+} // namespace

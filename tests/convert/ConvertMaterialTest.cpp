@@ -3,6 +3,10 @@
 // exponent is left out, lit colours stay below white, and a model's own colours keep their hue.
 #include "tools/convert/Convert.h"
 
+#include "ConvertedFile.h"
+#include "GltfText.h"
+
+#include <assimp/GltfMaterial.h>
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
 #include <assimp/material.h>
@@ -10,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -17,10 +22,14 @@ namespace {
 
 // A material as an importer would hand it over: the keys given, the others left out.
 struct Given {
-    const char*                 name; // null: no name
-    std::optional<aiColor3D>    ambient, diffuse, specular;
-    std::optional<float>        shininess;
+    const char*              name; // null: no name
+    std::optional<aiColor3D> ambient = std::nullopt, diffuse = std::nullopt,
+                             specular = std::nullopt;
+    std::optional<float>        shininess = std::nullopt;
     const char*                 texture = nullptr;
+    std::optional<float>        opacity = std::nullopt;
+    const char*                 alphaMode = nullptr; // glTF's
+    std::optional<float>        alphaCutoff = std::nullopt;
     std::unique_ptr<aiMaterial> Make() const {
         auto material = std::make_unique<aiMaterial>();
         if (name) {
@@ -39,6 +48,14 @@ struct Given {
             aiString file(texture);
             material->AddProperty(&file, AI_MATKEY_TEXTURE_DIFFUSE(0));
         }
+        if (opacity)
+            material->AddProperty(&*opacity, 1, AI_MATKEY_OPACITY);
+        if (alphaMode) {
+            aiString mode(alphaMode);
+            material->AddProperty(&mode, AI_MATKEY_GLTF_ALPHAMODE);
+        }
+        if (alphaCutoff)
+            material->AddProperty(&*alphaCutoff, 1, AI_MATKEY_GLTF_ALPHACUTOFF);
         return material;
     }
 };
@@ -122,6 +139,80 @@ TEST(ConvertMaterial, EachMaterialReadsUnderTheHeadlight) {
     }
 }
 
+struct AlphaCase {
+    const char*  what;
+    Given        given;
+    MesAlphaMode mode;
+    float        cutoff, alpha;
+};
+
+// glTF's alpha mode as the file gives it, whatever its base colour's alpha; any other format's
+// opacity below 1 draws see-through, but for an opacity of 0, which would hide the material.
+TEST(ConvertMaterial, AlphaAsTheFileMeansIt) {
+    auto gltf = [](const char* mode, float alpha, std::optional<float> cutoff) {
+        Given given{"g", {}, white};
+        given.opacity = alpha, given.alphaMode = mode, given.alphaCutoff = cutoff;
+        return given;
+    };
+    auto other = [](float opacity) {
+        Given given{"o", {}, white};
+        given.opacity = opacity;
+        return given;
+    };
+    const AlphaCase cases[] = {
+        {"glTF mask", gltf("MASK", 0.8f, 0.3f), MesAlphaMask, 0.3f, 0.8f},
+        {"glTF mask without a cutoff", gltf("MASK", 1, std::nullopt), MesAlphaMask, 0.5f, 1},
+        {"glTF mask with a cutoff past 1", gltf("MASK", 1, 7.0f), MesAlphaMask, 1, 1},
+        {"glTF blend", gltf("BLEND", 0.25f, 0.5f), MesAlphaBlend, 0.5f, 0.25f},
+        {"glTF blend at alpha 0", gltf("BLEND", 0, 0.5f), MesAlphaBlend, 0.5f, 0},
+        {"glTF opaque, its alpha below 1", gltf("OPAQUE", 0.5f, 0.5f), MesAlphaOpaque, 0.5f, 0.5f},
+        {"opacity below 1", other(0.4f), MesAlphaBlend, 0.5f, 0.4f},
+        {"opacity 1", other(1), MesAlphaOpaque, 0.5f, 1},
+        {"opacity 0", other(0), MesAlphaOpaque, 0.5f, 1},
+    };
+    for (const AlphaCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        MaterialLook look = LookOf(*c.given.Make());
+        EXPECT_EQ(look.material.extras.alphaMode, c.mode);
+        EXPECT_FLOAT_EQ(look.material.extras.alphaCutoff, c.cutoff);
+        EXPECT_FLOAT_EQ(look.material.diffuse[3], c.alpha);
+        EXPECT_FLOAT_EQ(look.colourFactor[3], c.alpha);
+        EXPECT_EQ(look.note.empty(), std::string(c.what) != "opacity 0") << look.note;
+    }
+}
+
+// The files' own words for it: OBJ's d (read by our own reader) and Tr (by the importer), glTF's
+// alpha mode, and the 3DS file's see-through cube.
+TEST(ConvertMaterial, AlphaOfRealFiles) {
+    TempFolder  folder;
+    std::string triangle = "mtllib m.mtl\nusemtl glass\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    std::ofstream(folder.File("m.mtl")) << "newmtl glass\nKd 1 1 1\nd 0.5\n";
+    ConvertedScene d = Converted(folder, "d.obj", triangle);
+    std::ofstream(folder.File("m.mtl")) << "newmtl glass\nKd 1 1 1\nTr 0.75\n";
+    ConvertedScene tr = Converted(folder, "tr.obj", triangle);
+    GltfModel      square = Square();
+    square.material = R"({"alphaMode":"MASK","alphaCutoff":0.25,)"
+                      R"("pbrMetallicRoughness":{"baseColorFactor":[1,1,1,0.5]}})";
+    ConvertedScene mask = Converted(folder, "mask.gltf", GltfText(square));
+    struct Expected {
+        const ConvertedScene& scene;
+        const char*           material;
+        MesAlphaMode          mode;
+        float                 alpha;
+    } expected[] = {{d, "glass", MesAlphaBlend, 0.5f},
+                    {tr, "glass", MesAlphaBlend, 0.25f},
+                    {mask, "material0", MesAlphaMask, 0.5f}};
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.material);
+        auto found = std::find_if(e.scene.scene.materials.begin(), e.scene.scene.materials.end(),
+                                  [&](const MesMaterial& m) { return m.name == e.material; });
+        ASSERT_NE(found, e.scene.scene.materials.end());
+        EXPECT_EQ(found->extras.alphaMode, e.mode);
+        EXPECT_FLOAT_EQ(found->diffuse[3], e.alpha);
+    }
+    EXPECT_FLOAT_EQ(mask.scene.materials[0].extras.alphaCutoff, 0.25f);
+}
+
 // Real models drawn as silhouettes before: the STL and PLY files' stand-ins turn light grey, and
 // the 3DS file's see-through cube, red with a cyan specular colour and no exponent, stays red.
 TEST(ConvertMaterial, RealModelsKeepTheirShapeAndColours) {
@@ -151,6 +242,8 @@ TEST(ConvertMaterial, RealModelsKeepTheirShapeAndColours) {
         ASSERT_NE(found, scene.scene.materials.end());
         ExpectColour(found->diffuse, model.diffuse, "diffuse");
         EXPECT_LT(found->specular[0] + found->specular[1] + found->specular[2], 0.7f);
+        EXPECT_EQ(found->extras.alphaMode,
+                  found->diffuse[3] < 1.0f ? MesAlphaBlend : MesAlphaOpaque);
     }
 }
 

@@ -1,30 +1,15 @@
 // What the converter writes for each vertex of small models written here as exporters write them:
 // vertex colours in every form the formats give them, with the material's colour multiplied in.
+#include "ConvertedFile.h"
 #include "GltfText.h"
-#include "support/TempFolder.h"
 #include "tools/convert/Convert.h"
-#include "tools/convert/ConvertModel.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-// The model written as name in folder and converted as vorn-tool converts it; the scene built.
-ConvertedScene Converted(const TempFolder& folder, const std::string& name,
-                         const std::string& text) {
-    std::ofstream(folder.File(name), std::ios::binary) << text;
-    ConvertRequest request;
-    request.input = folder.File(name);
-    request.outFolder = folder.File("out");
-    ConvertResult result;
-    std::string   problem;
-    EXPECT_TRUE(ConvertModel(request, &result, &problem)) << problem;
-    return result.scene;
-}
 
 int Red(uint32_t c) {
     return int(c & 0xFF);

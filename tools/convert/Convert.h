@@ -64,7 +64,8 @@ struct ConvertNode {
 // How one material of the input is drawn, in the engine's terms, for a white headlight and a scene
 // ambient of 0.25 (render/Lighting.cpp): a lit surface stays below white but for its highlight, a
 // specular colour without a usable exponent is left out, and the importer's stand-in for "no
-// material" becomes a light grey one.
+// material" becomes a light grey one. A glTF material takes the file's alpha mode; any other is
+// drawn see-through where its opacity (the diffuse colour's alpha) is below 1.
 struct MaterialLook {
     MesMaterial material; // colours, shininess and extras; its name and texture are the caller's
     std::string image;    // the reference of the image it shows (its diffuse or base colour
@@ -72,7 +73,8 @@ struct MaterialLook {
     // What a vertex colour is multiplied by (red, green, blue, alpha): the diffuse colour, made
     // small enough that a colour standing in for the diffuse and ambient colours (as vertex
     // colours do) stays below white too.
-    float colourFactor[4] = {1, 1, 1, 1};
+    float       colourFactor[4] = {1, 1, 1, 1};
+    std::string note; // what the material cannot say as the file means it, or empty
 };
 
 // What the converter makes of a material of the input.

@@ -3,6 +3,7 @@
 // and ConvertTexture.cpp do).
 #include "tools/convert/Convert.h"
 
+#include <assimp/GltfMaterial.h>
 #include <assimp/material.h>
 
 #include <algorithm>
@@ -86,6 +87,38 @@ void KeepBelowWhite(MesMaterial* material) {
     }
 }
 
+// The material's opacity, 1 when it gives none. An opacity of 0 is taken as 1 (with a note), as
+// the file cannot mean to hide its faces: it is what files write that follow the other of
+// Collada's two readings of transparency.
+float Opacity(const aiMaterial& from, bool gltf, std::string* note) {
+    float opacity = 1.0f;
+    if (from.Get(AI_MATKEY_OPACITY, opacity) != AI_SUCCESS || !std::isfinite(opacity))
+        return 1.0f;
+    if (opacity <= 0.0f && !gltf) {
+        *note = "its opacity is 0, which would hide it; drawn opaque";
+        return 1.0f;
+    }
+    return opacity;
+}
+
+// glTF's alpha mode and cutoff as the file gives them; for other formats, see-through where the
+// opacity is below 1.
+void AlphaMode(const aiMaterial& from, bool gltf, float opacity, MesMaterialExtras* out) {
+    aiString mode;
+    if (!gltf || from.Get(AI_MATKEY_GLTF_ALPHAMODE, mode) != AI_SUCCESS) {
+        out->alphaMode = opacity < 1.0f ? MesAlphaBlend : MesAlphaOpaque;
+        return;
+    }
+    if (std::strcmp(mode.C_Str(), "BLEND") == 0)
+        out->alphaMode = MesAlphaBlend;
+    if (std::strcmp(mode.C_Str(), "MASK") != 0)
+        return;
+    out->alphaMode = MesAlphaMask;
+    float cutoff = 0.5f;
+    if (from.Get(AI_MATKEY_GLTF_ALPHACUTOFF, cutoff) == AI_SUCCESS && std::isfinite(cutoff))
+        out->alphaCutoff = std::clamp(cutoff, 0.0f, 1.0f);
+}
+
 // The diffuse colour as a factor of vertex colours, which stand in for the ambient colour too.
 void ColourFactor(MaterialLook* look) {
     const float* diffuse = look->material.diffuse;
@@ -102,9 +135,10 @@ MaterialLook LookOf(const aiMaterial& from) {
     MaterialLook look;
     MesMaterial& material = look.material;
     look.image = DiffuseTexture(from);
-    float opacity = 1.0f;
-    if (from.Get(AI_MATKEY_OPACITY, opacity) != AI_SUCCESS || !std::isfinite(opacity))
-        opacity = 1.0f;
+    aiString mode;
+    bool     gltf = from.Get(AI_MATKEY_GLTF_ALPHAMODE, mode) == AI_SUCCESS;
+    float    opacity = Opacity(from, gltf, &look.note);
+    AlphaMode(from, gltf, opacity, &material.extras);
     Colour(from, AI_MATKEY_COLOR_AMBIENT, ambientGiven, opacity, material.ambient);
     Colour(from, AI_MATKEY_COLOR_DIFFUSE, diffuseGiven, opacity, material.diffuse);
     Colour(from, AI_MATKEY_COLOR_SPECULAR, specularGiven, opacity, material.specular);

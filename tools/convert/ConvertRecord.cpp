@@ -6,6 +6,7 @@
 
 #include "tools/convert/ModelRecord.h"
 
+#include <assimp/GltfMaterial.h>
 #include <assimp/material.h>
 #include <assimp/scene.h>
 
@@ -88,6 +89,11 @@ aiMaterial* MakeMaterial(const ModelMaterial& from) {
     if (!from.texture.empty()) {
         aiString texture(from.texture);
         material->AddProperty(&texture, AI_MATKEY_TEXTURE_DIFFUSE(0));
+    }
+    if (!from.alphaMode.empty()) {
+        aiString mode(from.alphaMode);
+        material->AddProperty(&mode, AI_MATKEY_GLTF_ALPHAMODE);
+        material->AddProperty(&from.alphaCutoff, 1, AI_MATKEY_GLTF_ALPHACUTOFF);
     }
     return material;
 }

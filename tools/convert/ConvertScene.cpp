@@ -172,6 +172,8 @@ private:
         if (text.empty())
             text = "material" + std::to_string(index);
         material.name = UniqueName(text, nameLimit, &materialNames);
+        if (!look->note.empty())
+            out->notes.push_back("material \"" + material.name + "\": " + look->note);
         material.texture = Texture(look->image, material);
         return material;
     }

@@ -23,6 +23,8 @@ struct ModelMaterial {
     float                       shininess = 0; // specular exponent
     float                       opacity = 1;
     std::string                 texture; // the diffuse image's path from the model's folder, or ""
+    std::string alphaMode;          // glTF's "OPAQUE", "MASK" or "BLEND"; empty for other formats
+    float       alphaCutoff = 0.5f; // glTF's mask cutoff
 };
 
 // Each attribute list is empty (not given) or holds one value per position.

@@ -25,18 +25,25 @@ struct Given {
     const char*              name; // null: no name
     std::optional<aiColor3D> ambient = std::nullopt, diffuse = std::nullopt,
                              specular = std::nullopt;
-    std::optional<float>        shininess = std::nullopt;
-    const char*                 texture = nullptr;
-    std::optional<float>        opacity = std::nullopt;
-    const char*                 alphaMode = nullptr; // glTF's
-    std::optional<float>        alphaCutoff = std::nullopt;
-    std::unique_ptr<aiMaterial> Make() const {
-        auto material = std::make_unique<aiMaterial>();
-        if (name) {
-            aiString text(name);
-            material->AddProperty(&text, AI_MATKEY_NAME);
+    std::optional<float>         shininess = std::nullopt;
+    const char*                  texture = nullptr;
+    std::optional<float>         opacity = std::nullopt;
+    const char*                  alphaMode = nullptr; // glTF's
+    std::optional<float>         alphaCutoff = std::nullopt;
+    std::optional<aiColor3D>     emissive = std::nullopt;
+    std::optional<float>         intensity = std::nullopt;
+    std::optional<int>           shading = std::nullopt;
+    std::optional<bool>          twoSided = std::nullopt; // stored as the glTF reader does
+    const char*                  emissiveTexture = nullptr;
+    std::optional<int>           uvSet = std::nullopt; // of the diffuse texture
+    std::optional<aiUVTransform> uvTransform = std::nullopt;
+    std::unique_ptr<aiMaterial>  Make() const {
+         auto material = std::make_unique<aiMaterial>();
+         if (name) {
+             aiString text(name);
+             material->AddProperty(&text, AI_MATKEY_NAME);
         }
-        if (ambient)
+         if (ambient)
             material->AddProperty(&*ambient, 1, AI_MATKEY_COLOR_AMBIENT);
         if (diffuse)
             material->AddProperty(&*diffuse, 1, AI_MATKEY_COLOR_DIFFUSE);
@@ -45,17 +52,33 @@ struct Given {
         if (shininess)
             material->AddProperty(&*shininess, 1, AI_MATKEY_SHININESS);
         if (texture) {
-            aiString file(texture);
-            material->AddProperty(&file, AI_MATKEY_TEXTURE_DIFFUSE(0));
+             aiString file(texture);
+             material->AddProperty(&file, AI_MATKEY_TEXTURE_DIFFUSE(0));
         }
-        if (opacity)
+         if (opacity)
             material->AddProperty(&*opacity, 1, AI_MATKEY_OPACITY);
         if (alphaMode) {
-            aiString mode(alphaMode);
-            material->AddProperty(&mode, AI_MATKEY_GLTF_ALPHAMODE);
+             aiString mode(alphaMode);
+             material->AddProperty(&mode, AI_MATKEY_GLTF_ALPHAMODE);
         }
-        if (alphaCutoff)
+         if (alphaCutoff)
             material->AddProperty(&*alphaCutoff, 1, AI_MATKEY_GLTF_ALPHACUTOFF);
+        if (emissive)
+            material->AddProperty(&*emissive, 1, AI_MATKEY_COLOR_EMISSIVE);
+        if (intensity)
+            material->AddProperty(&*intensity, 1, AI_MATKEY_EMISSIVE_INTENSITY);
+        if (shading)
+            material->AddProperty(&*shading, 1, AI_MATKEY_SHADING_MODEL);
+        if (twoSided)
+            material->AddProperty(&*twoSided, 1, AI_MATKEY_TWOSIDED);
+        if (emissiveTexture) {
+             aiString file(emissiveTexture);
+             material->AddProperty(&file, AI_MATKEY_TEXTURE_EMISSIVE(0));
+        }
+         if (uvSet)
+            material->AddProperty(&*uvSet, 1, AI_MATKEY_UVWSRC_DIFFUSE(0));
+        if (uvTransform)
+            material->AddProperty(&*uvTransform, 1, AI_MATKEY_UVTRANSFORM_DIFFUSE(0));
         return material;
     }
 };
@@ -211,6 +234,88 @@ TEST(ConvertMaterial, AlphaOfRealFiles) {
         EXPECT_FLOAT_EQ(found->diffuse[3], e.alpha);
     }
     EXPECT_FLOAT_EQ(mask.scene.materials[0].extras.alphaCutoff, 0.25f);
+}
+
+// Emissive is the colour times its intensity; the importer's unlit shading draws the colours as
+// they are; a glTF material (one with an alpha mode) whose doubleSided is false is one-sided,
+// while other formats' two-sided flag of false, which they write whatever the model, is not.
+TEST(ConvertMaterial, GlowUnlitAndSides) {
+    Given glowing{"g", black, aiColor3D(0.5f)};
+    glowing.emissive = aiColor3D(1, 0.5f, -1), glowing.intensity = 4.0f;
+    Given flat{"f", black, white};
+    flat.shading = aiShadingMode_Unlit;
+    Given gltf{"one", {}, white}, twoGltf = gltf, other = gltf;
+    gltf.alphaMode = twoGltf.alphaMode = "OPAQUE";
+    gltf.twoSided = false, twoGltf.twoSided = true, other.twoSided = false;
+
+    MaterialLook glow = LookOf(*glowing.Make());
+    EXPECT_FLOAT_EQ(glow.material.extras.emissive[0], 4);
+    EXPECT_FLOAT_EQ(glow.material.extras.emissive[1], 2);
+    EXPECT_FLOAT_EQ(glow.material.extras.emissive[2], 0) << "a negative channel";
+    MaterialLook unlit = LookOf(*flat.Make());
+    EXPECT_TRUE(unlit.material.extras.unlit);
+    EXPECT_FLOAT_EQ(unlit.material.diffuse[0], 1) << "an unlit colour is not lit past white";
+    EXPECT_FLOAT_EQ(unlit.colourFactor[0], 1);
+    EXPECT_TRUE(LookOf(*gltf.Make()).material.extras.oneSided);
+    EXPECT_FALSE(LookOf(*twoGltf.Make()).material.extras.oneSided);
+    EXPECT_FALSE(LookOf(*other.Make()).material.extras.oneSided);
+    EXPECT_TRUE(LookOf(*Given{"plain", {}, white}.Make()).material.extras.IsDefault());
+}
+
+// The image: the diffuse texture, or (only for a material that glows) its emissive texture; the
+// texture coordinate set it names; and a texture transform of a format other than glTF as the
+// importer's own step applies it, scaled and rotated about the image's centre.
+TEST(ConvertMaterial, TheImageAndItsMapping) {
+    Given label{"label", {}, black};
+    label.emissive = white, label.emissiveTexture = "label.png";
+    EXPECT_EQ(LookOf(*label.Make()).image, "label.png");
+    label.emissive = black;
+    EXPECT_EQ(LookOf(*label.Make()).image, "");
+
+    Given         mapped{"m", {}, white, {}, {}, "picture.png"};
+    aiUVTransform twice;
+    twice.mScaling = aiVector2D(2, 2);
+    mapped.uvSet = 1, mapped.uvTransform = twice;
+    MaterialLook look = LookOf(*mapped.Make());
+    EXPECT_EQ(look.uvSet, 1u);
+    ASSERT_TRUE(look.uvTransformed);
+    auto map = [&](double s, double t, int row) {
+        return look.uvTransform[row][0] * s + look.uvTransform[row][1] * t +
+               look.uvTransform[row][2];
+    };
+    EXPECT_NEAR(map(0.5, 0.5, 0), 0.5, 1e-9);
+    EXPECT_NEAR(map(0.5, 0.5, 1), 0.5, 1e-9);
+    EXPECT_NEAR(map(0, 1, 0), -0.5, 1e-9);
+    EXPECT_NEAR(map(0, 1, 1), 1.5, 1e-9);
+    mapped.alphaMode = "OPAQUE"; // glTF's: the importer's own terms for it are not aiUVTransform's
+    EXPECT_FALSE(LookOf(*mapped.Make()).uvTransformed);
+}
+
+// What the importer's glTF reader leaves out and the converter reads again from the file:
+// KHR_materials_emissive_strength; and KHR_materials_unlit and doubleSided as the importer
+// reports them.
+TEST(ConvertMaterial, GltfMaterialsAsTheFileSays) {
+    TempFolder folder;
+    GltfModel  square = Square();
+    square.material = R"({"name":"glow","emissiveFactor":[1,0.5,0.25],"extensions":)"
+                      R"({"KHR_materials_emissive_strength":{"emissiveStrength":4}}})";
+    square.extensionsUsed = R"(["KHR_materials_emissive_strength"])";
+    MesMaterial glow = Converted(folder, "glow.gltf", GltfText(square)).scene.materials[0];
+    EXPECT_FLOAT_EQ(glow.extras.emissive[0], 4);
+    EXPECT_FLOAT_EQ(glow.extras.emissive[1], 2);
+    EXPECT_FLOAT_EQ(glow.extras.emissive[2], 1);
+
+    square.material =
+        R"({"name":"flat","doubleSided":true,"extensions":{"KHR_materials_unlit":{}}})";
+    square.extensionsUsed = R"(["KHR_materials_unlit"])";
+    MesMaterial flat = Converted(folder, "flat.gltf", GltfText(square)).scene.materials[0];
+    EXPECT_TRUE(flat.extras.unlit);
+    EXPECT_FALSE(flat.extras.oneSided);
+    square.material = R"({"name":"plain"})";
+    square.extensionsUsed.clear();
+    MesMaterial plain = Converted(folder, "plain.gltf", GltfText(square)).scene.materials[0];
+    EXPECT_FALSE(plain.extras.unlit);
+    EXPECT_TRUE(plain.extras.oneSided) << "doubleSided is false unless the file says otherwise";
 }
 
 // Real models drawn as silhouettes before: the STL and PLY files' stand-ins turn light grey, and

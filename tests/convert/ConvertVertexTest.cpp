@@ -1,11 +1,16 @@
 // What the converter writes for each vertex of small models written here as exporters write them:
-// vertex colours in every form the formats give them, with the material's colour multiplied in.
+// vertex colours in every form the formats give them, with the material's colour multiplied in;
+// texture coordinates from the image's own set, through its texture transform.
 #include "ConvertedFile.h"
 #include "GltfText.h"
 #include "tools/convert/Convert.h"
+#include "tools/convert/ConvertModel.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -134,6 +139,83 @@ TEST(ConvertVertex, AMeshWithoutColoursBesideOneWithThemTakesItsMaterialsColour)
     ASSERT_EQ(colours.size(), 6u);
     for (uint32_t colour : colours)
         EXPECT_EQ(colour, 128u << 16 | 255u << 24);
+}
+
+// The texture's own coordinate set (glTF's texCoord 1), and the one a KHR_texture_transform
+// names in place of it, through the transform.
+TEST(ConvertVertex, TheImageTakesItsOwnTextureCoordinates) {
+    TempFolder folder;
+    std::ofstream(folder.File("a.png"), std::ios::binary) << "";
+    GltfModel square = Square();
+    square.texcoords1 = {0, 0, 0.5f, 0, 0.5f, 0.5f, 0, 0.5f};
+    square.images = R"([{"uri":"a.png"}])";
+    square.textures = R"([{"source":0}])";
+    square.material = R"({"pbrMetallicRoughness":{"baseColorTexture":{"index":0,"texCoord":1}}})";
+    ConvertedScene second = Converted(folder, "second.gltf", GltfText(square));
+    square.material = R"({"pbrMetallicRoughness":{"baseColorTexture":{"index":0,"extensions":)"
+                      R"({"KHR_texture_transform":{"texCoord":1,"offset":[0.25,0.5]}}}}})";
+    square.extensionsUsed = R"(["KHR_texture_transform"])";
+    ConvertedScene moved = Converted(folder, "moved.gltf", GltfText(square));
+    for (const ConvertedScene* scene : {&second, &moved}) {
+        ASSERT_EQ(scene->scene.meshes.size(), 1u);
+        const std::vector<MeshVertex>& v = scene->scene.meshes[0].vertices;
+        ASSERT_EQ(v.size(), 4u);
+        float ds = scene == &moved ? 0.25f : 0, dt = scene == &moved ? 0.5f : 0;
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_FLOAT_EQ(v[i].s, square.texcoords1[2 * i] + ds) << i;
+            EXPECT_FLOAT_EQ(v[i].t, square.texcoords1[2 * i + 1] + dt) << i;
+        }
+    }
+}
+
+// The texture transform test of the glTF sample models: on each of its quads with an arrow, the
+// transform (a rotation, a scale, and all three parts) points the arrow's tip, at (0.7778,
+// 0.7778) of its image, at the marker node named Correct, and not at the others.
+TEST(ConvertVertex, TextureTransformsPointTheSamplesArrowsAtTheirMarks) {
+    TempFolder     folder;
+    ConvertRequest request;
+    request.input =
+        std::string(VORN_ASSIMP_MODELS) + "/glTF2/textureTransform/TextureTransformTest.gltf";
+    request.outFolder = folder.path;
+    ConvertResult result;
+    std::string   problem;
+    ASSERT_TRUE(ConvertModel(request, &result, &problem)) << problem;
+    const MesScene& scene = result.scene.scene;
+    auto            node = [&](const std::string& name) {
+        return std::find_if(scene.nodes.begin(), scene.nodes.end(),
+                                       [&](const MesNode& n) { return n.name == name; });
+    };
+    for (const char* quad : {"Rotation", "Scale", "All"}) {
+        SCOPED_TRACE(quad);
+        auto mesh = std::find_if(scene.meshes.begin(), scene.meshes.end(),
+                                 [&](const MesMesh& m) { return m.name == quad; });
+        ASSERT_NE(mesh, scene.meshes.end());
+        ASSERT_GE(mesh->vertices.size(), 3u);
+        // The quad's texture coordinates are an affine map of its (x, y): solved from three
+        // corners.
+        const MeshVertex &a = mesh->vertices[0], &b = mesh->vertices[1], &c = mesh->vertices[2];
+        double            det = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+        ASSERT_GT(std::fabs(det), 1e-6);
+        auto at = [&](double x, double y, bool t) {
+            double u = ((x - a.x) * (c.y - a.y) - (c.x - a.x) * (y - a.y)) / det;
+            double w = ((b.x - a.x) * (y - a.y) - (x - a.x) * (b.y - a.y)) / det;
+            double fa = t ? a.t : a.s, fb = t ? b.t : b.s, fc = t ? c.t : c.s;
+            return fa + u * (fb - fa) + w * (fc - fa);
+        };
+        size_t markers = 0;
+        for (const char* mark : {" - Correct", " - Not Supported", " - Error"}) {
+            auto marker = node(std::string(quad) + mark);
+            if (marker == scene.nodes.end())
+                continue;
+            ++markers;
+            ASSERT_EQ(scene.nodes[size_t(marker->parent)].name, quad);
+            const Vector3& p = marker->pose.position;
+            double         s = at(p.x, p.y, false), t = at(p.x, p.y, true);
+            bool           onTip = std::fabs(s - 0.7778) < 0.05 && std::fabs(t - 0.7778) < 0.05;
+            EXPECT_EQ(onTip, std::string(mark) == " - Correct") << mark << ": " << s << ", " << t;
+        }
+        EXPECT_GE(markers, 1u);
+    }
 }
 
 } // namespace

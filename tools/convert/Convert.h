@@ -68,8 +68,12 @@ struct ConvertNode {
 // drawn see-through where its opacity (the diffuse colour's alpha) is below 1.
 struct MaterialLook {
     MesMaterial material; // colours, shininess and extras; its name and texture are the caller's
-    std::string image;    // the reference of the image it shows (its diffuse or base colour
-                          // texture), or empty
+    std::string image;    // the reference of the image it shows: its diffuse or base colour
+                          // texture, or without one (and when it glows) its emissive texture
+    unsigned uvSet = 0;   // the input mesh's texture coordinates that map the image
+    // The image's texture transform: s' = row 0 . (s, t, 1), t' = row 1 . (s, t, 1).
+    bool   uvTransformed = false;
+    double uvTransform[2][3] = {{1, 0, 0}, {0, 1, 0}};
     // What a vertex colour is multiplied by (red, green, blue, alpha): the diffuse colour, made
     // small enough that a colour standing in for the diffuse and ambient colours (as vertex
     // colours do) stays below white too.
@@ -77,8 +81,23 @@ struct MaterialLook {
     std::string note; // what the material cannot say as the file means it, or empty
 };
 
-// What the converter makes of a material of the input.
+// What the converter makes of a material of the input. Its glTF texture transform is the exact
+// one that CompleteGltf gives (uvMatrixKey), otherwise the importer's aiUVTransform; emissive is
+// the emissive colour times its intensity; unlit is the shading model aiShadingMode_Unlit;
+// one-sided is a glTF material's doubleSided false, as the importer reports it (the
+// AI_MATKEY_TWOSIDED of other formats is too seldom meant to cull).
 MaterialLook LookOf(const aiMaterial& source);
+
+// Adds to the importer's scene of a glTF file (the bytes of a .gltf or .glb file) what the
+// importer's reader leaves out: the materials' emissive strength and the exact texture transforms
+// of their base colour and emissive textures. A note says so when the file's JSON cannot be read
+// again or its materials cannot be matched to the scene's.
+void CompleteGltf(const unsigned char* bytes, size_t size, aiScene* scene,
+                  std::vector<std::string>* notes);
+
+// A key of the importer's material that CompleteGltf adds for a texture (its type, index 0): the
+// six numbers of the glTF texture transform's matrix, MaterialLook::uvTransform's rows.
+constexpr const char* uvMatrixKey = "$vorn.uvmatrix";
 
 // A texture to write: the material's reference to it and the name it is written under. A
 // material without a texture gets a plain one of its diffuse colour instead (as does one whose

@@ -526,6 +526,12 @@ ModelMaterial Document::BuildMaterial(const JsonValue* source) const {
         material.alphaMode = json.Text(*mode);
     if (cutoff)
         material.alphaCutoff = float(cutoff->number);
+    material.emissive = RecordColour{0, 0, 0, 1};
+    const JsonValue* emissive = source ? json.Member(*source, "emissiveFactor") : nullptr;
+    if (emissive)
+        Floats(emissive, 3, material.emissive->data());
+    const JsonValue* sides = source ? json.Member(*source, "doubleSided") : nullptr;
+    material.doubleSided = sides && sides->kind == JsonValue::True;
     return material;
 }
 

@@ -5,6 +5,7 @@
 
 #include <assimp/GltfMaterial.h>
 #include <assimp/material.h>
+#include <assimp/mesh.h>
 
 #include <algorithm>
 #include <cmath>
@@ -37,14 +38,84 @@ void Colour(const aiMaterial& material, const char* key, unsigned type, unsigned
     out[3] = opacity;
 }
 
-// The path of the material's diffuse (or base colour) texture, or empty.
-std::string DiffuseTexture(const aiMaterial& material) {
+// The material's texture of the type, or empty.
+std::string TextureOf(const aiMaterial& material, aiTextureType type) {
     aiString path;
-    if (material.GetTexture(aiTextureType_DIFFUSE, 0, &path) == AI_SUCCESS && path.length > 0)
-        return path.C_Str();
-    if (material.GetTexture(aiTextureType_BASE_COLOR, 0, &path) == AI_SUCCESS && path.length > 0)
+    if (material.GetTexture(type, 0, &path) == AI_SUCCESS && path.length > 0)
         return path.C_Str();
     return "";
+}
+
+// The emissive colour times its intensity, each channel finite and 0 or more.
+void Emissive(const aiMaterial& from, float out[3]) {
+    aiColor4D colour(0, 0, 0, 1);
+    float     intensity = 1.0f;
+    from.Get(AI_MATKEY_COLOR_EMISSIVE, colour);
+    if (from.Get(AI_MATKEY_EMISSIVE_INTENSITY, intensity) != AI_SUCCESS ||
+        !std::isfinite(intensity) || intensity < 0.0f)
+        intensity = 1.0f;
+    const float channels[3] = {colour.r, colour.g, colour.b};
+    for (int i = 0; i < 3; ++i) {
+        float value = channels[i] * intensity;
+        out[i] = value > 0.0f && std::isfinite(value) ? value : 0.0f;
+    }
+}
+
+// The flag's value where the material gives it: an integer, or a one-byte boolean as the
+// importer's glTF reader stores it.
+bool Flag(const aiMaterial& material, const char* key, unsigned type, unsigned index, bool* value) {
+    const aiMaterialProperty* property = nullptr;
+    if (aiGetMaterialProperty(&material, key, type, index, &property) != AI_SUCCESS ||
+        !property->mData || property->mDataLength == 0)
+        return false;
+    if (property->mDataLength == 1) {
+        *value = property->mData[0] != 0;
+        return true;
+    }
+    int number = 0;
+    if (material.Get(key, type, index, number) != AI_SUCCESS)
+        return false;
+    *value = number != 0;
+    return true;
+}
+
+// The image's texture coordinate set and transform: the exact glTF matrix where CompleteGltf gave
+// one, otherwise (for other formats) the importer's aiUVTransform, which its own step applies as
+// centre + scaling rotation ((s, t) + translation - centre) with the centre at (0.5, 0.5).
+void Mapping(const aiMaterial& from, aiTextureType type, bool gltf, MaterialLook* look) {
+    int set = 0;
+    if (from.Get(AI_MATKEY_UVWSRC(type, 0), set) == AI_SUCCESS && set > 0 &&
+        set < int(AI_MAX_NUMBER_OF_TEXTURECOORDS))
+        look->uvSet = unsigned(set);
+    float        matrix[6];
+    unsigned int count = 6;
+    if (aiGetMaterialFloatArray(&from, uvMatrixKey, type, 0, matrix, &count) == AI_SUCCESS &&
+        count == 6) {
+        if (std::all_of(matrix, matrix + 6, [](float x) { return std::isfinite(x); })) {
+            for (int i = 0; i < 6; ++i)
+                look->uvTransform[i / 3][i % 3] = matrix[i];
+            look->uvTransformed = true;
+        }
+        return;
+    }
+    // The importer's glTF reader gives its transform in terms of its own that do not hold to
+    // aiUVTransform's; without CompleteGltf's matrix it is left out.
+    aiUVTransform given;
+    if (gltf || from.Get(AI_MATKEY_UVTRANSFORM(type, 0), given) != AI_SUCCESS)
+        return;
+    double tx = given.mTranslation.x, ty = given.mTranslation.y;
+    double sx = given.mScaling.x, sy = given.mScaling.y, r = given.mRotation;
+    if (!std::isfinite(tx + ty + sx + sy + r) ||
+        (tx == 0 && ty == 0 && sx == 1 && sy == 1 && r == 0))
+        return;
+    double c = std::cos(r), n = std::sin(r);
+    // Translate by (tx - 0.5, ty - 0.5), rotate, scale, and translate by (0.5, 0.5).
+    double x = tx - 0.5, y = ty - 0.5;
+    double m[2][3] = {{sx * c, -sx * n, sx * (c * x - n * y) + 0.5},
+                      {sy * n, sy * c, sy * (n * x + c * y) + 0.5}};
+    for (int row = 0; row < 2; ++row)
+        std::copy(m[row], m[row] + 3, look->uvTransform[row]);
+    look->uvTransformed = true;
 }
 
 bool Grey(const aiMaterial& material, const char* key, unsigned type, unsigned index) {
@@ -132,13 +203,30 @@ void ColourFactor(MaterialLook* look) {
 } // namespace
 
 MaterialLook LookOf(const aiMaterial& from) {
-    MaterialLook look;
-    MesMaterial& material = look.material;
-    look.image = DiffuseTexture(from);
-    aiString mode;
-    bool     gltf = from.Get(AI_MATKEY_GLTF_ALPHAMODE, mode) == AI_SUCCESS;
-    float    opacity = Opacity(from, gltf, &look.note);
-    AlphaMode(from, gltf, opacity, &material.extras);
+    MaterialLook       look;
+    MesMaterial&       material = look.material;
+    MesMaterialExtras& extras = material.extras;
+    aiString           mode;
+    bool               gltf = from.Get(AI_MATKEY_GLTF_ALPHAMODE, mode) == AI_SUCCESS;
+    float              opacity = Opacity(from, gltf, &look.note);
+    AlphaMode(from, gltf, opacity, &extras);
+    Emissive(from, extras.emissive);
+    int shading = 0;
+    extras.unlit =
+        from.Get(AI_MATKEY_SHADING_MODEL, shading) == AI_SUCCESS && shading == aiShadingMode_Unlit;
+    bool twoSided = true;
+    extras.oneSided = gltf && Flag(from, AI_MATKEY_TWOSIDED, &twoSided) && !twoSided;
+    bool glows = extras.emissive[0] > 0 || extras.emissive[1] > 0 || extras.emissive[2] > 0;
+    for (aiTextureType type :
+         {aiTextureType_DIFFUSE, aiTextureType_BASE_COLOR, aiTextureType_EMISSIVE}) {
+        if (type == aiTextureType_EMISSIVE && !glows)
+            break;
+        look.image = TextureOf(from, type);
+        if (!look.image.empty()) {
+            Mapping(from, type, gltf, &look);
+            break;
+        }
+    }
     Colour(from, AI_MATKEY_COLOR_AMBIENT, ambientGiven, opacity, material.ambient);
     Colour(from, AI_MATKEY_COLOR_DIFFUSE, diffuseGiven, opacity, material.diffuse);
     Colour(from, AI_MATKEY_COLOR_SPECULAR, specularGiven, opacity, material.specular);
@@ -146,6 +234,10 @@ MaterialLook LookOf(const aiMaterial& from) {
     from.Get(AI_MATKEY_SHININESS, shininess);
     // OpenGL takes specular exponents from 0 to 128 only.
     material.shininess = std::isfinite(shininess) ? std::clamp(shininess, 0.0f, 128.0f) : 0.0f;
+    if (extras.unlit) { // drawn in its colours as they are
+        std::copy(material.diffuse, material.diffuse + 4, look.colourFactor);
+        return look;
+    }
     if (StandIn(from, look.image)) {
         SetGrey(material.ambient, greyAmbient);
         SetGrey(material.diffuse, greyDiffuse);

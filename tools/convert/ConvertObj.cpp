@@ -138,6 +138,8 @@ struct Material {
     std::string name;
     float       ambient[3] = {0, 0, 0}, diffuse[3] = {0.6f, 0.6f, 0.6f}, specular[3] = {0, 0, 0};
     float       shininess = 0, opacity = 1;
+    float       emissive[3] = {0, 0, 0};
+    bool        unlit = false; // illum 0: colour, no lighting
     std::string texture;
 };
 
@@ -150,8 +152,8 @@ bool Colour(const Words& w, float out[3]) {
     return true;
 }
 
-// One line of a .mtl file; false for anything beyond colours, shininess, opacity and a plain
-// diffuse texture.
+// One line of a .mtl file; false for anything beyond colours, shininess, opacity, illumination
+// model and a plain diffuse texture.
 bool MaterialLine(const Words& w, std::vector<Material>* out) {
     if (w.tooMany)
         return false;
@@ -178,7 +180,18 @@ bool MaterialLine(const Words& w, std::vector<Material>* out) {
         m.texture = w.Text(1);
         return true;
     }
-    return w.Is(0, "illum") || w.Is(0, "Ni") || w.Is(0, "Ke");
+    if (w.Is(0, "Ke"))
+        return Colour(w, m.emissive);
+    if (w.Is(0, "illum") && w.count == 2) {
+        m.unlit = true;
+        for (size_t i = 0; i < w.length[1]; ++i) {
+            if (!Digit(w.start[1][i]))
+                return false;
+            m.unlit = m.unlit && w.start[1][i] == '0';
+        }
+        return true;
+    }
+    return w.Is(0, "Ni");
 }
 
 // The materials of a .mtl file; false when it cannot be read (the importer then looks for other
@@ -396,6 +409,8 @@ ModelMaterial RecordMaterial(const Material& from) {
     material.shininess = from.shininess;
     material.opacity = from.opacity;
     material.texture = from.texture;
+    material.emissive = RecordColour{from.emissive[0], from.emissive[1], from.emissive[2], 1};
+    material.unlit = from.unlit;
     return material;
 }
 

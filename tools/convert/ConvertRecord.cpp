@@ -90,6 +90,18 @@ aiMaterial* MakeMaterial(const ModelMaterial& from) {
         aiString texture(from.texture);
         material->AddProperty(&texture, AI_MATKEY_TEXTURE_DIFFUSE(0));
     }
+    if (from.emissive) {
+        aiColor4D emissive = Colour(*from.emissive);
+        material->AddProperty(&emissive, 1, AI_MATKEY_COLOR_EMISSIVE);
+    }
+    if (from.unlit) {
+        int shading = aiShadingMode_NoShading;
+        material->AddProperty(&shading, 1, AI_MATKEY_SHADING_MODEL);
+    }
+    if (from.doubleSided) {
+        int sides = *from.doubleSided ? 1 : 0;
+        material->AddProperty(&sides, 1, AI_MATKEY_TWOSIDED);
+    }
     if (!from.alphaMode.empty()) {
         aiString mode(from.alphaMode);
         material->AddProperty(&mode, AI_MATKEY_GLTF_ALPHAMODE);

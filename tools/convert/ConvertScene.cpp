@@ -347,14 +347,28 @@ std::string NonFinite(const aiMesh& mesh, const Placement& place, const aiVector
 // What the vertices of one input mesh take from its material: the texture coordinates that map
 // its image, and their colours.
 struct VertexLook {
-    bool              plain = false;    // a plain colour: every vertex at its texel's middle
-    const aiVector3D* uv = nullptr;     // the image's texture coordinates, or null
-    bool              colours = false;  // the target mesh has colours (this input mesh or another)
-    const aiColor4D*  given = nullptr;  // this input mesh's colours, or null
-    bool              opaque = false;   // every alpha of given is 0: read as 1
-    const float*      factor = nullptr; // what each colour is multiplied by; a vertex without
-                                        // a colour takes it as its colour
+    bool              plain = false;          // a plain colour: every vertex at its texel's middle
+    const aiVector3D* uv = nullptr;           // the image's texture coordinates, or null
+    const double (*uvTransform)[3] = nullptr; // applied to uv, or null
+    bool             colours = false;  // the target mesh has colours (this input mesh or another)
+    const aiColor4D* given = nullptr;  // this input mesh's colours, or null
+    bool             opaque = false;   // every alpha of given is 0: read as 1
+    const float*     factor = nullptr; // what each colour is multiplied by; a vertex without
+                                       // a colour takes it as its colour
 };
+
+// s and t through the texture transform's rows; a coordinate that the transform takes past a
+// float's range becomes 0.
+void Transform(const double (*rows)[3], float* s, float* t) {
+    double u = *s, v = *t;
+    float  mapped[2];
+    for (int i = 0; i < 2; ++i) {
+        mapped[i] = float(rows[i][0] * u + rows[i][1] * v + rows[i][2]);
+        if (!std::isfinite(mapped[i]))
+            mapped[i] = 0.0f;
+    }
+    *s = mapped[0], *t = mapped[1];
+}
 
 // A colour channel from 0 to 1 as a byte; NaN gives 0.
 uint32_t Channel(float value) {
@@ -436,6 +450,8 @@ bool AddVertices(const aiMesh& mesh, const Placement& place, const VertexLook& l
             s = t = 0.5f;
         else if (uv)
             s = uv[v].x, t = uv[v].y;
+        if (uv && look.uvTransform)
+            Transform(look.uvTransform, &s, &t);
         target->vertices.push_back(MeshVertex{s, t, n.x, n.y, n.z, p.x, p.y, p.z});
         target->vertexNodes.push_back(node);
         if (look.colours)
@@ -516,7 +532,13 @@ bool HasTriangles(const aiMesh& mesh) {
 VertexLook Look(const aiMesh& mesh, const UsedMaterial& material, bool colours) {
     VertexLook look;
     look.plain = material.plain;
-    look.uv = material.plain ? nullptr : mesh.mTextureCoords[0];
+    if (!material.plain) {
+        // A set the mesh does not have falls back to the first, as the importer's own steps do.
+        unsigned set = mesh.mTextureCoords[material.look.uvSet] ? material.look.uvSet : 0;
+        look.uv = mesh.mTextureCoords[set];
+        if (material.look.uvTransformed)
+            look.uvTransform = material.look.uvTransform;
+    }
     look.colours = colours;
     look.given = mesh.mColors[0];
     look.factor = material.look.colourFactor;

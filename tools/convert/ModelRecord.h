@@ -25,6 +25,9 @@ struct ModelMaterial {
     std::string                 texture; // the diffuse image's path from the model's folder, or ""
     std::string alphaMode;          // glTF's "OPAQUE", "MASK" or "BLEND"; empty for other formats
     float       alphaCutoff = 0.5f; // glTF's mask cutoff
+    std::optional<RecordColour> emissive;      // absent: none given
+    bool                        unlit = false; // drawn in its colours, never lit
+    std::optional<bool>         doubleSided;   // absent: the format does not say
 };
 
 // Each attribute list is empty (not given) or holds one value per position.

@@ -101,6 +101,14 @@ void APIENTRY InterleavedArrays(GLenum format, GLsizei stride, const void* point
                                                                                 pointer);
 }
 
+// The colours must be those of the mesh whose vertices are in use, one RGBA8 per vertex.
+void APIENTRY ColorPointer(GLint size, GLenum type, GLsizei stride, const void* pointer) {
+    FUZZ_CHECK(size == 4 && type == GL_UNSIGNED_BYTE && stride == 0);
+    FUZZ_CHECK(arrayMesh != nullptr && pointer == arrayMesh->colours);
+    ReadBytes(pointer, int64_t{arrayMesh->vertexCount} * 4);
+    Recorder<vorn::GLSlot_glColorPointer, vorn::PFN_glColorPointer>()(size, type, stride, pointer);
+}
+
 // Each index must name a vertex of the array in use; three indices make a triangle.
 void APIENTRY DrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
     FUZZ_CHECK(mode == GL_TRIANGLES && type == GL_UNSIGNED_INT);
@@ -126,6 +134,7 @@ void InstallCheckedGL() {
     vorn::glMaterialfv = Materialfv;
     vorn::glInterleavedArrays = InterleavedArrays;
     vorn::glDrawElements = DrawElements;
+    vorn::glColorPointer = ColorPointer;
 }
 
 void OfferPalettedTextures(bool paletted) {

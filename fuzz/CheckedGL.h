@@ -1,7 +1,7 @@
 // The recording fake driver with a driver's reads added: the calls that hand the driver memory
-// (texture images, colour tables, materials, vertex and index arrays) read every byte that a real
-// driver would read, so the sanitizers see an engine array that is too short, and an indexed draw
-// checks each index against the vertex array in use. It draws nothing.
+// (texture images, colour tables, materials, vertex, colour and index arrays) read every byte that
+// a real driver would read, so the sanitizers see an engine array that is too short, and an indexed
+// draw checks each index against the vertex array in use. It draws nothing.
 #pragma once
 
 class CMeshFrame;

@@ -81,6 +81,38 @@ void CheckLoadedFrame(const CMeshFrame& frame) {
         CheckMesh(frame.meshes[i], frame);
 }
 
+void CheckLoadedExtras(const CMeshFrame& frame, bool taken) {
+    FUZZ_CHECK(frame.materialCount >= 0);
+    const CUnknown* m = frame.firstMaterial;
+    for (int32_t i = 0; i < frame.materialCount; ++i, m = m->next) {
+        FUZZ_CHECK(m != nullptr && Registered(static_cast<const CMaterial*>(m)));
+        const CMaterial* material = static_cast<const CMaterial*>(m);
+        FUZZ_CHECK(taken || !material->HasExtras());
+        FUZZ_CHECK(material->alphaMode <= mesAlphaBlend);
+        FUZZ_CHECK(material->alphaCutoff >= 0.0f && material->alphaCutoff <= 1.0f);
+        for (int c = 0; c < 3; ++c)
+            FUZZ_CHECK(material->emissive[c] >= 0.0f && material->emissive[c] <= 1.0f);
+        FUZZ_CHECK(material->emissive[3] == 1.0f);
+    }
+    int32_t blended = 0;
+    for (int32_t i = 0; i < frame.meshCount; ++i) {
+        const CMesh& mesh = frame.meshes[i];
+        FUZZ_CHECK(taken || !mesh.colours);
+        FUZZ_CHECK(!mesh.colours || mesh.vertexCount > 0);
+        if (mesh.colours)
+            ReadAll(mesh.colours, int64_t{mesh.vertexCount} * mesColourBytes);
+        for (int32_t g = 0; g < mesh.faceGroupCount; ++g)
+            blended += mesh.faceGroups[g].Blended();
+    }
+    FUZZ_CHECK(frame.blendedCount == blended && (blended == 0 || frame.blended));
+    for (int32_t i = 0; i < frame.blendedCount; ++i) {
+        const BlendedGroup& entry = frame.blended[i];
+        FUZZ_CHECK(entry.mesh >= 0 && entry.mesh < frame.meshCount);
+        FUZZ_CHECK(entry.group >= 0 && entry.group < frame.meshes[entry.mesh].faceGroupCount);
+        FUZZ_CHECK(frame.meshes[entry.mesh].faceGroups[entry.group].Blended());
+    }
+}
+
 void CheckLoadedAnimation(const CKeyFrame& animation) {
     FUZZ_CHECK(animation.nodeCount >= 0 && (animation.nodeCount == 0 || animation.tracks));
     for (int32_t i = 0; i < animation.nodeCount; ++i) {

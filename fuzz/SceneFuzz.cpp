@@ -1,13 +1,14 @@
-// Fuzz target: the whole scene path of the demo. The input is the scene "2.MES" followed by any
-// further files, normally "2.KNX" and the textures (FuzzFiles.h). The scene is loaded, the
-// animation loaded and attached, and several frames are animated and drawn through the recording
-// fake driver, whose checking slots read every vertex, index, material and pixel handed over.
-// The loaders read the files from memory (SceneInput.h).
+// Fuzz target: the whole scene path of the viewer. The input is the scene "2.MES" followed by any
+// further files, normally "2.KNX" and the textures (FuzzFiles.h). The scene is loaded with its
+// extras block, the animation loaded and attached, and several frames are animated and drawn
+// through the recording fake driver, whose checking slots read every vertex, colour, index,
+// material and pixel handed over. The loaders read the files from memory (SceneInput.h).
 #include "CheckedGL.h"
 #include "ModelChecks.h"
 #include "SceneInput.h"
 #include "anim/KeyFrame.h"
 #include "scene/MeshFrame.h"
+#include "scene/SceneExtras.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CKeyFrame*  animation = new CKeyFrame;
     if (frame->Load("2.MES")) {
         CheckLoadedFrame(*frame);
+        CheckLoadedExtras(*frame, LoadSceneExtras(frame, "2.MES"));
         // The demo poses from the rest poses; with an animation that fits, the keys drive.
         Play(frame, nullptr);
         if (animation->Load("2.KNX") && frame->SetKeyFrame(animation)) {

@@ -95,7 +95,8 @@ MesScene SmallScene(const std::vector<std::string>& textures) {
                                 {0.4f, 0.5f, 0.6f, 1},
                                 {0.7f, 0.8f, 0.9f, 1},
                                 8.0f,
-                                i < textures.size() ? textures[i] : ""};
+                                i < textures.size() ? textures[i] : "",
+                                {}};
         scene.materials.push_back(material);
     }
     scene.nodes = {{"root", -1, {{0, 0, 0}, {0, 0, 0, 1}}},
@@ -109,7 +110,22 @@ MesScene SmallScene(const std::vector<std::string>& textures) {
     }
     for (const MesMaterial& material : scene.materials)
         mesh.faceGroups.push_back({material.name, {{0, 1, 2}, {2, 1, 3, 3, 1, 0}}});
-    scene.meshes = {mesh, MesMesh{"empty", {}, {}, {}}};
+    scene.meshes = {mesh, MesMesh{"empty", {}, {}, {}, {}}};
+    return scene;
+}
+
+// SmallScene with an extras block: the textured material blends and glows, the other masks, is
+// unlit and one-sided, and the mesh with vertices has a colour per vertex.
+MesScene ExtrasScene(const std::string& texture) {
+    MesScene           scene = SmallScene({texture});
+    MesMaterialExtras& glass = scene.materials[0].extras;
+    glass.alphaMode = MesAlphaBlend;
+    glass.emissive[0] = 0.5f, glass.emissive[1] = 0.25f;
+    MesMaterialExtras& leaf = scene.materials[1].extras;
+    leaf.alphaMode = MesAlphaMask;
+    leaf.alphaCutoff = 0.4f;
+    leaf.unlit = leaf.oneSided = true;
+    scene.meshes[0].colours = {0xFF0000FFu, 0x8000FF00u, 0x40FF0000u, 0xFFFFFFFFu};
     return scene;
 }
 
@@ -183,7 +199,8 @@ void WriteKnxSeeds(const std::map<std::string, Bytes>& sample) {
 }
 
 // The scene corpora: the sample with its textures (and for the whole path its animation), the
-// small scene with one hand-made texture of each kind, and the empty scene.
+// small scene with one hand-made texture of each kind, the small scene with an extras block, and
+// the empty scene.
 void WriteSceneSeeds(const std::string& corpus, const std::map<std::string, Bytes>& sample,
                      const std::map<std::string, Bytes>& handMade, bool withAnimation) {
     NamedFiles sampleRest;
@@ -199,6 +216,10 @@ void WriteSceneSeeds(const std::string& corpus, const std::map<std::string, Byte
         Save(corpus, "small-" + name, JoinInput(Mes(SmallScene({name})), rest));
     }
     Save(corpus, "untextured", Mes(SmallScene({})));
+    NamedFiles extrasRest = {{"RGBA.TGA", handMade.at("RGBA")}};
+    if (withAnimation)
+        extrasRest.push_back({"2.KNX", Knx(SmallAnimation())});
+    Save(corpus, "extras", JoinInput(Mes(ExtrasScene("RGBA")), extrasRest));
     Save(corpus, "empty", emptyScene);
 }
 

@@ -39,3 +39,27 @@ constexpr int64_t mesMinNodeBytes = 1 + 4 + mesPoseBytes; // name, parent, rest 
 constexpr int64_t mesMinMeshBytes = 1 + 4 + 4;            // name, vertex and face-group counts
 constexpr int64_t mesMinFaceGroupBytes = 1 + 4;           // material name, face count
 constexpr int64_t mesMinFaceBytes = 4;                    // index count
+
+// The extras block that may follow the last mesh record (docs/mes-extras.md): the tag (a string of
+// exactly these four characters), the version, a chunk count, then the chunks, each a
+// four-character id, a payload size (unsigned) and the payload. The engine's scene loader stops
+// before it; the viewer and the tools read it.
+constexpr char    mesExtrasTag[] = "VEXT";
+constexpr int32_t mesExtrasTagLength = sizeof mesExtrasTag - 1;
+constexpr int32_t mesExtrasVersion = 1;
+constexpr char    mesChunkMaterials[] = "MATL"; // material extras
+constexpr char    mesChunkColours[] = "VCOL";   // vertex colours
+constexpr int32_t mesChunkIdLength = 4;
+
+constexpr int64_t mesChunkHeaderBytes = mesChunkIdLength + 4; // id, payload size
+// A MATL record: material index, alpha mode, alpha cutoff, emissive red, green, blue, flags.
+constexpr int64_t mesMaterialExtrasBytes = 4 + 1 + 4 + 3 * 4 + 1;
+constexpr int64_t mesMinColoursBytes = 4 + 4; // a VCOL record: mesh index, vertex count, colours
+constexpr int64_t mesColourBytes = 4;         // red, green, blue, alpha of one vertex
+
+// A material's alpha modes, and the bits of its flags byte (the others are 0).
+constexpr uint8_t mesAlphaOpaque = 0;  // alpha ignored
+constexpr uint8_t mesAlphaMask = 1;    // a fragment whose alpha is below the cutoff is not drawn
+constexpr uint8_t mesAlphaBlend = 2;   // drawn see-through, after what is opaque
+constexpr uint8_t mesFlagUnlit = 1;    // drawn in its colours as they are, never lit
+constexpr uint8_t mesFlagOneSided = 2; // back faces are not drawn

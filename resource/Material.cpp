@@ -23,9 +23,33 @@ bool ReadFloats(CFileStream* stream, float* values, int32_t count) {
     return stream->Read(values, count * 4, 1) == 1;
 }
 
+bool Glows(const CMaterial& m) {
+    return m.emissive[0] != 0.0f || m.emissive[1] != 0.0f || m.emissive[2] != 0.0f;
+}
+
+// The extras' state, in the order: emission, alpha, lighting, culling.
+void ApplyExtras(const CMaterial& m) {
+    if (Glows(m))
+        glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, m.emissive);
+    if (m.alphaMode == mesAlphaMask) {
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(GL_GEQUAL, m.alphaCutoff);
+    } else if (m.alphaMode == mesAlphaBlend) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+    }
+    if (m.unlit)
+        glDisable(GL_LIGHTING);
+    if (m.oneSided)
+        glEnable(GL_CULL_FACE);
+}
+
 } // namespace
 
-CMaterial::CMaterial() : texture(nullptr) {
+CMaterial::CMaterial()
+    : texture(nullptr), alphaMode(mesAlphaOpaque),
+      alphaCutoff(0.5f), emissive{0.0f, 0.0f, 0.0f, 1.0f}, unlit(false), oneSided(false) {
     className = "CMaterial";
 }
 
@@ -44,10 +68,37 @@ bool CMaterial::Load(CFileStream* stream) {
     return true;
 }
 
-// Lighting is off, so an untextured group shows the current colour: the diffuse colour here.
+bool CMaterial::HasExtras() const {
+    return alphaMode != mesAlphaOpaque || alphaCutoff != 0.5f || Glows(*this) || unlit || oneSided;
+}
+
+uint32_t CMaterial::ChangedState() const {
+    uint32_t bits = 0;
+    if (!texture)
+        bits |= GL_ENABLE_BIT | GL_CURRENT_BIT;
+    else if (unlit || alphaMode != mesAlphaOpaque)
+        bits |= GL_CURRENT_BIT;
+    if (Glows(*this))
+        bits |= GL_LIGHTING_BIT;
+    if (alphaMode == mesAlphaMask)
+        bits |= GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT;
+    else if (alphaMode == mesAlphaBlend)
+        bits |= GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
+    if (unlit || oneSided)
+        bits |= GL_ENABLE_BIT;
+    return bits;
+}
+
+// Unlit, a group shows the current colour (times the texture): the diffuse colour for an
+// untextured material or an unlit one, and white with the diffuse alpha for a textured one that
+// masks or blends, so that its alpha is the material's times the texture's.
 void CMaterial::Apply() {
     if (texture) {
         texture->Bind();
+        if (unlit)
+            glColor4fv(diffuse);
+        else if (alphaMode != mesAlphaOpaque)
+            glColor4f(1.0f, 1.0f, 1.0f, diffuse[3]);
     } else {
         glDisable(GL_TEXTURE_2D);
         glColor4fv(diffuse);
@@ -56,4 +107,6 @@ void CMaterial::Apply() {
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, shininess);
+    if (HasExtras())
+        ApplyExtras(*this);
 }

@@ -49,7 +49,7 @@ bool LeavesUnitSquare(const CMeshFace& group, const MeshVertex* vertices) {
 CMesh::CMesh()
     : restPositions(nullptr), restNormals(nullptr), vertexCount(0), vertices(nullptr),
       vertexNodes(nullptr), faceGroupCount(0), faceGroups(nullptr), nodeMatrices(nullptr),
-      turnNormals(false) {
+      turnNormals(false), colours(nullptr) {
     className = "CMesh";
 }
 
@@ -73,6 +73,10 @@ void CMesh::Release() {
     if (vertices) {
         delete[] vertices;
         vertices = nullptr;
+    }
+    if (colours) {
+        delete[] colours;
+        colours = nullptr;
     }
     if (faceGroups) {
         delete[] faceGroups;
@@ -190,7 +194,36 @@ void CMesh::SetTurnNormals(bool turn) {
 }
 
 void CMesh::Render() {
+    BeginArrays();
+    for (int32_t i = 0; i < faceGroupCount; ++i) {
+        if (!faceGroups[i].Blended())
+            faceGroups[i].Render();
+    }
+    EndArrays();
+}
+
+void CMesh::RenderGroup(int32_t index) {
+    BeginArrays();
+    faceGroups[index].Render();
+    EndArrays();
+}
+
+// The colour array and colour tracking are on only between BeginArrays and EndArrays; the
+// groups' own saved state nests inside.
+void CMesh::BeginArrays() {
     glInterleavedArrays(GL_T2F_N3F_V3F, 0, vertices);
-    for (int32_t i = 0; i < faceGroupCount; ++i)
-        faceGroups[i].Render();
+    if (!colours)
+        return;
+    glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_LIGHTING_BIT);
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
+}
+
+void CMesh::EndArrays() {
+    if (!colours)
+        return;
+    glDisableClientState(GL_COLOR_ARRAY);
+    glPopAttrib();
 }

@@ -1,7 +1,8 @@
 // CMesh: one mesh of a scene: its interleaved vertex array (the very array handed to OpenGL),
-// the node each vertex follows, the positions and normals as loaded, and its face groups. It owns
-// all of these but not the node matrices it reads, which belong to its frame. It does not check its
-// vertices' node indices (only the frame knows the node count).
+// the node each vertex follows, the positions and normals as loaded, its face groups, and the
+// vertex colours of the scene's extras block when it has them. It owns all of these but not the
+// node matrices it reads, which belong to its frame. It does not check its vertices' node indices
+// (only the frame knows the node count), nor read the extras block (scene/SceneExtras.h does).
 #pragma once
 
 #include "core/Unknown.h"
@@ -17,8 +18,8 @@ public:
     CMesh();
     ~CMesh() override;
 
-    // Frees the rest positions and normals, the node indices, the vertices and the face groups,
-    // then the name and chain.
+    // Frees the rest positions and normals, the node indices, the vertices, the colours and the
+    // face groups, then the name and chain.
     void Release() override;
 
     // Reads one mesh record at the stream's position: name, vertices and their node indices (one
@@ -31,8 +32,14 @@ public:
     // turnNormals also every normal from its rest normal and the matrix's rotation. Texture
     // coordinates, and otherwise the normals, stay as loaded.
     virtual void Deform();
-    // Hands the vertex array to OpenGL once, then draws each face group in order.
+    // Hands the vertex array (and the colours) to OpenGL once, then draws each face group in
+    // order but the blended ones, which its frame draws after every other group of the scene.
+    // With colours, the current colour and lighting state are saved around the groups and the
+    // colours stand for the ambient and diffuse colours (GL_COLOR_MATERIAL); a texture modulates
+    // them.
     virtual void Render();
+    // Draws face group index alone, with the arrays handed over as Render does.
+    void RenderGroup(int32_t index);
 
     void SetNodeMatrices(Matrix34* matrices) { nodeMatrices = matrices; }
     // Whether Deform turns the normals (lighting needs them to follow their nodes); stays off for
@@ -48,7 +55,10 @@ public:
     CMeshFace*  faceGroups;   // owned array of faceGroupCount face groups, or null
     Matrix34*   nodeMatrices; // the frame's world matrices; not owned
     bool        turnNormals;  // Deform turns the normals too; false after construction
+    uint8_t*    colours; // owned: red, green, blue, alpha of each vertex (4 x vertexCount), or null
 
 private:
     void DeformWithNormals();
+    void BeginArrays();
+    void EndArrays();
 };

@@ -185,15 +185,19 @@ bool CMeshFace::Load(CFileStream* stream) {
 }
 
 void CMeshFace::Render() {
-    bool untextured = material && !material->texture;
-    if (untextured)
-        glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+    uint32_t saved = material ? material->ChangedState() : 0;
+    if (saved)
+        glPushAttrib(saved);
     if (material) {
         material->Apply();
         if (material->texture)
             material->texture->SetRepeat(repeatTexture);
     }
     glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, indices);
-    if (untextured)
+    if (saved)
         glPopAttrib();
+}
+
+bool CMeshFace::Blended() const {
+    return material && material->alphaMode == mesAlphaBlend;
 }

@@ -26,9 +26,12 @@ public:
     virtual bool Load(CFileStream* stream);
     // Applies the material if there is one, with its texture repeating or clamped as
     // repeatTexture says, then draws all indices as triangles with one call. A group whose
-    // material has no texture draws untextured in the diffuse colour; the enable and current
-    // colour state are saved around it, so what is drawn next finds them as they were.
+    // material has no texture draws untextured in the diffuse colour; the state the material
+    // changes (CMaterial::ChangedState: enable and current colour state for an untextured one,
+    // more for one with extras) is saved around it, so what is drawn next finds it as it was.
     virtual void Render();
+    // Whether its material blends: its frame draws it after every other group (CMeshFrame).
+    bool Blended() const;
 
     CMaterial* material; // not owned (it lives in CKernel::materialList), or null
     int32_t    faceCount;

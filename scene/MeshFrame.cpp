@@ -3,14 +3,19 @@
 
 #include "anim/KeyFrame.h"
 #include "anim/NodeKey.h"
+#include "gl/EntryPoints.h"
 #include "io/FileStream.h"
 #include "io/MesFormat.h"
 #include "math/Math.h"
 #include "resource/Kernel.h"
+#include "resource/Material.h"
 #include "scene/KeyNode.h"
 #include "scene/Mesh.h"
+#include "scene/MeshFace.h"
 #include "scene/SceneFile.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -148,11 +153,45 @@ void PoseFromKeys(const CKeyFrame& animation, Matrix34* matrices) {
     }
 }
 
+// The eye-space z of the centre of the box about the vertices that the group uses; 0 for a group
+// without triangles or one whose box is not a number, so that every depth compares.
+float GroupDepth(const CMesh& mesh, const CMeshFace& group, const float* view) {
+    if (group.indexCount == 0)
+        return 0.0f;
+    const MeshVertex& first = mesh.vertices[group.indices[0]];
+    float             lo[3] = {first.x, first.y, first.z}, hi[3] = {first.x, first.y, first.z};
+    for (int32_t i = 1; i < group.indexCount; ++i) {
+        const MeshVertex& v = mesh.vertices[group.indices[i]];
+        lo[0] = std::min(lo[0], v.x), hi[0] = std::max(hi[0], v.x);
+        lo[1] = std::min(lo[1], v.y), hi[1] = std::max(hi[1], v.y);
+        lo[2] = std::min(lo[2], v.z), hi[2] = std::max(hi[2], v.z);
+    }
+    float c[3] = {0.5f * (lo[0] + hi[0]), 0.5f * (lo[1] + hi[1]), 0.5f * (lo[2] + hi[2])};
+    float z = view[2] * c[0] + view[6] * c[1] + view[10] * c[2] + view[14];
+    return std::isnan(z) ? 0.0f : z;
+}
+
+// Farther first; equal depths keep file order.
+bool DrawsBefore(const BlendedGroup& a, const BlendedGroup& b) {
+    if (a.depth != b.depth)
+        return a.depth < b.depth;
+    return a.mesh != b.mesh ? a.mesh < b.mesh : a.group < b.group;
+}
+
+// How many materials the registry's chain holds from material on.
+int32_t ChainLength(CUnknown* material) {
+    int32_t count = 0;
+    for (; material; material = material->GetNext())
+        ++count;
+    return count;
+}
+
 } // namespace
 
 CMeshFrame::CMeshFrame()
     : meshCount(0), meshes(nullptr), nodeCount(0), nodes(nullptr), nodeMatrices(nullptr),
-      keyFrame(nullptr) {
+      keyFrame(nullptr), sceneEnd(-1), firstMaterial(nullptr), materialCount(0), blendedCount(0),
+      blended(nullptr) {
     className = "CMeshFrame";
 }
 
@@ -174,6 +213,14 @@ void CMeshFrame::Release() {
         delete[] nodeMatrices;
         nodeMatrices = nullptr;
     }
+    if (blended) {
+        delete[] blended;
+        blended = nullptr;
+    }
+    blendedCount = 0;
+    sceneEnd = -1;
+    firstMaterial = nullptr;
+    materialCount = 0;
     CUnknown::Release();
 }
 
@@ -192,11 +239,19 @@ bool CMeshFrame::Load(const char* fileName) {
     CFileStream stream;
     if (!stream.Open(fileName, FileModeRead))
         return false;
-    // Textures are looked for beside the scene file first, then in the working folder.
+    // Textures are looked for beside the scene file first, then in the working folder. The
+    // scene's materials are the ones its list appends to the registry's chain.
+    CUnknown* before = CKernel::materialList ? CKernel::materialList->GetLast() : nullptr;
     CKernel::SetSceneFile(fileName);
     bool materials = CheckHeader(&stream) && CKernel::LoadMaterials(&stream);
     CKernel::SetSceneFile(nullptr);
-    return materials && LoadNodes(this, &stream) && LoadMeshes(this, &stream);
+    CUnknown* first = before ? before->GetNext() : CKernel::materialList;
+    firstMaterial = static_cast<CMaterial*>(first);
+    materialCount = ChainLength(first);
+    if (!materials || !LoadNodes(this, &stream) || !LoadMeshes(this, &stream))
+        return false;
+    sceneEnd = stream.Tell();
+    return true;
 }
 
 bool CMeshFrame::SetKeyFrame(CKeyFrame* animation) {
@@ -224,4 +279,16 @@ void CMeshFrame::SetTurnNormals(bool turn) {
 void CMeshFrame::Render() {
     for (int32_t i = 0; i < meshCount; ++i)
         meshes[i].Render();
+    if (blendedCount == 0)
+        return;
+    float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    glGetFloatv(GL_MODELVIEW_MATRIX, view);
+    for (int32_t i = 0; i < blendedCount; ++i) {
+        BlendedGroup& entry = blended[i];
+        entry.depth =
+            GroupDepth(meshes[entry.mesh], meshes[entry.mesh].faceGroups[entry.group], view);
+    }
+    std::sort(blended, blended + blendedCount, DrawsBefore);
+    for (int32_t i = 0; i < blendedCount; ++i)
+        meshes[blended[i].mesh].RenderGroup(blended[i].group);
 }

@@ -27,8 +27,11 @@ const char* const usage = "usage: vorn-tool info FILE.MES\n"
                           "their vertex and triangle counts; a keyframe animation's node count,\n"
                           "frame count, reserved word and one line per track (index, name,\n"
                           "parent); or a TGA image's header fields and the image format the\n"
-                          "reader chooses. Whatever may draw unexpectedly (winding, a texture\n"
-                          "not found, a number that is not finite, ...) is listed after it as a\n"
+                          "reader chooses. A scene's extras block (vertex colours, alpha modes,\n"
+                          "emissive, unlit, one-sided) is shown under its materials and meshes\n"
+                          "and summed up after them. Whatever may draw unexpectedly (winding, a\n"
+                          "texture not found, a number that is not finite, a malformed extras\n"
+                          "block, ...) is listed after it as a\n"
                           "\"warning:\" line. A file that the engine refuses is named on stderr\n"
                           "with the reason (every error of a .MES), and the exit code is 1.\n";
 
@@ -48,6 +51,33 @@ std::string TextureFile(const std::string& texture, const char* scenePath) {
     return lookup == TextureLookupMissing ? "no file (looked in " + places + ")" : "name refused";
 }
 
+const char* const alphaModeNames[] = {"opaque", "mask", "blend"};
+
+// What a material's extras change, as "alpha blend, emissive 1 0.5 0, unlit".
+std::string DescribeExtras(const MesMaterialExtras& e) {
+    char        text[200];
+    std::string parts;
+    auto add = [&parts](const std::string& part) { parts += (parts.empty() ? "" : ", ") + part; };
+    if (e.alphaMode != MesAlphaOpaque || e.alphaCutoff != 0.5f) {
+        std::snprintf(text, sizeof text, "alpha %s", alphaModeNames[e.alphaMode]);
+        add(text);
+        if (e.alphaMode == MesAlphaMask || e.alphaCutoff != 0.5f) {
+            std::snprintf(text, sizeof text, " (cutoff %g)", e.alphaCutoff);
+            parts += text;
+        }
+    }
+    if (e.emissive[0] != 0.0f || e.emissive[1] != 0.0f || e.emissive[2] != 0.0f) {
+        std::snprintf(text, sizeof text, "emissive %g %g %g", e.emissive[0], e.emissive[1],
+                      e.emissive[2]);
+        add(text);
+    }
+    if (e.unlit)
+        add("unlit");
+    if (e.oneSided)
+        add("one-sided");
+    return parts;
+}
+
 void PrintMaterials(const MesScene& scene, const char* scenePath) {
     std::printf("materials: %zu\n", scene.materials.size());
     for (size_t i = 0; i < scene.materials.size(); ++i) {
@@ -56,6 +86,8 @@ void PrintMaterials(const MesScene& scene, const char* scenePath) {
                     m.name.c_str(), m.texture.empty() ? "none" : "\"", m.texture.c_str(),
                     m.texture.empty() ? "" : "\"", m.diffuse[0], m.diffuse[1], m.diffuse[2],
                     m.diffuse[3], m.shininess);
+        if (!m.extras.IsDefault())
+            std::printf("  extras: %s\n", DescribeExtras(m.extras).c_str());
     }
     std::vector<std::string> textures; // each name once, in order of first use
     for (const MesMaterial& m : scene.materials) {
@@ -101,13 +133,39 @@ void PrintMeshes(const MesScene& scene) {
         size_t         triangles = 0;
         for (const MesFaceGroup& group : mesh.faceGroups)
             triangles += Triangles(group);
-        std::printf("mesh %zu \"%s\": %zu vertices, %zu triangles, %zu face groups\n", i,
-                    mesh.name.c_str(), mesh.vertices.size(), triangles, mesh.faceGroups.size());
+        std::printf("mesh %zu \"%s\": %zu vertices, %zu triangles, %zu face groups%s\n", i,
+                    mesh.name.c_str(), mesh.vertices.size(), triangles, mesh.faceGroups.size(),
+                    mesh.colours.empty() ? "" : ", vertex colours");
         for (size_t g = 0; g < mesh.faceGroups.size(); ++g)
             std::printf("  face group %zu: material \"%s\", %zu faces, %zu triangles\n", g,
                         mesh.faceGroups[g].material.c_str(), mesh.faceGroups[g].faces.size(),
                         Triangles(mesh.faceGroups[g]));
     }
+}
+
+// The extras block in one line: its chunks, then what they hold.
+void PrintExtras(const MesScene& scene) {
+    if (!scene.extras.present)
+        return;
+    std::string chunks;
+    for (const std::string& id : scene.extras.chunks)
+        chunks += (chunks.empty() ? "" : ", ") + id;
+    size_t materials = 0, meshes = 0, modes[3] = {0, 0, 0}, glowing = 0, unlit = 0, oneSided = 0;
+    for (const MesMaterial& m : scene.materials) {
+        if (m.extras.IsDefault())
+            continue;
+        ++materials, ++modes[m.extras.alphaMode];
+        glowing += m.extras.emissive[0] != 0.0f || m.extras.emissive[1] != 0.0f ||
+                   m.extras.emissive[2] != 0.0f;
+        unlit += m.extras.unlit, oneSided += m.extras.oneSided;
+    }
+    for (const MesMesh& mesh : scene.meshes)
+        meshes += !mesh.colours.empty();
+    std::printf("extras block: chunks %s; %zu materials with extras (alpha: %zu opaque, %zu mask, "
+                "%zu blend; %zu emissive, %zu unlit, %zu one-sided); %zu meshes with vertex "
+                "colours\n",
+                chunks.empty() ? "none" : chunks.c_str(), materials, modes[0], modes[1], modes[2],
+                glowing, unlit, oneSided, meshes);
 }
 
 void PrintWarnings(const Findings& findings) {
@@ -127,6 +185,7 @@ int InfoMes(const char* path) {
     PrintMaterials(scene, path);
     PrintNodes(scene);
     PrintMeshes(scene);
+    PrintExtras(scene);
     PrintWarnings(findings);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "scene/Mesh.h"
 #include "scene/MeshFace.h"
 #include "scene/MeshFrame.h"
+#include "scene/SceneExtras.h"
 #include "viewer/PlainTextures.h"
 
 #include <utility>
@@ -54,7 +55,7 @@ ShownScene::ShownScene(ShownScene&& other) noexcept
     : index(other.index), file(std::move(other.file)), sceneFile(std::move(other.sceneFile)),
       animationFile(std::move(other.animationFile)), scene(other.scene), animation(other.animation),
       resources(std::move(other.resources)), warning(std::move(other.warning)),
-      hasArea(other.hasArea) {
+      extrasWarning(std::move(other.extrasWarning)), hasArea(other.hasArea) {
     other.scene = nullptr, other.animation = nullptr;
 }
 
@@ -68,6 +69,7 @@ ShownScene& ShownScene::operator=(ShownScene&& other) noexcept {
         other.scene = nullptr, other.animation = nullptr;
         resources = std::move(other.resources);
         warning = std::move(other.warning), hasArea = other.hasArea;
+        extrasWarning = std::move(other.extrasWarning);
     }
     return *this;
 }
@@ -91,6 +93,12 @@ bool LoadShownScene(const ViewerFile& file, size_t index, const std::string& sce
                               : failure;
         return false;
     }
+    if (!LoadSceneExtras(next.scene, next.sceneFile.c_str()))
+        next.extrasWarning =
+            (file.model ? file.path + ": the extras block of its converted scene"
+                        : next.sceneFile + ": the extras block") +
+            " is refused (vorn-tool validate names the problem), so the scene is drawn without its "
+            "vertex colours and material extras";
     if (poseAt)
         PoseKeyFrameAt(next.animation, *poseAt);
     next.hasArea = HasArea(*next.scene);

@@ -31,6 +31,7 @@ public:
     CKeyFrame*  animation = nullptr;      // owned; attached to scene when it fits
     ResourceSet resources;                // the scene's materials and textures
     std::string warning;         // why the animation does not drive the scene; empty when it does
+    std::string extrasWarning;   // why the scene's extras block was refused; empty when it was not
     bool        hasArea = false; // some triangle covers an area: there is something to draw
 };
 
@@ -41,6 +42,8 @@ public:
 // the material's own colour are detached (lit, a colour is not applied twice). The textures that
 // could not be used go to textureProblems, whether or not the load succeeds. False with one line
 // naming the file and what failed; the registry is then empty and out untouched.
+// The scene's extras block (scene/SceneExtras.h) is read after it: one that is refused leaves the
+// scene as its mesh records say, and a line in out->extrasWarning.
 bool LoadShownScene(const ViewerFile& file, size_t index, const std::string& sceneFile,
                     const std::string& animationFile, const float* poseAt, ShownScene* out,
                     std::string* problem, std::vector<TextureProblem>* textureProblems);

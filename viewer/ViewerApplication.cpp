@@ -202,6 +202,8 @@ void CViewerApplication::Show(ShownScene&& next, bool keepView) {
     warning = shown.warning.empty() ? nullptr : shown.warning.c_str();
     if (warning)
         std::fprintf(stderr, "vorn-demo: warning: %s\n", warning);
+    if (!shown.extrasWarning.empty())
+        std::fprintf(stderr, "vorn-demo: warning: %s\n", shown.extrasWarning.c_str());
     if (!shown.hasArea)
         std::fprintf(stderr,
                      "vorn-demo: %s: its triangles have no area, so there is nothing to draw\n",

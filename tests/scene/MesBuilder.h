@@ -1,5 +1,6 @@
-// Builds mesh scene files (.MES) for tests, field by field, and remembers where each count,
-// parent and index landed so that a test can overwrite one field of a valid file.
+// Builds mesh scene files (.MES) for tests, field by field, with the extras block after them when
+// the scene has one, and remembers where each count, parent, index and extras field landed so
+// that a test can overwrite one field of a valid file.
 #pragma once
 
 #include "io/MesFormat.h"
@@ -8,7 +9,9 @@
 
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct MesMaterial {
@@ -38,24 +41,64 @@ struct MesMesh {
     std::vector<MesGroup>   groups;
 };
 
+// One record of the extras block's MATL chunk.
+struct MesMaterialRecord {
+    int32_t material = 0;
+    uint8_t alphaMode = mesAlphaOpaque;
+    float   alphaCutoff = 0.5f;
+    float   emissive[3] = {0.0f, 0.0f, 0.0f};
+    uint8_t flags = 0; // mesFlagUnlit, mesFlagOneSided
+};
+
+// One record of the VCOL chunk: red, green, blue, alpha per vertex; vertexCount -1 writes
+// rgba.size() / 4.
+struct MesColourRecord {
+    int32_t              mesh = 0;
+    std::vector<uint8_t> rgba;
+    int32_t              vertexCount = -1;
+};
+
+// The extras block: the MATL chunk when it has records, then the VCOL chunk when it has records,
+// then the other chunks as given (id and payload).
+struct MesExtras {
+    std::string                                               tag = mesExtrasTag;
+    int32_t                                                   version = mesExtrasVersion;
+    std::vector<MesMaterialRecord>                            materials;
+    std::vector<MesColourRecord>                              colours;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> others;
+};
+
 struct MesScene {
     std::string              tag = mesTag;
     int32_t                  version = mesVersion;
     std::vector<MesMaterial> materials;
     std::vector<MesNode>     nodes;
     std::vector<MesMesh>     meshes;
+    std::optional<MesExtras> extras; // the block after the last mesh, when there is one
 };
 
 // The file's bytes and the offsets of its patchable fields, named "nodeCount", "meshCount",
 // "materialCount", "node1.parent", "mesh0.vertexCount", "mesh0.vertexNode2",
 // "mesh0.groupCount", "mesh0.group1.faceCount", "mesh0.group1.face0.indexCount",
-// "mesh0.group1.face0.index2", ...
+// "mesh0.group1.face0.index2", ...; in the extras block "extras" (its tag), "extras.version",
+// "extras.chunkCount", "MATL.size", "MATL.count", "MATL.record1.material",
+// "MATL.record1.alphaMode" (a byte), "MATL.record1.cutoff", "MATL.record1.emissive",
+// "MATL.record1.flags" (a byte), "VCOL.size", "VCOL.count", "VCOL.record0.mesh",
+// "VCOL.record0.vertexCount", "VCOL.record0.colours", and each chunk's id as "<id>.id".
 struct MesFile {
     std::vector<uint8_t>          bytes;
     std::map<std::string, size_t> at;
 
     MesFile& Patch(const std::string& field, int32_t value) {
         std::memcpy(&bytes.at(at.at(field)), &value, 4);
+        return *this;
+    }
+    MesFile& PatchFloat(const std::string& field, float value) {
+        std::memcpy(&bytes.at(at.at(field)), &value, 4);
+        return *this;
+    }
+    MesFile& PatchByte(const std::string& field, uint8_t value) {
+        bytes.at(at.at(field)) = value;
         return *this;
     }
 };
@@ -83,6 +126,63 @@ inline MesScene GreyQuadOnATurningNode(float halfWidth) {
     mesh.groups.push_back({"grey", {{0, 1, 2}, {0, 2, 3}}});
     scene.meshes = {mesh};
     return scene;
+}
+
+// The extras block onto w, each field marked in at by its offset in w.
+inline void BuildExtras(const MesExtras& extras, ByteWriter& w, std::map<std::string, size_t>& at) {
+    auto mark = [&](const std::string& field) { at[field] = w.bytes.size(); };
+    mark("extras");
+    w.Text(extras.tag);
+    mark("extras.version");
+    w.I32(extras.version);
+    mark("extras.chunkCount");
+    w.I32(static_cast<int32_t>(!extras.materials.empty() + !extras.colours.empty() +
+                               extras.others.size()));
+    auto chunk = [&](const std::string& id, const std::vector<uint8_t>& payload) {
+        mark(id + ".id");
+        w.Raw(id.data(), id.size());
+        mark(id + ".size");
+        w.U32(static_cast<uint32_t>(payload.size()));
+        return w.bytes.size();
+    };
+    if (!extras.materials.empty()) {
+        ByteWriter p;
+        p.I32(static_cast<int32_t>(extras.materials.size()));
+        for (const MesMaterialRecord& r : extras.materials)
+            p.I32(r.material).U8(r.alphaMode).F32(r.alphaCutoff).Raw(r.emissive, 12).U8(r.flags);
+        size_t start = chunk(mesChunkMaterials, p.bytes);
+        at["MATL.count"] = start;
+        for (size_t i = 0; i < extras.materials.size(); ++i) {
+            std::string r = "MATL.record" + std::to_string(i);
+            size_t      record = start + 4 + i * mesMaterialExtrasBytes;
+            at[r + ".material"] = record, at[r + ".alphaMode"] = record + 4;
+            at[r + ".cutoff"] = record + 5, at[r + ".emissive"] = record + 9;
+            at[r + ".flags"] = record + 21;
+        }
+        w.Raw(p.bytes.data(), p.bytes.size());
+    }
+    if (!extras.colours.empty()) {
+        ByteWriter p;
+        p.I32(static_cast<int32_t>(extras.colours.size()));
+        std::vector<size_t> records;
+        for (const MesColourRecord& r : extras.colours) {
+            records.push_back(p.bytes.size());
+            int32_t count = r.vertexCount >= 0 ? r.vertexCount : int32_t(r.rgba.size() / 4);
+            p.I32(r.mesh).I32(count).Raw(r.rgba.data(), r.rgba.size());
+        }
+        size_t start = chunk(mesChunkColours, p.bytes);
+        at["VCOL.count"] = start;
+        for (size_t i = 0; i < records.size(); ++i) {
+            std::string r = "VCOL.record" + std::to_string(i);
+            at[r + ".mesh"] = start + records[i], at[r + ".vertexCount"] = start + records[i] + 4;
+            at[r + ".colours"] = start + records[i] + 8;
+        }
+        w.Raw(p.bytes.data(), p.bytes.size());
+    }
+    for (const auto& [id, payload] : extras.others) {
+        chunk(id, payload);
+        w.Raw(payload.data(), payload.size());
+    }
 }
 
 inline MesFile BuildMes(const MesScene& scene) {
@@ -133,6 +233,17 @@ inline MesFile BuildMes(const MesScene& scene) {
             }
         }
     }
+    if (scene.extras)
+        BuildExtras(*scene.extras, w, file.at);
     file.bytes = w.bytes;
     return file;
+}
+
+// The same colour for each of count vertices.
+inline std::vector<uint8_t> SameColour(size_t count, uint8_t r, uint8_t g, uint8_t b,
+                                       uint8_t a = 255) {
+    std::vector<uint8_t> rgba;
+    for (size_t i = 0; i < count; ++i)
+        rgba.insert(rgba.end(), {r, g, b, a});
+    return rgba;
 }

@@ -1,7 +1,8 @@
 // A mesh scene drawn for real: Mesa through SDL's offscreen video driver, no X server, pixels
 // read back. Quads, each its own face group: textured, moved by their nodes, untextured in their
 // colour, and a texture that repeats; lit, a sphere shaded across and a turning part whose shading
-// follows it. Fails (never skips) when no display or context can be had.
+// follows it; and what the extras block adds: vertex colours, alpha masks and blending, emissive,
+// unlit and one-sided groups. Fails (never skips) when no display or context can be had.
 #include "MesBuilder.h"
 
 #include "anim/KeyFrame.h"
@@ -16,6 +17,7 @@
 #include "resource/Kernel.h"
 #include "resource/Texture.h"
 #include "scene/MeshFrame.h"
+#include "scene/SceneExtras.h"
 #include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
@@ -84,14 +86,19 @@ protected:
         std::filesystem::remove_all(folder);
     }
 
-    // Loads the scene, draws it once over black with the engine's texturing and culling, and
-    // reads the frame back: at its rest pose, or at frame atFrame of "anim.KNX" when that is not
-    // negative; lit (normals turned) when lit is set. before runs first, on the cleared frame.
+    // Loads the scene (and its extras block, when it has one), draws it once over black with the
+    // engine's texturing and culling, and reads the frame back: at its rest pose, or at frame
+    // atFrame of "anim.KNX" when that is not negative; lit (normals turned) when lit is set.
+    // before runs first, on the cleared frame.
     void Draw(const MesScene& scene, void (*before)() = nullptr, float atFrame = -1.0f) {
+        CKernel::ReleaseResources(); // a group takes the first material of its name
         WriteFile("scene.MES", BuildMes(scene).bytes);
         CMeshFrame frame;
         CKeyFrame  animation;
         ASSERT_TRUE(frame.Load("scene.MES"));
+        if (scene.extras) {
+            ASSERT_TRUE(LoadSceneExtras(&frame, "scene.MES"));
+        }
         if (atFrame >= 0.0f) {
             ASSERT_TRUE(animation.Load("anim.KNX"));
             ASSERT_TRUE(frame.SetKeyFrame(&animation));
@@ -299,6 +306,221 @@ TEST_F(SceneMesaTest, ALitPartChangesItsShadingAsItsNodeTurns) {
     EXPECT_GT(facing, 150);
     EXPECT_GT(turned, 20);
     EXPECT_LT(turned + 60, facing);
+}
+
+// Quad q of a row of quads across the view, each 2 / count wide, at depth z, facing +z (wound
+// clockwise on screen); its vertices on node 0 with texture coordinates over the whole texture.
+void AddQuadAt(MesMesh* mesh, int q, int count, float z, const std::string& material) {
+    int32_t first = static_cast<int32_t>(mesh->vertices.size());
+    float   left = -1.0f + 2.0f * q / count, right = left + 2.0f / count;
+    float   corners[4][2] = {{left, -1}, {left, 1}, {right, 1}, {right, -1}};
+    for (auto& c : corners) {
+        mesh->vertices.push_back(
+            MeshVertex{c[0] == left ? 0.0f : 1.0f, c[1] < 0 ? 0.0f : 1.0f, 0, 0, 1, c[0], c[1], z});
+        mesh->vertexNodes.push_back(0);
+    }
+    mesh->groups.push_back(
+        {material, {{first, first + 1, first + 2}, {first, first + 2, first + 3}}});
+}
+
+// A material without specular highlights, of the given diffuse colour.
+MesMaterial Matte(const std::string& name, float r, float g, float b, float a = 1.0f,
+                  const std::string& texture = "") {
+    MesMaterial m{name, texture};
+    float       diffuse[4] = {r, g, b, a};
+    for (int i = 0; i < 4; ++i)
+        m.ambient[i] = diffuse[i], m.diffuse[i] = diffuse[i], m.specular[i] = 0.0f;
+    return m;
+}
+
+bool Near(const std::vector<int>& got, const std::vector<int>& want, int tolerance = 2) {
+    for (size_t i = 0; i < want.size(); ++i)
+        if (std::abs(got[i] - want[i]) > tolerance)
+            return false;
+    return true;
+}
+
+std::string Text(const std::vector<int>& c) {
+    return std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]);
+}
+
+// Two quads side by side, grey: the left one in a mesh with an orange-brown colour per vertex,
+// the right one in a mesh without. Unlit, the left shows the vertex colour exactly and the right
+// its diffuse; lit, the left is the vertex colour lit (its hue kept, brighter by the light), not
+// the material's grey.
+TEST_F(SceneMesaTest, VertexColoursShowWhereTheFileHasThemLitAndUnlit) {
+    MesScene scene;
+    scene.materials = {Matte("grey", 0.8f, 0.8f, 0.8f)};
+    scene.nodes = {{"still", -1}};
+    MesMesh coloured, plain;
+    coloured.name = "coloured", plain.name = "plain";
+    AddQuadAt(&coloured, 0, 2, 0, "grey");
+    AddQuadAt(&plain, 1, 2, 0, "grey");
+    scene.meshes = {coloured, plain};
+    scene.extras = MesExtras{};
+    scene.extras->colours = {{0, SameColour(4, 100, 50, 0)}};
+
+    Draw(scene);
+    EXPECT_EQ(At(side / 4, side / 2), (std::vector<int>{100, 50, 0}));
+    EXPECT_EQ(At(3 * side / 4, side / 2), (std::vector<int>{204, 204, 204}));
+
+    lit = true;
+    Draw(scene);
+    std::vector<int> left = At(side / 4, side / 2), right = At(3 * side / 4, side / 2);
+    EXPECT_GT(left[0], 105) << Text(left);
+    EXPECT_NEAR(left[1] * 2, left[0], 3) << Text(left);
+    EXPECT_EQ(left[2], 0) << Text(left);
+    EXPECT_TRUE(right[0] == right[1] && right[1] == right[2]) << Text(right);
+}
+
+// A texture of two opaque green texels and two see-through red ones across one quad: drawn
+// opaque the red shows; masked at 0.5 the see-through half shows the background, and no pixel
+// anywhere is more red than green (the hidden texels never show through the filter).
+TEST_F(SceneMesaTest, AMaskHidesTheTexelsBelowItsCutoff) {
+    TgaHeader header; // two equal rows, so that mid-height no clamped edge blends in
+    header.width = 4, header.height = 2, header.depth = 32, header.descriptor = 8;
+    std::vector<uint8_t> row = {0, 255, 0, 255, 0, 255, 0, 255, 0, 0, 255, 0, 0, 0, 255, 0};
+    std::vector<uint8_t> rows = row; // blue, green, red, alpha
+    rows.insert(rows.end(), row.begin(), row.end());
+    WriteFile("HALF.TGA", BuildTga(header, rows));
+    MesScene scene;
+    scene.materials = {Matte("half", 1, 1, 1, 1, "HALF")};
+    scene.nodes = {{"still", -1}};
+    MesMesh mesh;
+    mesh.name = "quad";
+    AddQuadAt(&mesh, 0, 1, 0, "half");
+    scene.meshes = {mesh};
+    scene.extras = MesExtras{};
+    scene.extras->materials = {{0, mesAlphaOpaque}};
+
+    const int green = 10, red = 21; // pixels between two texels of one colour each
+    Draw(scene);
+    EXPECT_EQ(At(green, side / 2), (std::vector<int>{0, 255, 0}));
+    EXPECT_EQ(At(red, side / 2), (std::vector<int>{255, 0, 0}));
+
+    scene.extras->materials = {{0, mesAlphaMask, 0.5f}};
+    Draw(scene);
+    EXPECT_EQ(At(green, side / 2), (std::vector<int>{0, 255, 0}));
+    EXPECT_EQ(At(red, side / 2), (std::vector<int>{0, 0, 0}));
+    for (int x = 0; x < side; ++x) {
+        std::vector<int> c = At(x, side / 2);
+        EXPECT_LE(c[0], c[1]) << x << ": " << Text(c);
+    }
+}
+
+// Sets an orthographic view that looks down -z from +z, with the depth test on.
+void DepthView() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1, 1, -1, 1, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearDepth(1.0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+}
+
+// A half see-through red quad in front of a half see-through blue one, each in a mesh of its own,
+// over black: drawn far to near the red lies over the blue (0.5 red, 0.25 blue). With the meshes
+// in the file the other way round the picture is the same; an opaque green quad behind both,
+// last in the file, is drawn before them and shows through both.
+TEST_F(SceneMesaTest, BlendedQuadsMixFarToNearWhateverTheirOrderInTheFile) {
+    MesScene scene;
+    scene.materials = {Matte("red", 1, 0, 0, 0.5f), Matte("blue", 0, 0, 1, 0.5f),
+                       Matte("green", 0, 1, 0)};
+    scene.nodes = {{"still", -1}};
+    MesMesh red, blue, green;
+    red.name = "red", blue.name = "blue", green.name = "green";
+    AddQuadAt(&red, 0, 1, 0.5f, "red");
+    AddQuadAt(&blue, 0, 1, -0.5f, "blue");
+    AddQuadAt(&green, 1, 2, -0.9f, "green"); // the right half only
+    scene.extras = MesExtras{};
+    scene.extras->materials = {{0, mesAlphaBlend}, {1, mesAlphaBlend}};
+
+    std::vector<std::vector<int>> pictures[2];
+    for (int order = 0; order < 2; ++order) {
+        scene.meshes = order == 0 ? std::vector<MesMesh>{red, blue, green}
+                                  : std::vector<MesMesh>{blue, red, green};
+        Draw(scene, DepthView);
+        for (int x : {side / 4, 3 * side / 4})
+            pictures[order].push_back(At(x, side / 2));
+    }
+    EXPECT_TRUE(Near(pictures[0][0], {128, 0, 64})) << Text(pictures[0][0]);
+    EXPECT_TRUE(Near(pictures[0][1], {128, 64, 64})) << Text(pictures[0][1]);
+    EXPECT_EQ(pictures[0], pictures[1]);
+}
+
+// A quad facing away from the light (its normals point into the screen; it is still wound to
+// face the viewer) is lit only by the ambient light; an emissive red adds to it, by its whole
+// value where the light adds nothing.
+TEST_F(SceneMesaTest, EmissiveBrightensAFaceTheLightMisses) {
+    MesScene scene;
+    scene.materials = {Matte("grey", 0.4f, 0.4f, 0.4f)};
+    scene.nodes = {{"still", -1}};
+    MesMesh mesh;
+    mesh.name = "quad";
+    AddQuadAt(&mesh, 0, 1, 0, "grey");
+    for (MeshVertex& v : mesh.vertices)
+        v.nz = -1;
+    scene.meshes = {mesh};
+    lit = true;
+    Draw(scene);
+    std::vector<int> dark = At(side / 2, side / 2);
+    scene.extras = MesExtras{};
+    scene.extras->materials = {{0, mesAlphaOpaque, 0.5f, {0.5f, 0, 0}}};
+    Draw(scene);
+    std::vector<int> glowing = At(side / 2, side / 2);
+    EXPECT_TRUE(Near(dark, {26, 26, 26})) << Text(dark); // 0.25 ambient light x 0.4
+    EXPECT_TRUE(Near(glowing, {dark[0] + 128, dark[1], dark[2]})) << Text(glowing);
+}
+
+// Lit, an unlit group shows its diffuse colour exactly, and an unlit group with vertex colours
+// the colours exactly, where a lit one beside them is shaded.
+TEST_F(SceneMesaTest, AnUnlitGroupShowsItsExactColour) {
+    MesScene scene;
+    scene.materials = {Matte("flat", 0.2f, 0.6f, 1.0f), Matte("painted", 0.5f, 0.5f, 0.5f),
+                       Matte("shaded", 0.2f, 0.6f, 1.0f)};
+    scene.nodes = {{"still", -1}};
+    MesMesh flat, painted, shaded;
+    flat.name = "flat", painted.name = "painted", shaded.name = "shaded";
+    AddQuadAt(&flat, 0, 3, 0, "flat");
+    AddQuadAt(&painted, 1, 3, 0, "painted");
+    AddQuadAt(&shaded, 2, 3, 0, "shaded");
+    scene.meshes = {flat, painted, shaded};
+    scene.extras = MesExtras{};
+    scene.extras->materials = {{0, mesAlphaOpaque, 0.5f, {0, 0, 0}, mesFlagUnlit},
+                               {1, mesAlphaOpaque, 0.5f, {0, 0, 0}, mesFlagUnlit}};
+    scene.extras->colours = {{1, SameColour(4, 30, 90, 150)}};
+    lit = true;
+    Draw(scene);
+    EXPECT_EQ(At(side / 6, side / 2), (std::vector<int>{51, 153, 255}));
+    EXPECT_EQ(At(side / 2, side / 2), (std::vector<int>{30, 90, 150}));
+    EXPECT_NE(At(5 * side / 6, side / 2), (std::vector<int>{51, 153, 255}));
+}
+
+// With culling off, as the viewer draws model files, a quad seen from its back is drawn; marked
+// one-sided it is not, and the quad after it in the file is drawn both sides again.
+TEST_F(SceneMesaTest, AOneSidedGroupsBackIsNotDrawn) {
+    MesScene scene;
+    scene.materials = {Matte("back", 1, 1, 0), Matte("other", 0, 1, 1)};
+    scene.nodes = {{"still", -1}};
+    MesMesh mesh;
+    mesh.name = "quads";
+    AddQuadAt(&mesh, 0, 2, 0, "back");
+    AddQuadAt(&mesh, 1, 2, 0, "other");
+    for (MesGroup& group : mesh.groups)
+        for (std::vector<int32_t>& face : group.faces)
+            std::swap(face[1], face[2]); // counter-clockwise on screen: the back faces us
+    scene.meshes = {mesh};
+    auto twoSided = [] { glDisable(GL_CULL_FACE); };
+    Draw(scene, twoSided);
+    EXPECT_EQ(At(side / 4, side / 2), (std::vector<int>{255, 255, 0}));
+    scene.extras = MesExtras{};
+    scene.extras->materials = {{0, mesAlphaOpaque, 0.5f, {0, 0, 0}, mesFlagOneSided}};
+    Draw(scene, twoSided);
+    EXPECT_EQ(At(side / 4, side / 2), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(At(3 * side / 4, side / 2), (std::vector<int>{0, 255, 255}));
 }
 
 } // namespace

@@ -219,7 +219,7 @@ MesScene SkinnedTriangle(bool clockwise) {
     scene.nodes = {{"root", -1, {{0, 0, 0}, {0, 0, 0, 1}}},
                    {"turned", -1, {{0, 0, 0}, {0, 0, 1, 0}}}};
     float   y = clockwise ? 1.0f : -1.0f; // local; the world's is -y
-    MesMesh mesh{"tri", {}, {0, 0, 1}, {}};
+    MesMesh mesh{"tri", {}, {0, 0, 1}, {}, {}};
     mesh.vertices = {MeshVertex{0, 0, 0, 0, 1, 0, 0, 0}, MeshVertex{0, 0, 0, 0, 1, 1, 0, 0},
                      MeshVertex{0, 0, 0, 0, 1, 0, y, 0}};
     mesh.faceGroups = {{"matte", {{0, 1, 2}}}};
@@ -245,6 +245,11 @@ TEST(Validate, ErrorsRefuseTheFileWarningsOnlyWithStrict) {
     notFinite.meshes[0].vertices[1].z = std::nanf("");
     badIndex.meshes[0].faceGroups[0].faces[0][0] = 40;
     std::string knxAsMes = files.dir.File("anim.MES"), mesAsKnx = files.dir.File("scene.KNX");
+    std::string badBlock = files.dir.File("block.MES");
+    Bytes       blockBytes;
+    ASSERT_TRUE(EncodeMes(ToolExtrasScene(), &blockBytes, &problem)) << problem;
+    blockBytes.push_back(0); // a byte after the last chunk
+    ASSERT_TRUE(WriteFile(badBlock, blockBytes));
     ASSERT_TRUE(WriteFile(knxAsMes, ReadFile(files.animation)));
     ASSERT_TRUE(WriteFile(mesAsKnx, ReadFile(files.scene)));
 
@@ -259,6 +264,7 @@ TEST(Validate, ErrorsRefuseTheFileWarningsOnlyWithStrict) {
         {scenePath("texture.MES", ToolScene("GONE")), false,
          "texture \"GONE\" not found (looked for GONE.TGA in "},
         {scenePath("nan.MES", notFinite), false, "vertex 1 at byte"},
+        {badBlock, false, "extras block at byte "},
         {scenePath("index.MES", badIndex), true, "vertex index 40 out of range"},
         {knxAsMes, true, "the file looks like a keyframe animation (.KNX), not a mesh scene"},
         {mesAsKnx, true, "the file looks like a mesh scene (.MES), not a keyframe animation"},
@@ -362,6 +368,27 @@ TEST(Info, SummarisesAScene) {
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.out, "");
     EXPECT_THAT(bad.err, HasSubstr(files.scene + ": header at byte 5: bad version 101"));
+}
+
+// The extras block under its materials and meshes, and summed up after them.
+TEST(Info, DescribesTheExtrasBlock) {
+    ContentFiles files;
+    std::string  problem;
+    ASSERT_TRUE(WriteMes(files.scene.c_str(), ToolExtrasScene(), &problem)) << problem;
+    ToolResult result = RunTool({"info", files.scene});
+    EXPECT_EQ(result.status, 0) << result.err;
+    for (const char* line : {
+             "shininess 2.5\n  extras: alpha mask (cutoff 0.25), one-sided\nmaterial 1",
+             "shininess 5\n  extras: alpha blend, emissive 0.5 0 2, unlit\ntextures: 0\n",
+             "mesh 0 \"quad\": 4 vertices, 3 triangles, 1 face groups, vertex colours\n",
+             "mesh 1 \"empty\": 0 vertices, 0 triangles, 0 face groups\n",
+             "mesh 2 \"pair\": 3 vertices, 1 triangles, 2 face groups, vertex colours\n",
+             "\nextras block: chunks MATL, VCOL; 2 materials with extras (alpha: 0 opaque, 1 mask, "
+             "1 blend; 1 emissive, 1 unlit, 1 one-sided); 2 meshes with vertex colours\n",
+         })
+        EXPECT_THAT(result.out, HasSubstr(line));
+    EXPECT_THAT(result.out, testing::Not(HasSubstr("warning:")));
+    EXPECT_THAT(RunTool({"info", files.animation}).out, testing::Not(HasSubstr("extras")));
 }
 
 } // namespace

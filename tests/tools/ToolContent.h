@@ -46,7 +46,7 @@ inline std::map<std::string, std::vector<uint8_t>> FolderFiles(const std::string
 }
 
 inline MesMaterial ToolMaterial(const std::string& name, const std::string& texture, float seed) {
-    MesMaterial m{name, {}, {}, {}, seed * 10.0f, texture};
+    MesMaterial m{name, {}, {}, {}, seed * 10.0f, texture, {}};
     for (int i = 0; i < 4; ++i) {
         m.ambient[i] = seed + 0.01f * static_cast<float>(i);
         m.diffuse[i] = seed + 0.1f + 0.01f * static_cast<float>(i);
@@ -65,15 +65,31 @@ inline MesScene ToolScene(const std::string& texture = "") {
     scene.nodes = {{"root", -1, {{1, 2, 3}, {0, 0, 0, 1}}},
                    {"child", 0, {{0, 1, 0}, {0, 0, 0.70710678f, 0.70710678f}}},
                    {"grandchild", 1, {{0.5f, 0, 0}, {0.5f, 0.5f, 0.5f, 0.5f}}}};
-    MesMesh     quad{"quad", {}, {0, 0, 1, 1}, {}};
+    MesMesh     quad{"quad", {}, {0, 0, 1, 1}, {}, {}};
     const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (int i = 0; i < 4; ++i)
         quad.vertices.push_back(MeshVertex{corners[i][0], 1 - corners[i][1], 0, 0, 1, corners[i][0],
                                            corners[i][1], 0.25f * static_cast<float>(i)});
     quad.faceGroups = {{"matte", {{0, 2, 1}, {0, 3, 2, 1, 0, 2}}}};
-    MesMesh pair{"pair", {quad.vertices[0], quad.vertices[1], quad.vertices[2]}, {2, 2, 2}, {}};
+    MesMesh pair{"pair", {quad.vertices[0], quad.vertices[1], quad.vertices[2]}, {2, 2, 2}, {}, {}};
     pair.faceGroups = {{"gloss", {{0, 2, 1}}}, {"matte", {}}};
-    scene.meshes = {quad, MesMesh{"empty", {}, {}, {}}, pair};
+    scene.meshes = {quad, MesMesh{"empty", {}, {}, {}, {}}, pair};
+    return scene;
+}
+
+// ToolScene with extras: "matte" masks at 0.25 and is one-sided, "gloss" blends, glows (beyond 1
+// in blue) and is unlit; "quad" and "pair" have colours ("empty" has no vertices to colour).
+inline MesScene ToolExtrasScene(const std::string& texture = "") {
+    MesScene scene = ToolScene(texture);
+    scene.materials[0].extras.alphaMode = MesAlphaMask;
+    scene.materials[0].extras.alphaCutoff = 0.25f;
+    scene.materials[0].extras.oneSided = true;
+    MesMaterialExtras& gloss = scene.materials[1].extras;
+    gloss.alphaMode = MesAlphaBlend;
+    gloss.emissive[0] = 0.5f, gloss.emissive[2] = 2.0f;
+    gloss.unlit = true;
+    scene.meshes[0].colours = {0xFF0000FFu, 0x8000FF00u, 0x00FF0000u, 0x12345678u};
+    scene.meshes[2].colours = {1, 2, 3};
     return scene;
 }
 

@@ -14,13 +14,16 @@
 #include "scene/Mesh.h"
 #include "scene/MeshFace.h"
 #include "scene/MeshFrame.h"
+#include "scene/SceneExtras.h"
 #include "support/TempFile.h"
+#include "tools/content/MesCheck.h"
 #include "tools/content/MesWriter.h"
 #include "tools/content/TgaWriter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -108,6 +111,71 @@ TEST(MesWriter, TheEngineLoadsBackEveryField) {
     }
     CKernel::ReleaseResources();
     std::filesystem::current_path(previous);
+}
+
+// What the writer puts in the extras block the engine's reader stores, field for field; and
+// wherever the block is damaged, the engine takes it exactly when the checker does.
+TEST(MesWriter, TheEngineReadsTheExtrasBlockAsTheCheckerDoes) {
+    InstallNullGL();
+    TempDir folder;
+    ASSERT_FALSE(folder.path.empty());
+    std::string path = folder.File("extras.MES"), problem;
+    MesScene    scene = ToolExtrasScene();
+    ASSERT_TRUE(WriteMes(path.c_str(), scene, &problem)) << problem;
+    {
+        CMeshFrame frame;
+        ASSERT_TRUE(frame.Load(path.c_str()));
+        ASSERT_TRUE(LoadSceneExtras(&frame, path.c_str()));
+        CUnknown* at = CKernel::materialList;
+        for (const MesMaterial& material : scene.materials) {
+            const MesMaterialExtras& e = material.extras;
+            const CMaterial*         m = static_cast<const CMaterial*>(at);
+            EXPECT_EQ(m->alphaMode, e.alphaMode);
+            EXPECT_EQ(m->alphaCutoff, e.alphaCutoff);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(m->emissive[i], std::min(e.emissive[i], 1.0f));
+            EXPECT_EQ(m->unlit, e.unlit);
+            EXPECT_EQ(m->oneSided, e.oneSided);
+            at = at->GetNext();
+        }
+        for (int32_t i = 0; i < frame.meshCount; ++i) {
+            const std::vector<uint32_t>& colours = scene.meshes[i].colours;
+            ASSERT_EQ(frame.meshes[i].colours == nullptr, colours.empty()) << i;
+            if (!colours.empty()) {
+                EXPECT_EQ(std::memcmp(frame.meshes[i].colours, colours.data(), 4 * colours.size()),
+                          0);
+            }
+        }
+        EXPECT_EQ(frame.blendedCount, 1); // pair's group in gloss
+    }
+    CKernel::ReleaseResources();
+
+    std::vector<uint8_t> good, bytes;
+    ASSERT_TRUE(EncodeMes(scene, &good, &problem));
+    ASSERT_TRUE(EncodeMes(ToolScene(), &bytes, &problem));
+    const size_t block = bytes.size();
+    uint32_t     state = 2024;
+    auto         next = [&state] { return state = state * 1664525u + 1013904223u; };
+    int          taken = 0;
+    for (int round = 0; round < 600; ++round) {
+        bytes = good;
+        for (int hits = 1 + next() % 3; hits > 0; --hits)
+            bytes[block + next() % (good.size() - block)] = static_cast<uint8_t>(next() >> 24);
+        if (round % 10 == 0)
+            bytes.resize(block + 1 + next() % (good.size() - block - 1));
+        ASSERT_TRUE(WriteFile(path, bytes));
+        MesScene                 read;
+        std::vector<std::string> problems;
+        CheckMesBytes(bytes, &read, &problems);
+        CMeshFrame frame;
+        ASSERT_TRUE(frame.Load(path.c_str())) << round;
+        bool engine = LoadSceneExtras(&frame, path.c_str());
+        EXPECT_EQ(engine, read.extras.present)
+            << "round " << round << ": " << testing::PrintToString(problems);
+        taken += engine;
+        CKernel::ReleaseResources();
+    }
+    EXPECT_GT(taken, 100) << taken; // damage to colours and values that stay in range is taken
 }
 
 TEST(MesWriter, TheEmptySceneIsTheTwentyOneByteFile) {

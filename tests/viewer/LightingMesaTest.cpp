@@ -132,4 +132,42 @@ TEST_F(LightingMesaTest, ALitPartOnATurningNodeChangesItsShading) {
     EXPECT_EQ(unlitTurned, 204);
 }
 
+// The viewer reads a .MES scene's extras block: a quad with a colour per vertex shows it (unlit,
+// as a .MES opens). With the block cut short the quad shows its grey, and one warning line names
+// the file.
+TEST_F(LightingMesaTest, TheViewerDrawsAScenesExtrasAndNamesABlockItRefuses) {
+    MesScene scene = GreyQuadOnATurningNode(1.0f);
+    scene.extras = MesExtras{};
+    scene.extras->colours = {{0, SameColour(4, 200, 40, 0)}};
+    std::vector<uint8_t> bytes = BuildMes(scene).bytes;
+    Write("quad.KNX", BuildKnx({KnxTrack{"turning", -1, {PoseKey{{0, 0, 0}, {0, 0, 0, 1}}}}}, 1));
+    auto shoot = [&](const std::string& name, std::string* err) {
+        std::string   png = folder.File(name);
+        ProcessResult run = RunProcess({VORN_DEMO_PATH, "--bg", "0,0,0", "--frames", "2", "--fit",
+                                        "--screenshot", png, "quad.MES", "quad.KNX"},
+                                       {"SDL_VIDEODRIVER=offscreen"}, folder.path);
+        EXPECT_EQ(run.status, 0) << run.err;
+        *err = run.err;
+        Picture picture(png);
+        if (!picture.pixels)
+            return Pixel{-1, -1, -1};
+        return picture.At(picture.width / 2, picture.height / 2);
+    };
+    std::string err;
+    Write("quad.MES", bytes);
+    Pixel coloured = shoot("coloured.png", &err);
+    EXPECT_EQ(std::vector<int>({coloured.red, coloured.green, coloured.blue}),
+              std::vector<int>({200, 40, 0}));
+    EXPECT_EQ(err.find("extras"), std::string::npos) << err;
+
+    bytes.pop_back();
+    Write("quad.MES", bytes);
+    Pixel grey = shoot("grey.png", &err);
+    EXPECT_EQ(std::vector<int>({grey.red, grey.green, grey.blue}),
+              std::vector<int>({204, 204, 204}));
+    EXPECT_EQ(err, "vorn-demo: warning: quad.MES: the extras block is refused (vorn-tool validate "
+                   "names the problem), so the scene is drawn without its vertex colours and "
+                   "material extras\n");
+}
+
 } // namespace

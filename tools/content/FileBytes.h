@@ -49,6 +49,7 @@ public:
     }
     void F32s(const float* values, size_t count) { Words(values, count); }
     void I32s(const int32_t* values, size_t count) { Words(values, count); }
+    void U32s(const uint32_t* values, size_t count) { Words(values, count); }
     void Text(const std::string& text); // length byte, then the characters without a zero
     void Raw(const void* data, size_t size);
 

@@ -1,4 +1,5 @@
-// The .MES rules, record by record, with the byte offset of each problem.
+// The .MES rules, record by record, and the extras block after them, with the byte offset of each
+// problem.
 #include "tools/content/MesCheck.h"
 
 #include "io/MesFormat.h"
@@ -411,6 +412,259 @@ bool Meshes(Walk& in, MesScene* scene) {
     return true;
 }
 
+// A chunk id as it can be printed: a byte outside printable ASCII becomes '?'.
+std::string Printable(std::string text) {
+    for (char& c : text)
+        c = c >= 0x20 && c < 0x7F ? c : '?';
+    return text;
+}
+
+// The extras block after the last mesh (docs/mes-extras.md). The engine takes it whole or not at
+// all, so its first problem is one warning and the scene gets none of it; what it holds goes into
+// the scene's materials and meshes only once all of it has been read.
+struct ExtrasWalk {
+    Walk&                                                 in;
+    MesScene*                                             scene;
+    std::vector<std::pair<size_t, MesMaterialExtras>>     materials; // by material index
+    std::vector<std::pair<size_t, std::vector<uint32_t>>> colours;   // by mesh index
+    std::vector<std::string>                              chunks;
+
+    size_t Left() const { return in.bytes.size() - in.at; }
+
+    bool Fail(const std::string& place, size_t offset, const std::string& text) {
+        in.Warning(place, offset, text + " (the block is ignored)");
+        return false;
+    }
+    // Four bytes at the walk's place as an integer; a warning when fewer are left (in limit).
+    bool Word(int32_t* value, size_t limit, const std::string& place, const char* what) {
+        if (limit - in.at < 4)
+            return Fail(place, in.at,
+                        std::string(limit == in.bytes.size() ? "the file" : "the chunk") +
+                            " ends early (" + what + " needs 4 bytes, " +
+                            std::to_string(limit - in.at) + " left)");
+        return in.Word(value, place, what);
+    }
+    uint8_t Byte() { return in.bytes[in.at++]; } // within a size checked before
+    // A count of records of recordBytes each (at least), within limit and at most most.
+    bool Count(int32_t* count, int64_t recordBytes, size_t limit, int64_t most,
+               const std::string& place, const char* what) {
+        size_t at = in.at;
+        if (!Word(count, limit, place, what))
+            return false;
+        if (*count < 0)
+            return Fail(place, at,
+                        std::string(what) + " " + std::to_string(*count) + " is negative");
+        if (*count > most)
+            return Fail(place, at,
+                        std::string(what) + " " + std::to_string(*count) + " is more than the " +
+                            std::to_string(most) + " the scene has");
+        if (*count * recordBytes > static_cast<int64_t>(limit - in.at))
+            return Fail(place, at,
+                        std::string(what) + " " + std::to_string(*count) + " needs at least " +
+                            std::to_string(*count * recordBytes) + " bytes, " +
+                            std::to_string(limit - in.at) + " left");
+        return true;
+    }
+
+    bool Header(int32_t* chunkCount) {
+        in.at += 1 + mesExtrasTagLength; // the tag was recognised before the walk began
+        size_t  versionAt = in.at;
+        int32_t version = 0;
+        if (!Word(&version, in.bytes.size(), "extras block", "version"))
+            return false;
+        if (version != mesExtrasVersion)
+            return Fail("extras block", versionAt,
+                        "bad version " + std::to_string(version) + " (expected " +
+                            std::to_string(mesExtrasVersion) + ")");
+        return Count(chunkCount, mesChunkHeaderBytes, in.bytes.size(), INT32_MAX, "extras block",
+                     "chunk count");
+    }
+
+    bool Material(size_t end, int32_t index, int32_t previous, int32_t* material) {
+        std::string       place = "extras block, MATL record " + std::to_string(index);
+        size_t            at = in.at;
+        int32_t           count = static_cast<int32_t>(scene->materials.size());
+        MesMaterialExtras e;
+        if (!Word(material, end, place, "material index"))
+            return false;
+        if (*material < 0 || *material >= count)
+            return Fail(place, at,
+                        "material index " + std::to_string(*material) +
+                            " names no material (0 to " + std::to_string(count - 1) + ")");
+        if (*material <= previous)
+            return Fail(place, at,
+                        "material index " + std::to_string(*material) +
+                            " does not follow the one before it (" + std::to_string(previous) +
+                            ")");
+        size_t  modeAt = in.at;
+        uint8_t mode = Byte(); // the count was checked against the chunk's size
+        if (mode > mesAlphaBlend)
+            return Fail(place, modeAt, "alpha mode " + std::to_string(mode) + " is not 0, 1 or 2");
+        e.alphaMode = static_cast<MesAlphaMode>(mode);
+        size_t numbersAt = in.at;
+        in.Float(&e.alphaCutoff, place, "alpha cutoff");
+        in.Floats(e.emissive, 3, place, "emissive colour");
+        if (!AllFinite(&e.alphaCutoff, 1) || !AllFinite(e.emissive, 3))
+            return Fail(place, numbersAt,
+                        "the alpha cutoff or the emissive colour is not a finite number");
+        uint8_t flags = Byte();
+        e.unlit = (flags & mesFlagUnlit) != 0;
+        e.oneSided = (flags & mesFlagOneSided) != 0;
+        materials.emplace_back(static_cast<size_t>(*material), e);
+        return true;
+    }
+
+    bool Materials(size_t end) {
+        int32_t count = 0;
+        size_t  countAt = in.at;
+        if (!Count(&count, mesMaterialExtrasBytes, end,
+                   static_cast<int64_t>(scene->materials.size()), "extras block, MATL chunk",
+                   "record count"))
+            return false;
+        if (count * mesMaterialExtrasBytes != static_cast<int64_t>(end - in.at))
+            return Fail("extras block, MATL chunk", countAt,
+                        std::to_string(count) + " records take " +
+                            std::to_string(count * mesMaterialExtrasBytes) +
+                            " bytes, but the chunk holds " + std::to_string(end - in.at) +
+                            " after its count");
+        for (int32_t i = 0, material = -1; i < count; ++i) {
+            if (!Material(end, i, material, &material))
+                return false;
+        }
+        return true;
+    }
+
+    bool Colours(size_t end, int32_t index, int32_t previous, int32_t* mesh) {
+        std::string place = "extras block, VCOL record " + std::to_string(index);
+        size_t      at = in.at;
+        int32_t     count = static_cast<int32_t>(scene->meshes.size()), vertices = 0;
+        if (!Word(mesh, end, place, "mesh index"))
+            return false;
+        if (*mesh < 0 || *mesh >= count)
+            return Fail(place, at,
+                        "mesh index " + std::to_string(*mesh) + " names no mesh (0 to " +
+                            std::to_string(count - 1) + ")");
+        if (*mesh <= previous)
+            return Fail(place, at,
+                        "mesh index " + std::to_string(*mesh) +
+                            " does not follow the one before it (" + std::to_string(previous) +
+                            ")");
+        size_t countAt = in.at;
+        if (!Word(&vertices, end, place, "vertex count"))
+            return false;
+        const MesMesh& target = scene->meshes[*mesh];
+        if (static_cast<size_t>(vertices) != target.vertices.size() || vertices < 0)
+            return Fail(place, countAt,
+                        "vertex count " + std::to_string(vertices) + " is not the " +
+                            std::to_string(target.vertices.size()) + " of mesh " +
+                            std::to_string(*mesh) + " " + Quoted(target.name));
+        int64_t bytes = vertices * mesColourBytes;
+        if (bytes > static_cast<int64_t>(end - in.at))
+            return Fail(place, in.at,
+                        "the colours need " + std::to_string(bytes) + " bytes, the chunk has " +
+                            std::to_string(end - in.at) + " left");
+        std::vector<uint32_t> values(static_cast<size_t>(vertices));
+        for (uint32_t& value : values) {
+            int32_t word = 0;
+            in.Word(&word, place, "colour");
+            value = static_cast<uint32_t>(word);
+        }
+        colours.emplace_back(static_cast<size_t>(*mesh), std::move(values));
+        return true;
+    }
+
+    bool ColourChunk(size_t end) {
+        int32_t count = 0;
+        if (!Count(&count, mesMinColoursBytes, end, static_cast<int64_t>(scene->meshes.size()),
+                   "extras block, VCOL chunk", "record count"))
+            return false;
+        for (int32_t i = 0, mesh = -1; i < count; ++i) {
+            if (!Colours(end, i, mesh, &mesh))
+                return false;
+        }
+        if (in.at != end)
+            return Fail("extras block, VCOL chunk", in.at,
+                        std::to_string(end - in.at) + " bytes of the chunk follow its last record");
+        return true;
+    }
+
+    bool Chunk(int32_t index) {
+        std::string place = "extras block, chunk " + std::to_string(index);
+        size_t      idAt = in.at;
+        if (Left() < static_cast<size_t>(mesChunkHeaderBytes))
+            return Fail(place, idAt,
+                        "the file ends early (the chunk's id and size need 8 bytes, " +
+                            std::to_string(Left()) + " left)");
+        std::string id(in.bytes.begin() + idAt, in.bytes.begin() + idAt + mesChunkIdLength);
+        in.at += mesChunkIdLength;
+        place += " " + Quoted(Printable(id));
+        size_t  sizeAt = in.at;
+        int32_t word = 0;
+        in.Word(&word, place, "size");
+        uint32_t size = static_cast<uint32_t>(word);
+        if (size > Left())
+            return Fail(place, sizeAt,
+                        "size " + std::to_string(size) + " runs past the end of the file (" +
+                            std::to_string(Left()) + " bytes left)");
+        bool known = id == mesChunkMaterials || id == mesChunkColours;
+        if (known && std::find(chunks.begin(), chunks.end(), id) != chunks.end())
+            return Fail(place, idAt, "a second " + Quoted(id) + " chunk (each id appears once)");
+        chunks.push_back(Printable(id));
+        size_t end = in.at + size;
+        if (id == mesChunkMaterials)
+            return Materials(end);
+        if (id == mesChunkColours)
+            return ColourChunk(end);
+        in.at = end; // a chunk of a later version: passed over by its size
+        return true;
+    }
+
+    bool Read() {
+        int32_t chunkCount = 0;
+        if (!Header(&chunkCount))
+            return false;
+        for (int32_t i = 0; i < chunkCount; ++i) {
+            if (!Chunk(i))
+                return false;
+        }
+        if (in.at != in.bytes.size())
+            return Fail("extras block", in.at,
+                        std::to_string(Left()) + " bytes follow the last chunk");
+        return true;
+    }
+
+    void Store() {
+        for (auto& [index, extras] : materials)
+            scene->materials[index].extras = extras;
+        for (auto& [index, values] : colours)
+            scene->meshes[index].colours = std::move(values);
+        scene->extras.present = true;
+        scene->extras.chunks = chunks;
+    }
+};
+
+// Whether the bytes at the walk's place begin with the extras block's tag.
+bool AtExtrasTag(const Walk& in) {
+    size_t left = in.bytes.size() - in.at;
+    return left >= 1 + static_cast<size_t>(mesExtrasTagLength) &&
+           in.bytes[in.at] == mesExtrasTagLength &&
+           !std::memcmp(&in.bytes[in.at + 1], mesExtrasTag, mesExtrasTagLength);
+}
+
+// What follows the last mesh: nothing, the extras block, or bytes that are not one.
+void AfterMeshes(Walk& in, MesScene* scene) {
+    if (in.at == in.bytes.size())
+        return;
+    if (!AtExtrasTag(in)) {
+        in.Warning("end", in.at,
+                   std::to_string(in.bytes.size() - in.at) + " bytes follow the last mesh");
+        return;
+    }
+    ExtrasWalk extras{in, scene, {}, {}, {}};
+    if (extras.Read())
+        extras.Store();
+}
+
 } // namespace
 
 namespace {
@@ -422,9 +676,8 @@ bool WalkMes(const std::vector<uint8_t>& bytes, MesScene* scene, std::vector<std
     problems->clear();
     Walk in{bytes, problems, 0, {}, {}};
     bool read = Header(in) && Materials(in, scene) && Nodes(in, scene) && Meshes(in, scene);
-    if (read && in.at != bytes.size())
-        in.Warning("end", in.at,
-                   std::to_string(bytes.size() - in.at) + " bytes follow the last mesh");
+    if (read)
+        AfterMeshes(in, scene);
     *marks = in.isWarning;
     return read;
 }

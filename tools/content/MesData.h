@@ -1,6 +1,7 @@
 // A mesh scene as the tools see it: plain records in file order, one field per field of the .MES
-// format, and what the extras block after it adds (docs/mes-extras.md). It is what MesWriter writes and what MesCheck reads back; it owns no engine object,
-// loads no texture and draws nothing.
+// format, and what the extras block after it adds (docs/mes-extras.md). It is what MesWriter
+// writes and what MesCheck reads back; it owns no engine object, loads no texture and draws
+// nothing.
 #pragma once
 
 #include "math/Types.h"
@@ -63,8 +64,16 @@ struct MesMesh {
     std::vector<uint32_t> colours;
 };
 
+// The extras block as the checker found it. The writer does not look at it: it writes a block
+// exactly when a material's extras or a mesh's colours call for one.
+struct MesExtrasBlock {
+    bool                     present = false; // the file has a block that a reader takes
+    std::vector<std::string> chunks;          // their ids in file order, unknown ones included
+};
+
 struct MesScene {
     std::vector<MesMaterial> materials;
     std::vector<MesNode>     nodes;
     std::vector<MesMesh>     meshes;
+    MesExtrasBlock           extras;
 };

@@ -1,4 +1,5 @@
-// The .MES writer: one function per record kind, in file order.
+// The .MES writer: one function per record kind, in file order, then the extras block when the
+// scene calls for one.
 #include "tools/content/MesWriter.h"
 
 #include "io/MesFormat.h"
@@ -8,6 +9,10 @@
 #include <cstdint>
 
 namespace {
+
+static_assert(MesAlphaOpaque == mesAlphaOpaque && MesAlphaMask == mesAlphaMask &&
+                  MesAlphaBlend == mesAlphaBlend,
+              "the tools' alpha modes are the format's");
 
 bool Count(ByteOut& out, size_t count, const std::string& what, std::string* problem) {
     if (count > INT32_MAX) {
@@ -77,6 +82,81 @@ bool Mesh(ByteOut& out, const MesMesh& mesh, std::string* problem) {
     return true;
 }
 
+bool HasColours(const MesMesh& mesh) {
+    return !mesh.colours.empty();
+}
+
+// The MATL chunk: a record for each material whose extras are not the default.
+void MaterialChunk(ByteOut& out, const MesScene& scene, uint32_t size, int32_t count) {
+    out.Raw(mesChunkMaterials, mesChunkIdLength);
+    out.U32(size);
+    out.I32(count);
+    for (size_t i = 0; i < scene.materials.size(); ++i) {
+        const MesMaterialExtras& e = scene.materials[i].extras;
+        if (e.IsDefault())
+            continue;
+        out.I32(static_cast<int32_t>(i));
+        out.U8(e.alphaMode);
+        out.F32(e.alphaCutoff);
+        out.F32s(e.emissive, 3);
+        out.U8(static_cast<uint8_t>((e.unlit ? mesFlagUnlit : 0) |
+                                    (e.oneSided ? mesFlagOneSided : 0)));
+    }
+}
+
+// The VCOL chunk: a record for each mesh with colours.
+void ColourChunk(ByteOut& out, const MesScene& scene, uint32_t size, int32_t count) {
+    out.Raw(mesChunkColours, mesChunkIdLength);
+    out.U32(size);
+    out.I32(count);
+    for (size_t i = 0; i < scene.meshes.size(); ++i) {
+        const MesMesh& mesh = scene.meshes[i];
+        if (!HasColours(mesh))
+            continue;
+        out.I32(static_cast<int32_t>(i));
+        out.I32(static_cast<int32_t>(mesh.vertices.size()));
+        out.U32s(mesh.colours.data(), mesh.colours.size());
+    }
+}
+
+// The extras block, when some material's extras differ from the default or some mesh has
+// colours; nothing otherwise, so that such a scene's file is what it was before the block.
+bool Extras(ByteOut& out, const MesScene& scene, std::string* problem) {
+    int64_t materials = 0, meshes = 0;
+    int64_t materialBytes = 4, colourBytes = 4; // the payloads, each starting with its count
+    for (const MesMaterial& material : scene.materials) {
+        if (!material.extras.IsDefault())
+            ++materials, materialBytes += mesMaterialExtrasBytes;
+    }
+    for (const MesMesh& mesh : scene.meshes) {
+        if (!HasColours(mesh))
+            continue;
+        if (mesh.colours.size() != mesh.vertices.size()) {
+            *problem = "mesh \"" + mesh.name + "\" has " + std::to_string(mesh.vertices.size()) +
+                       " vertices but " + std::to_string(mesh.colours.size()) + " colours";
+            return false;
+        }
+        ++meshes;
+        colourBytes += mesMinColoursBytes + mesColourBytes * int64_t(mesh.colours.size());
+    }
+    if (materialBytes > UINT32_MAX || colourBytes > UINT32_MAX) {
+        *problem =
+            std::string(materialBytes > UINT32_MAX ? "the material extras" : "the vertex colours") +
+            " take more than 2^32 - 1 bytes";
+        return false;
+    }
+    if (materials == 0 && meshes == 0)
+        return true;
+    out.Text(mesExtrasTag);
+    out.I32(mesExtrasVersion);
+    out.I32((materials > 0) + (meshes > 0));
+    if (materials > 0)
+        MaterialChunk(out, scene, uint32_t(materialBytes), int32_t(materials));
+    if (meshes > 0)
+        ColourChunk(out, scene, uint32_t(colourBytes), int32_t(meshes));
+    return true;
+}
+
 // The whole file into out; false with the problem when the scene cannot be represented.
 bool Lay(ByteOut& out, const MesScene& scene, std::string* problem) {
     out.Text(mesTag);
@@ -98,6 +178,8 @@ bool Lay(ByteOut& out, const MesScene& scene, std::string* problem) {
         if (!Mesh(out, mesh, problem))
             return false;
     }
+    if (!Extras(out, scene, problem))
+        return false;
     if (out.Failed()) {
         *problem = "a name is longer than 255 characters";
         return false;

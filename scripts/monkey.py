@@ -8,10 +8,11 @@ loss and regain.
     scripts/monkey.py --demo BUILD/vorn-demo --sample BUILD/sample [--seconds N] [--seed N]
 
 It fails when the program dies, stops drawing (an S screenshot at each checkpoint must appear and
-show more than one colour), does not end with 0 on the final Escape, grows its resident memory
-after warm-up by more than both GROWTH_MB and GROWTH_SHARE plus the sanitizer's quarantine
-(medians of the first and the last fifth of the readings), or raises any sanitizer report (the program's and its import children's,
-through log_path). The seed comes first in the output;
+show more than one colour), does not end with 0 on the final Escape (1 when a broken file of the
+list was tried), grows its resident memory after warm-up by more than both GROWTH_MB and
+GROWTH_SHARE plus the sanitizer's quarantine (medians of the first and the last fifth of the
+readings), or raises any sanitizer report (the program's and its import children's, through
+log_path). The seed comes first in the output;
 MONKEY_SEED=N replays the same input. Logs and the report go to OUT (default BUILD/monkey).
 """
 
@@ -30,14 +31,16 @@ import zlib
 import pngread
 
 MODELS = "/usr/share/assimp/models"
-TITLE = "^OpenGL 1\\.2 Example$"
-WIDTH, HEIGHT = 800, 600  # the window sits at 0,0 on a 1024x768 screen
+# The demo's own window, or the normal window a list with model files opens, titled after the file.
+TITLE = "^(OpenGL 1\\.2 Example|.* - Vorn)$"
+WIDTH, HEIGHT = 800, 600  # the window's client area, somewhere on a 1024x768 screen
 SCREEN = (1024, 768)
 GROWTH_MB = 20
 GROWTH_SHARE = 0.15
 # Freed memory that AddressSanitizer holds back before reusing it; it fills during the first
 # minutes of a run, so a short run's growth may include all of it.
 QUARANTINE_MB = 16
+BROKEN = ("truncated.MES", "noise.obj", "missing.obj")  # the files of the list that fail
 KEYS = []  # every key the viewer answers to, from `vorn-demo --list-keys` (its key table)
 STEP = {"n": 1, "Next": 1, "p": -1, "Prior": -1}
 
@@ -274,7 +277,7 @@ class Monkey:
         rng = self.rng
         button = rng.choice([1, 2, 3])
         x, y = rng.randrange(5, WIDTH - 5), rng.randrange(5, HEIGHT - 5)
-        command = ["mousemove", x, y]
+        command = ["mousemove", "--window", self.window, x, y]
         shift = rng.random() < 0.4
         if shift:
             command += ["keydown", "Shift_L"]
@@ -283,17 +286,19 @@ class Monkey:
         for _ in range(rng.randrange(2, 8)):
             if leaves:
                 x, y = rng.randrange(0, SCREEN[0]), rng.randrange(0, SCREEN[1])
+                command += ["mousemove", x, y, "sleep", "0.02"]
             else:
                 x, y = rng.randrange(0, WIDTH), rng.randrange(0, HEIGHT)
-            command += ["mousemove", x, y, "sleep", "0.02"]
+                command += ["mousemove", "--window", self.window, x, y, "sleep", "0.02"]
         command += ["mouseup", button]
         if shift:
             command += ["keyup", "Shift_L"]
         self.xdotool(*command)
 
     def wheel(self):
-        self.xdotool("mousemove", self.rng.randrange(WIDTH), self.rng.randrange(HEIGHT),
-                     "click", "--repeat", self.rng.randrange(1, 6), self.rng.choice([4, 5]))
+        self.xdotool("mousemove", "--window", self.window, self.rng.randrange(WIDTH),
+                     self.rng.randrange(HEIGHT), "click", "--repeat", self.rng.randrange(1, 6),
+                     self.rng.choice([4, 5]))
 
     def focus(self):
         how = self.rng.choice(["other", "root", "unmap"])
@@ -407,8 +412,13 @@ class Monkey:
         except subprocess.TimeoutExpired:
             self.failures.append("Escape did not end the program within 120 s")
             return
-        if status != 0:
-            self.failures.append("exit code %d on the final Escape (23: a leak)" % status)
+        # A file of the list that could not be shown makes the exit code 1; a leak makes it 23.
+        self.stderr.flush()
+        with open(os.path.join(self.out, "demo-stderr.txt")) as f:
+            failed = any(line.startswith("vorn-demo: " + name) for line in f for name in BROKEN)
+        if status != (1 if failed else 0):
+            self.failures.append("exit code %d on the final Escape, expected %d (23: a leak)" % (
+                status, 1 if failed else 0))
         growth = end_kb - start_kb
         limit = max(GROWTH_MB * 1024, int(start_kb * GROWTH_SHARE)) + QUARANTINE_MB * 1024
         if growth > limit:

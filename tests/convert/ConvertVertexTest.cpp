@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -219,3 +220,59 @@ TEST(ConvertVertex, TextureTransformsPointTheSamplesArrowsAtTheirMarks) {
 }
 
 } // namespace
+
+// A model a million units from the origin converts to what the same model at the origin converts
+// to, its rest pose and its animation alike: the scene is moved to the origin before its numbers
+// become floats, so nothing of the distance is left to tear its surface apart. A model near the
+// origin keeps its place.
+TEST(ConvertVertex, AModelFarFromTheOriginConvertsAsAtTheOrigin) {
+    struct Place {
+        const char* name;
+        float       x, y, z;
+        bool        moved;
+    } places[] = {
+        {"origin", 0, 0, 0, false}, {"far", 1e6f, -2e6f, 3e5f, true}, {"near", 100, -50, 8, false}};
+    TempFolder    folder;
+    ConvertResult results[3];
+    for (int i = 0; i < 3; ++i) {
+        const Place& p = places[i];
+        GltfModel    square = Square();
+        for (size_t c = 0; c < square.positions.size(); c += 3)
+            square.positions[c] -= 0.5f, square.positions[c + 1] -= 0.5f; // the middle at 0
+        auto at = [&](float dx) { return std::vector<float>{p.x + dx, p.y, p.z}; };
+        square.node = "\"rotation\":[0,0.6,0,0.8],\"translation\":[" + std::to_string(p.x) + "," +
+                      std::to_string(p.y) + "," + std::to_string(p.z) + "]";
+        square.keyTimes = {0, 1};
+        for (float dx : {0.0f, 0.25f})
+            for (float v : at(dx))
+                square.keyTranslations.push_back(v);
+        std::string name = std::string(p.name) + ".gltf";
+        std::ofstream(folder.File(name), std::ios::binary) << GltfText(square);
+        ConvertRequest request;
+        request.input = folder.File(name);
+        request.outFolder = folder.File(p.name);
+        std::string problem;
+        ASSERT_TRUE(ConvertModel(request, &results[i], &problem)) << problem;
+        EXPECT_EQ(results[i].scene.recentred[0], p.moved ? p.x : 0.0) << p.name;
+    }
+    const ConvertResult &origin = results[0], &far = results[1], &near = results[2];
+    ASSERT_EQ(far.scene.scene.nodes.size(), origin.scene.scene.nodes.size());
+    for (size_t n = 0; n < origin.scene.scene.nodes.size(); ++n)
+        EXPECT_EQ(std::memcmp(&far.scene.scene.nodes[n].pose, &origin.scene.scene.nodes[n].pose,
+                              sizeof(PoseKey)),
+                  0);
+    ASSERT_EQ(far.scene.scene.meshes.size(), 1u);
+    EXPECT_EQ(Bytes(far.scene.scene.meshes[0].vertices),
+              Bytes(origin.scene.scene.meshes[0].vertices));
+    EXPECT_EQ(far.scene.boundsMin.x, origin.scene.boundsMin.x);
+    EXPECT_EQ(far.scene.boundsMax.z, origin.scene.boundsMax.z);
+    ASSERT_TRUE(far.animated);
+    ASSERT_EQ(far.animation.tracks.size(), origin.animation.tracks.size());
+    for (size_t t = 0; t < origin.animation.tracks.size(); ++t)
+        EXPECT_EQ(Bytes(far.animation.tracks[t].keys), Bytes(origin.animation.tracks[t].keys));
+    // The last key is a quarter to the side of the first, in the far model too.
+    const std::vector<PoseKey>& keys = far.animation.tracks.back().keys;
+    EXPECT_FLOAT_EQ(keys.back().position.x - keys.front().position.x, 0.25f);
+    // Near the origin, the node stays where the file puts it.
+    EXPECT_FLOAT_EQ(near.scene.scene.nodes.back().pose.position.x, 100.0f);
+}

@@ -53,6 +53,8 @@ struct GltfModel {
     std::string                images, textures, samplers; // JSON arrays, or empty for none
     std::string                extensionsUsed;             // JSON array, or empty
     std::string                node;                       // more members of the node
+    // An animation of the node's translation: key times and three numbers per key, or none.
+    std::vector<float> keyTimes, keyTranslations;
 };
 
 // The model as the text of a .gltf file.
@@ -98,15 +100,27 @@ inline std::string GltfText(const GltfModel& model) {
         attribute(more.name,
                   add(more.bytes, more.componentType, more.type, more.count, more.normalized, ""));
     int indices = add(Bytes(model.indices), 5123, "SCALAR", model.indices.size(), false, "");
-    std::string text = "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],"
-                       "\"nodes\":[{\"name\":\"part\",\"mesh\":0" +
-                       std::string(model.node.empty() ? "" : "," + model.node) +
-                       "}],\"meshes\":[{\"name\":\"part\",\"primitives\":[{\"attributes\":{" +
-                       attributes + "},\"indices\":" + std::to_string(indices) +
-                       ",\"material\":0}]}],\"materials\":[" + model.material +
-                       "],\"accessors\":[" + accessors + "],\"bufferViews\":[" + views +
-                       "],\"buffers\":[{\"byteLength\":" + std::to_string(buffer.size()) +
-                       ",\"uri\":\"data:application/octet-stream;base64," + Base64(buffer) + "\"}]";
+    std::string animations;
+    if (!model.keyTimes.empty()) {
+        int times = add(Bytes(model.keyTimes), 5126, "SCALAR", model.keyTimes.size(), false,
+                        ",\"min\":[" + number(model.keyTimes.front()) + "],\"max\":[" +
+                            number(model.keyTimes.back()) + "]");
+        int values =
+            add(Bytes(model.keyTranslations), 5126, "VEC3", model.keyTimes.size(), false, "");
+        animations = ",\"animations\":[{\"samplers\":[{\"input\":" + std::to_string(times) +
+                     ",\"output\":" + std::to_string(values) +
+                     "}],\"channels\":[{\"sampler\":0,\"target\":{\"node\":0,\"path\":"
+                     "\"translation\"}}]}]";
+    }
+    std::string text =
+        "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],"
+        "\"nodes\":[{\"name\":\"part\",\"mesh\":0" +
+        std::string(model.node.empty() ? "" : "," + model.node) +
+        "}],\"meshes\":[{\"name\":\"part\",\"primitives\":[{\"attributes\":{" + attributes +
+        "},\"indices\":" + std::to_string(indices) + ",\"material\":0}]}],\"materials\":[" +
+        model.material + "],\"accessors\":[" + accessors + "],\"bufferViews\":[" + views +
+        "],\"buffers\":[{\"byteLength\":" + std::to_string(buffer.size()) +
+        ",\"uri\":\"data:application/octet-stream;base64," + Base64(buffer) + "\"}]" + animations;
     if (!model.images.empty())
         text += ",\"images\":" + model.images;
     if (!model.textures.empty())

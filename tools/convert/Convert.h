@@ -122,12 +122,17 @@ struct ConvertedScene {
     size_t                      multiWeightVertices = 0; // ... with more than one weight >= 0.01
     Vector3                     boundsMin = {0, 0, 0};   // world positions at the rest pose
     Vector3                     boundsMax = {0, 0, 0};
-    std::vector<std::string>    notes; // what the output cannot say exactly, one line each
+    // What was taken from every world position, the rest pose's and the animation's: the middle
+    // of a scene that lies far from the origin for its size (BuildScene), otherwise zero.
+    double                   recentred[3] = {0, 0, 0};
+    std::vector<std::string> notes; // what the output cannot say exactly, one line each
 };
 
 // The nodes, materials (with their texture names) and meshes of an imported scene. Each node that
 // holds meshes gives one .MES mesh named after it, with one face group per material; a vertex of
-// a skinned mesh follows its heaviest bone. A vertex with a non-finite position, normal or
+// a skinned mesh follows its heaviest bone. Positions are worked out in double through the node
+// hierarchy, and a scene far from the origin for its size is moved to the origin (recentred)
+// before they become floats. A vertex with a non-finite position, normal or
 // texture coordinate is dropped (and noted) when no triangle uses it. False, with the problem,
 // when the scene has no triangles, a mesh would hold more vertices than a 32-bit count, a
 // triangle uses such a vertex or a rest pose is not finite.

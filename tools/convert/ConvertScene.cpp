@@ -80,7 +80,12 @@ void AddNode(const aiNode* node, int32_t parent, ConvertedScene* out) {
     Affine local = FromAssimp(node->mTransformation);
     entry.world = parent < 0 ? local : AffineMultiply(out->nodes[parent].world, local);
     entry.frame = AffineRigidPart(entry.world);
-    entry.residual = AffineMultiply(AffineInverseRigid(entry.frame), entry.world);
+    // The frame has the world's translation, so the residual has none: worked out from the 3x3
+    // blocks alone, it stays exactly none however far the node lies from the origin.
+    Affine frameBlock = entry.frame, worldBlock = entry.world;
+    for (int r = 0; r < 3; ++r)
+        frameBlock.m[r][3] = worldBlock.m[r][3] = 0.0;
+    entry.residual = AffineMultiply(AffineInverseRigid(frameBlock), worldBlock);
     out->nodes.push_back(entry);
 }
 
@@ -292,15 +297,6 @@ Placement Place(const aiMesh& mesh, int32_t holder, const std::map<const aiNode*
     return place;
 }
 
-void Grow(const Vector3& p, bool first, ConvertedScene* out) {
-    if (first)
-        out->boundsMin = out->boundsMax = p;
-    out->boundsMin = {std::min(out->boundsMin.x, p.x), std::min(out->boundsMin.y, p.y),
-                      std::min(out->boundsMin.z, p.z)};
-    out->boundsMax = {std::max(out->boundsMax.x, p.x), std::max(out->boundsMax.y, p.y),
-                      std::max(out->boundsMax.z, p.z)};
-}
-
 bool UsableFace(const aiMesh& mesh, const aiFace& face) {
     return face.mNumIndices == 3 && face.mIndices[0] < mesh.mNumVertices &&
            face.mIndices[1] < mesh.mNumVertices && face.mIndices[2] < mesh.mNumVertices;
@@ -457,7 +453,7 @@ bool AddVertices(const aiMesh& mesh, const Placement& place, const VertexLook& l
         if (look.colours)
             target->colours.push_back(VertexColour(look, v));
         out->nodes[node].hasVertices = true;
-        Grow(AffinePoint(out->nodes[node].frame, p), out->vertexCount++ == 0, out);
+        ++out->vertexCount;
     }
     if (refused == 0)
         return true;
@@ -602,6 +598,53 @@ bool AddMesh(const aiScene& input, int32_t holder, const std::map<const aiNode*,
     return true;
 }
 
+// ---- placing the scene ----
+
+// The scene's bounds at the rest pose, in double: each vertex through its node's frame.
+void RestBounds(const ConvertedScene& scene, double low[3], double high[3]) {
+    bool first = true;
+    for (const MesMesh& mesh : scene.scene.meshes) {
+        for (size_t v = 0; v < mesh.vertices.size(); ++v) {
+            const Affine&     f = scene.nodes[mesh.vertexNodes[v]].frame;
+            const MeshVertex& p = mesh.vertices[v];
+            for (int r = 0; r < 3; ++r) {
+                double w = f.m[r][0] * p.x + f.m[r][1] * p.y + f.m[r][2] * p.z + f.m[r][3];
+                low[r] = first ? w : std::min(low[r], w);
+                high[r] = first ? w : std::max(high[r], w);
+            }
+            first = false;
+        }
+    }
+}
+
+// Moves a scene that lies far from the origin for its size (its middle more than farRatio times
+// its largest side away on some axis) so that its bounds' middle is the origin: the nodes' frames
+// move, the vertices in them stay. A scene near the origin keeps its place. Sets the bounds.
+void Recentre(ConvertedScene* out) {
+    const double farRatio = 1024.0; // a float then still resolves 1/8192 of the scene's size
+    double       low[3] = {}, high[3] = {}, middle[3], side = 0.0, distance = 0.0;
+    RestBounds(*out, low, high);
+    for (int r = 0; r < 3; ++r) {
+        middle[r] = 0.5 * (low[r] + high[r]);
+        side = std::max(side, high[r] - low[r]);
+        distance = std::max(distance, std::fabs(middle[r]));
+    }
+    if (distance > farRatio * side) {
+        for (int r = 0; r < 3; ++r) {
+            out->recentred[r] = middle[r];
+            low[r] -= middle[r], high[r] -= middle[r];
+        }
+        for (ConvertNode& node : out->nodes) {
+            for (int r = 0; r < 3; ++r)
+                node.world.m[r][3] -= middle[r], node.frame.m[r][3] -= middle[r];
+        }
+        out->scene.nodes.clear();
+        WriteNodes(out);
+    }
+    out->boundsMin = {float(low[0]), float(low[1]), float(low[2])};
+    out->boundsMax = {float(high[0]), float(high[1]), float(high[2])};
+}
+
 } // namespace
 
 unsigned ConvertImportFlags() {
@@ -635,6 +678,7 @@ bool BuildScene(const aiScene& input, const std::string& baseName, const std::st
         if (!AddMesh(input, static_cast<int32_t>(i), index, &materials, &turned, out, problem))
             return false;
     }
+    Recentre(out);
     if (turned > 0)
         out->notes.push_back(std::to_string(turned) +
                              " triangles were wound against all three of their vertex normals; "

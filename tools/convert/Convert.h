@@ -89,9 +89,10 @@ struct MaterialLook {
 MaterialLook LookOf(const aiMaterial& source);
 
 // Adds to the importer's scene of a glTF file (the bytes of a .gltf or .glb file) what the
-// importer's reader leaves out: the materials' emissive strength and the exact texture transforms
-// of their base colour and emissive textures. A note says so when the file's JSON cannot be read
-// again or its materials cannot be matched to the scene's.
+// importer's reader leaves out: the materials' emissive strength, the exact texture transforms
+// of their base colour and emissive textures, and the WebP images these show (EXT_texture_webp,
+// when the image is a file of its own). A note says so when the file's JSON cannot be read again,
+// its materials cannot be matched to the scene's or a WebP image is held in the file.
 void CompleteGltf(const unsigned char* bytes, size_t size, aiScene* scene,
                   std::vector<std::string>* notes);
 

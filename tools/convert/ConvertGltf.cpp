@@ -1,8 +1,8 @@
 // CompleteGltf: what the importer's glTF reader leaves out of the scene it makes, read again from
 // the file's JSON and put into that scene as material keys that LookOf reads: the emissive
-// strength (KHR_materials_emissive_strength) and the exact texture transform of the base colour
-// and emissive textures (KHR_texture_transform, its texture coordinate set included). It reads
-// no buffer and decodes no image.
+// strength (KHR_materials_emissive_strength), the exact texture transform of the base colour
+// and emissive textures (KHR_texture_transform, its texture coordinate set included) and the WebP
+// image those textures show (EXT_texture_webp). It reads no buffer and decodes no image.
 #include "tools/convert/Convert.h"
 
 #include "tools/convert/Json.h"
@@ -84,7 +84,41 @@ void TextureTransform(const Json& json, const JsonValue* info, aiTextureType typ
     }
 }
 
-void CompleteMaterial(const Json& json, const JsonValue& material, aiMaterial* out) {
+// The WebP image a texture reference shows in place of its fallback (EXT_texture_webp), made the
+// material's texture of those types, with the reference's texture coordinate set: a file by its
+// URI. An image held in the file's buffers is not read: a note says so, naming the texture.
+void WebPTexture(const Json& json, const JsonValue* info,
+                 std::initializer_list<aiTextureType> types, aiMaterial* out,
+                 std::vector<std::string>* notes) {
+    const JsonValue* textures = json.Member(json.Root(), "textures");
+    const JsonValue* images = json.Member(json.Root(), "images");
+    float            index = Number(info ? json.Member(*info, "index") : nullptr, -1.0f);
+    if (!textures || textures->kind != JsonValue::Array || !(index >= 0.0f) ||
+        index >= float(textures->count) || index != std::floor(index))
+        return;
+    const JsonValue& texture = json.Item(*textures, uint32_t(index));
+    float source = Number(Path(json, &texture, {"extensions", "EXT_texture_webp", "source"}), -1);
+    if (!images || images->kind != JsonValue::Array || !(source >= 0.0f) ||
+        source >= float(images->count) || source != std::floor(source))
+        return;
+    const JsonValue* uri = json.Member(json.Item(*images, uint32_t(source)), "uri");
+    std::string      name = "texture " + std::to_string(int(index));
+    if (!uri || uri->kind != JsonValue::String || json.Text(*uri).rfind("data:", 0) == 0) {
+        notes->push_back(name + ": its WebP image (EXT_texture_webp) is held in the file, which "
+                                "the converter does not read; its fallback image, if any, is used");
+        return;
+    }
+    aiString path(json.Text(*uri));
+    int      set = int(Number(json.Member(*info, "texCoord"), 0.0f));
+    for (aiTextureType type : types) {
+        out->AddProperty(&path, AI_MATKEY_TEXTURE(type, 0));
+        if (set > 0 && set < AI_MAX_NUMBER_OF_TEXTURECOORDS)
+            out->AddProperty(&set, 1, AI_MATKEY_UVWSRC(type, 0));
+    }
+}
+
+void CompleteMaterial(const Json& json, const JsonValue& material, aiMaterial* out,
+                      std::vector<std::string>* notes) {
     float strength =
         Number(Path(json, &material,
                     {"extensions", "KHR_materials_emissive_strength", "emissiveStrength"}),
@@ -93,9 +127,12 @@ void CompleteMaterial(const Json& json, const JsonValue& material, aiMaterial* o
     if (strength >= 0.0f && out->Get(AI_MATKEY_EMISSIVE_INTENSITY, given) != AI_SUCCESS)
         out->AddProperty(&strength, 1, AI_MATKEY_EMISSIVE_INTENSITY);
     const JsonValue* base = Path(json, &material, {"pbrMetallicRoughness", "baseColorTexture"});
+    const JsonValue* emissive = json.Member(material, "emissiveTexture");
+    WebPTexture(json, base, {aiTextureType_DIFFUSE, aiTextureType_BASE_COLOR}, out, notes);
+    WebPTexture(json, emissive, {aiTextureType_EMISSIVE}, out, notes);
     TextureTransform(json, base, aiTextureType_DIFFUSE, out);
     TextureTransform(json, base, aiTextureType_BASE_COLOR, out);
-    TextureTransform(json, json.Member(material, "emissiveTexture"), aiTextureType_EMISSIVE, out);
+    TextureTransform(json, emissive, aiTextureType_EMISSIVE, out);
 }
 
 // The file's materials in the order the importer makes them: as it first reaches them through
@@ -192,7 +229,7 @@ void CompleteGltf(const unsigned char* bytes, size_t size, aiScene* scene,
         return; // the importer read it; what it could not is beyond reading again
     if (!json.Parse(text, length) || json.Root().kind != JsonValue::Object) {
         notes->push_back("its glTF extensions cannot be read (JSON beyond the converter's reader)"
-                         "; emissive strength and texture transforms are left out");
+                         "; emissive strength, texture transforms and WebP textures are left out");
         return;
     }
     const JsonValue* materials = json.Member(json.Root(), "materials");
@@ -203,13 +240,13 @@ void CompleteGltf(const unsigned char* bytes, size_t size, aiScene* scene,
                                [&](uint32_t m) { return m >= materials->count; }),
                 order.end());
     if (!SameNames(json, *materials, order, *scene)) {
-        notes->push_back("its materials cannot be matched to the importer's; emissive strength "
-                         "and texture transforms are left out");
+        notes->push_back("its materials cannot be matched to the importer's; emissive strength, "
+                         "texture transforms and WebP textures are left out");
         return;
     }
     for (size_t i = 0; i < order.size() && i < scene->mNumMaterials; ++i) {
         const JsonValue& material = json.Item(*materials, order[i]);
         if (material.kind == JsonValue::Object && scene->mMaterials[i])
-            CompleteMaterial(json, material, scene->mMaterials[i]);
+            CompleteMaterial(json, material, scene->mMaterials[i], notes);
     }
 }

@@ -1,17 +1,22 @@
 // The converter's textures: an embedded image or an image file next to the model, decoded with
-// stb_image (PNG, JPEG, TGA, BMP and the like), brought to power-of-two sides and written as a TGA
-// that the engine's reader takes. Grey images are written as RGB; alpha is kept only when some
-// pixel is not opaque.
+// stb_image (PNG, JPEG, TGA, BMP and the like) or libwebp (WebP), brought to power-of-two sides and
+// written as a TGA that the engine's reader takes. Grey images are written as RGB; alpha is kept
+// only when some pixel is not opaque.
 #include "tools/convert/Convert.h"
 
+#include "io/FindFile.h"
 #include "io/Image.h"
+#include "tools/content/FileBytes.h"
 #include "tools/content/TgaWriter.h"
 
 #include <assimp/scene.h>
 #include <stb/stb_image.h>
 #include <stb/stb_image_resize.h>
+#include <webp/decode.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -41,11 +46,40 @@ bool Decoded(stbi_uc* data, int width, int height, Pixels* out) {
     return true;
 }
 
+// True when the bytes begin as a WebP file does: a RIFF container of the WEBP kind.
+bool IsWebP(const uint8_t* bytes, size_t size) {
+    return size >= 12 && std::memcmp(bytes, "RIFF", 4) == 0 &&
+           std::memcmp(bytes + 8, "WEBP", 4) == 0;
+}
+
+// A WebP image through libwebp, which stb_image does not read. what names the image in problems.
+bool DecodeWebP(const uint8_t* bytes, size_t size, const std::string& what, Pixels* out,
+                std::string* problem) {
+    int width = 0, height = 0;
+    if (!WebPGetInfo(bytes, size, &width, &height)) {
+        *problem = what + "cannot decode (not a WebP image libwebp reads)";
+        return false;
+    }
+    if (!Decodable(width, height)) {
+        *problem = what + "the image is too large";
+        return false;
+    }
+    out->width = width, out->height = height;
+    out->rgba.resize(static_cast<size_t>(width) * height * 4);
+    if (!WebPDecodeRGBAInto(bytes, size, out->rgba.data(), out->rgba.size(), width * 4)) {
+        *problem = what + "cannot decode (a damaged WebP image)";
+        return false;
+    }
+    return true;
+}
+
 bool DecodeEmbedded(const aiTexture& texture, Pixels* out, std::string* problem) {
     if (texture.mHeight == 0) { // a compressed file held in memory, mWidth bytes long
         const stbi_uc* bytes = reinterpret_cast<const stbi_uc*>(texture.pcData);
         int            length = texture.mWidth > INT_MAX ? INT_MAX : int(texture.mWidth);
         int            width = 0, height = 0, channels = 0;
+        if (IsWebP(bytes, size_t(length)))
+            return DecodeWebP(bytes, size_t(length), "the embedded image: ", out, problem);
         if (stbi_info_from_memory(bytes, length, &width, &height, &channels) &&
             !Decodable(width, height)) {
             *problem = "the embedded image is too large";
@@ -75,25 +109,33 @@ bool DecodeEmbedded(const aiTexture& texture, Pixels* out, std::string* problem)
     return true;
 }
 
-// The image file a material names: as given (folders separated by either slash), relative to the
-// model's folder, or failing both, its bare file name in the model's folder.
+// The parts of a path split at either slash, without empty and "." parts.
+std::vector<std::string> PathParts(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t                   start = 0;
+    while (start <= path.size()) {
+        size_t      end = std::min(path.find_first_of("/\\", start), path.size());
+        std::string part = path.substr(start, end - start);
+        if (!part.empty() && part != ".")
+            parts.push_back(part);
+        start = end + 1;
+    }
+    return parts;
+}
+
+// The image file a material names, found as the engine finds its textures: folders separated by
+// either slash, each part in any letter case; the path as given when absolute, else from the
+// model's folder; failing that, its bare file name beside the model.
 std::string FindFile(const std::string& reference, const std::string& modelFolder) {
-    std::string path = reference;
-    for (char& c : path) {
-        if (c == '\\')
-            c = '/';
-    }
-    if (path.rfind("file://", 0) == 0)
-        path = path.substr(7);
-    namespace fs = std::filesystem;
-    std::error_code ignored;
-    fs::path        given(path), folder(modelFolder);
-    for (const fs::path& candidate :
-         {given.is_absolute() ? given : folder / given, folder / given.filename()}) {
-        if (fs::is_regular_file(candidate, ignored))
-            return candidate.string();
-    }
-    return "";
+    std::string path = reference.rfind("file://", 0) == 0 ? reference.substr(7) : reference;
+    std::vector<std::string> parts = PathParts(path);
+    if (parts.empty())
+        return "";
+    bool        absolute = path[0] == '/' || path[0] == '\\';
+    std::string found = FindIgnoringCase(absolute ? "/" : modelFolder, parts);
+    if (found.empty() && parts.size() > 1)
+        found = FindIgnoringCase(modelFolder, {parts.back()});
+    return found;
 }
 
 bool Decode(const aiScene& input, const std::string& modelFolder, const std::string& reference,
@@ -108,6 +150,17 @@ bool Decode(const aiScene& input, const std::string& modelFolder, const std::str
     if (file.empty()) {
         *problem = "image file not found";
         return false;
+    }
+    uint8_t head[12] = {};
+    if (FILE* f = std::fopen(file.c_str(), "rb")) {
+        size_t got = std::fread(head, 1, sizeof head, f);
+        std::fclose(f);
+        if (IsWebP(head, got)) {
+            std::vector<unsigned char> bytes;
+            if (!ReadWholeFile(file.c_str(), &bytes, problem))
+                return false;
+            return DecodeWebP(bytes.data(), bytes.size(), file + ": ", out, problem);
+        }
     }
     int width = 0, height = 0, channels = 0;
     if (stbi_info(file.c_str(), &width, &height, &channels) && !Decodable(width, height)) {

@@ -163,9 +163,11 @@ struct TextureResult {
 
 // Decodes the texture (an embedded one, or a file found from the model's folder; or the one pixel
 // of a plain texture) and writes it as a run-length TGA at path. Sides that are not powers of two
-// are resized to the nearest power of two, at most 2048, for drivers that take nothing else. False,
-// with the problem, when the image cannot be found, decoded or written. The file goes into files,
-// which moves it into place on Commit.
+// are resized to the nearest power of two, at most 2048, for drivers that take nothing else. A
+// fully see-through pixel takes the colour of the visible ones nearest it, which filtering then
+// blends into their edges in place of a colour the image hides. False, with the problem, when the
+// image cannot be found, decoded or written. The file goes into files, which moves it into place on
+// Commit.
 bool WriteConvertedTexture(const aiScene& input, const std::string& modelFolder,
                            const ConvertTexture& texture, const std::string& path,
                            StagedFiles* files, TextureResult* result, std::string* problem);

@@ -629,7 +629,7 @@ void Recentre(ConvertedScene* out) {
         side = std::max(side, high[r] - low[r]);
         distance = std::max(distance, std::fabs(middle[r]));
     }
-    if (distance > farRatio * side) {
+    if (side > 0.0 && distance > farRatio * side) { // a single point shows nothing to tear
         for (int r = 0; r < 3; ++r) {
             out->recentred[r] = middle[r];
             low[r] -= middle[r], high[r] -= middle[r];

@@ -1,7 +1,8 @@
 // The converter's textures: an embedded image or an image file next to the model, decoded with
 // stb_image (PNG, JPEG, TGA, BMP and the like) or libwebp (WebP), brought to power-of-two sides and
 // written as a TGA that the engine's reader takes. Grey images are written as RGB; alpha is kept
-// only when some pixel is not opaque.
+// only when some pixel is not opaque, and the colour under a fully see-through pixel is that of
+// the pixels showing beside it.
 #include "tools/convert/Convert.h"
 
 #include "io/FindFile.h"
@@ -194,6 +195,56 @@ bool Resize(Pixels* image, int width, int height) {
     return true;
 }
 
+// Gives each fully see-through texel the colour of the visible texels nearest it (their average,
+// spreading out up to fillReach texels), and those farther away the average visible colour: a
+// filtered or shrunk image then blends no colour that the image hides into the edges of what it
+// shows. Texels that show keep their colour; alpha is left as it is.
+void FillHidden(Pixels* image) {
+    const int            fillReach = 8;
+    int                  w = image->width, h = image->height;
+    std::vector<uint8_t> known(size_t(w) * h); // the texel's colour is one to spread
+    uint64_t             sum[3] = {}, visible = 0;
+    for (size_t i = 0; i < known.size(); ++i) {
+        known[i] = image->rgba[4 * i + 3] != 0;
+        for (int c = 0; c < 3 && known[i]; ++c)
+            sum[c] += image->rgba[4 * i + c];
+        visible += known[i];
+    }
+    if (visible == 0 || visible == known.size())
+        return;
+    for (int pass = 0; pass < fillReach; ++pass) {
+        std::vector<uint8_t> next = known;
+        bool                 changed = false;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                size_t i = size_t(y) * w + x;
+                if (known[i])
+                    continue;
+                int total[3] = {}, count = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        int nx = x + dx, ny = y + dy;
+                        if (nx < 0 || ny < 0 || nx >= w || ny >= h || !known[size_t(ny) * w + nx])
+                            continue;
+                        for (int c = 0; c < 3; ++c)
+                            total[c] += image->rgba[4 * (size_t(ny) * w + nx) + c];
+                        ++count;
+                    }
+                if (count == 0)
+                    continue;
+                for (int c = 0; c < 3; ++c)
+                    image->rgba[4 * i + c] = uint8_t((total[c] + count / 2) / count);
+                next[i] = 1, changed = true;
+            }
+        known.swap(next);
+        if (!changed)
+            break;
+    }
+    for (size_t i = 0; i < known.size(); ++i)
+        for (int c = 0; c < 3 && !known[i]; ++c)
+            image->rgba[4 * i + c] = uint8_t((sum[c] + visible / 2) / visible);
+}
+
 bool Opaque(const Pixels& image) {
     for (size_t i = 3; i < image.rgba.size(); i += 4) {
         if (image.rgba[i] != 255)
@@ -246,11 +297,18 @@ bool WriteConvertedTexture(const aiScene& input, const std::string& modelFolder,
         return false;
     }
     result->sourceWidth = image.width, result->sourceHeight = image.height;
+    // Filled before it is resized, so that resizing blends no hidden colour in either; an image
+    // larger than any written is filled once it has been brought down to size.
+    bool fillFirst = int64_t{image.width} * image.height <= int64_t{largestSide} * largestSide;
+    if (fillFirst)
+        FillHidden(&image);
     int width = PowerOfTwo(image.width), height = PowerOfTwo(image.height);
     if ((width != image.width || height != image.height) && !Resize(&image, width, height)) {
         *problem = "cannot resize the image";
         return false;
     }
+    if (!fillFirst)
+        FillHidden(&image);
     result->width = width, result->height = height;
     result->alpha = !Opaque(image);
     result->notWritten = !Write(image, result->alpha, path, files, problem);

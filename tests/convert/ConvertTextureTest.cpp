@@ -4,6 +4,7 @@
 #include "ConvertedFile.h"
 #include "GltfText.h"
 #include "ImageFiles.h"
+#include "io/TGAImage.h"
 #include "tools/convert/ConvertModel.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,14 @@ TEST(ConvertTexture, WebPConvertsAsThePngDoes) {
     std::string png = texture("obj-pic.png");
     ASSERT_FALSE(png.empty());
     EXPECT_EQ(texture("obj-pic.webp"), png);
+    // The see-through quarter is written with the colours showing beside it, not the magenta it
+    // hides, which filtering would blend into their edges.
+    CTGAImage written;
+    ASSERT_TRUE(written.Load(folder.File("obj-pic.png/pic.TGA").c_str()));
+    ASSERT_EQ(written.GetFormat(), ImageFormatRGBA);
+    const uint8_t* p = written.GetPixels();
+    for (int i = 0; i < 64; ++i, p += 4)
+        EXPECT_FALSE(p[0] == 255 && p[1] == 0 && p[2] == 255) << "texel " << i;
 
     GltfModel square = Square();
     square.material = R"({"pbrMetallicRoughness":{"baseColorTexture":{"index":0}}})";

@@ -102,7 +102,7 @@ TEST(ConvertTexture, EachImageThatCannotBeUsedIsOneNote) {
             << "newmtl pic\nKd 1 0 0\nmap_Kd " << c.reference << "\nnewmtl pic2\nKd 0 1 0\nmap_Kd "
             << c.reference << "\n";
         std::ofstream(folder.File("m.obj"))
-            << squareObj << "usemtl pic2\nv 0 0 1\nv 1 0 1\nv 0 1 1\nf 5 6 7\n";
+            << squareObj << "usemtl pic2\nv 0 0 1\nv 1 0 1\nv 0 1 1\nf 5/1 6/2 7/3\n";
         Converted                converted = ConvertFile(folder.File("m.obj"), folder.File("out"));
         std::vector<std::string> notes = TextureNotes(converted.result);
         ASSERT_EQ(notes.size(), 1u);
@@ -110,6 +110,18 @@ TEST(ConvertTexture, EachImageThatCannotBeUsedIsOneNote) {
         EXPECT_NE(notes[0].find(c.why), std::string::npos) << notes[0];
         EXPECT_EQ(converted.result.textures[0], 0u);
     }
+    // An image that the meshes showing it map by no texture coordinates (here an OBJ without
+    // "vt" lines) would show one texel all over.
+    TempFolder folder;
+    WritePng(folder.File("pic.png"), Quarters(4));
+    std::ofstream(folder.File("m.mtl")) << "newmtl pic\nKd 1 0 0\nmap_Kd pic.png\n";
+    std::ofstream(folder.File("m.obj"))
+        << "mtllib m.mtl\nusemtl pic\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    Converted                converted = ConvertFile(folder.File("m.obj"), folder.File("out"));
+    std::vector<std::string> notes = TextureNotes(converted.result);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("no texture coordinates"), std::string::npos) << notes[0];
+    EXPECT_EQ(converted.result.textures[0], 0u);
 }
 
 // A WebP image converts to the very texture its PNG twin converts to: as a file an OBJ names, and

@@ -146,7 +146,16 @@ class MaterialTable {
 public:
     MaterialTable(const aiScene& input, const std::string& baseName, const std::string& modelFolder,
                   ConvertedScene* out)
-        : input(input), baseName(baseName), modelFolder(modelFolder), out(out) {}
+        : input(input), baseName(baseName), modelFolder(modelFolder), out(out),
+          coordinateSets(input.mNumMaterials, 0) {
+        for (unsigned m = 0; m < input.mNumMeshes; ++m) {
+            const aiMesh* mesh = input.mMeshes[m];
+            for (unsigned set = 0; mesh && set < AI_MAX_NUMBER_OF_TEXTURECOORDS; ++set) {
+                if (mesh->mTextureCoords[set] && mesh->mMaterialIndex < input.mNumMaterials)
+                    coordinateSets[mesh->mMaterialIndex] |= 1u << set;
+            }
+        }
+    }
 
     // Material index as written, adding it on first use.
     const UsedMaterial& Use(unsigned index) {
@@ -179,6 +188,15 @@ private:
         material.name = UniqueName(text, nameLimit, &materialNames);
         if (!look->note.empty())
             out->notes.push_back("material \"" + material.name + "\": " + look->note);
+        // An image that no texture coordinates map would show one texel's colour all over.
+        uint32_t sets = index < coordinateSets.size() ? coordinateSets[index] : 0;
+        if (!look->image.empty() && !(sets & (1u << look->uvSet | 1u))) {
+            if (missing.insert(look->image).second)
+                out->notes.push_back("texture \"" + look->image +
+                                     "\": the meshes that show it have no texture coordinates; "
+                                     "its materials show their own colours");
+            look->image.clear();
+        }
         material.texture = Texture(look->image, material);
         return material;
     }
@@ -232,14 +250,15 @@ private:
         return textures[reference] = texture.name;
     }
 
-    const aiScene&                     input;
-    std::string                        baseName, modelFolder;
-    ConvertedScene*                    out;
-    std::map<unsigned, UsedMaterial>   used;
-    std::set<std::string>              missing; // references whose image is not there
+    const aiScene&                   input;
+    std::string                      baseName, modelFolder;
+    ConvertedScene*                  out;
+    std::map<unsigned, UsedMaterial> used;
+    std::set<std::string> missing; // references noted as unusable: not there, or mapped by nothing
     std::map<uint32_t, std::string>    colours; // plain textures by colour, shared
     std::map<std::string, std::string> textures;
     std::set<std::string>              materialNames, textureNames;
+    std::vector<uint32_t> coordinateSets; // per input material, the sets its meshes have (bits)
 };
 
 // ---- meshes ----

@@ -190,7 +190,8 @@ private:
             out->notes.push_back("material \"" + material.name + "\": " + look->note);
         // An image that no texture coordinates map would show one texel's colour all over.
         uint32_t sets = index < coordinateSets.size() ? coordinateSets[index] : 0;
-        if (!look->image.empty() && !(sets & (1u << look->uvSet | 1u))) {
+        uint32_t own = look->uvSet < AI_MAX_NUMBER_OF_TEXTURECOORDS ? 1u << look->uvSet : 0u;
+        if (!look->image.empty() && !(sets & (own | 1u))) {
             if (missing.insert(look->image).second)
                 out->notes.push_back("texture \"" + look->image +
                                      "\": the meshes that show it have no texture coordinates; "
@@ -254,11 +255,13 @@ private:
     std::string                      baseName, modelFolder;
     ConvertedScene*                  out;
     std::map<unsigned, UsedMaterial> used;
-    std::set<std::string> missing; // references noted as unusable: not there, or mapped by nothing
+    // References noted as unusable: their image is not there, or no texture coordinates map it.
+    std::set<std::string>              missing;
     std::map<uint32_t, std::string>    colours; // plain textures by colour, shared
     std::map<std::string, std::string> textures;
     std::set<std::string>              materialNames, textureNames;
-    std::vector<uint32_t> coordinateSets; // per input material, the sets its meshes have (bits)
+    // Per input material, the texture coordinate sets its meshes have, one bit each.
+    std::vector<uint32_t> coordinateSets;
 };
 
 // ---- meshes ----

@@ -19,9 +19,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <system_error>
+#include <string>
+#include <vector>
 
 namespace {
 

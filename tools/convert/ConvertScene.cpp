@@ -191,7 +191,8 @@ private:
         // An image that no texture coordinates map would show one texel's colour all over.
         uint32_t sets = index < coordinateSets.size() ? coordinateSets[index] : 0;
         uint32_t own = look->uvSet < AI_MAX_NUMBER_OF_TEXTURECOORDS ? 1u << look->uvSet : 0u;
-        if (!look->image.empty() && !(sets & (own | 1u))) {
+        if (!look->image.empty() && !(sets & (own | 1u)) &&
+            TextureFound(input, modelFolder, look->image)) { // else noted as not found
             if (missing.insert(look->image).second)
                 out->notes.push_back("texture \"" + look->image +
                                      "\": the meshes that show it have no texture coordinates; "

@@ -4,14 +4,13 @@
 
 #include "gl/Extensions.h"
 #include "io/FileStream.h"
-#include "io/Folder.h"
+#include "io/FindFile.h"
 #include "io/MesFormat.h"
 #include "io/TGAImage.h"
 #include "io/TgaFormat.h"
 #include "resource/Material.h"
 #include "resource/Texture.h"
 
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -45,58 +44,6 @@ bool SplitTextureName(const char* name, std::vector<std::string>* parts) {
         start = end + 1;
     }
     return true;
-}
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
-bool IsKind(const fs::path& path, bool folder) {
-    std::string name = path.string();
-    return folder ? PathIsFolder(name.c_str()) : PathIsFile(name.c_str());
-}
-
-// The entry of folder named part (a folder or a file, as asked): the exact name when it exists,
-// else the lowest name equal to it but for letter case. False when there is none.
-bool FindEntry(const fs::path& folder, const std::string& part, bool wantFolder, fs::path* found) {
-    fs::path exact = folder / part;
-    if (IsKind(exact, wantFolder)) {
-        *found = exact;
-        return true;
-    }
-    std::vector<std::string> entries;
-    std::string              best;
-    ListFolder(folder.string().c_str(), &entries);
-    for (const std::string& entry : entries) {
-        if (SameIgnoringCase(entry, part) && (best.empty() || entry < best) &&
-            IsKind(folder / entry, wantFolder))
-            best = entry;
-    }
-    if (best.empty())
-        return false;
-    *found = folder / best;
-    return true;
-}
-
-// Follows the parts from base (empty for the working folder); the file's path, or empty.
-std::string FindIn(const std::string& base, const std::vector<std::string>& parts) {
-    fs::path at = base.empty() ? fs::path(".") : fs::path(base);
-    fs::path shown = base.empty() ? fs::path() : fs::path(base);
-    for (size_t i = 0; i < parts.size(); ++i) {
-        fs::path next;
-        if (!FindEntry(at, parts[i], i + 1 < parts.size(), &next))
-            return std::string();
-        at = next;
-        shown /= next.filename();
-    }
-    return shown.string();
 }
 
 std::string SceneFolder(const char* sceneFile) {
@@ -195,9 +142,9 @@ TextureLookup CKernel::FindTextureFile(const char* name, const char* sceneFile, 
     if (!SplitTextureName(name, &parts))
         return TextureLookupRefused;
     if (!folder.empty())
-        *path = FindIn(folder, parts);
+        *path = FindIgnoringCase(folder, parts);
     if (path->empty())
-        *path = FindIn(std::string(), parts);
+        *path = FindIgnoringCase(std::string(), parts);
     return path->empty() ? TextureLookupMissing : TextureLookupFound;
 }
 

@@ -74,6 +74,7 @@ OUTSIDE = {
     "Threads::Threads": ["viewer"],
     "assimp::assimp": ["tools/convert"],
     "stb": ["tools/convert"],  # stb_image decodes the models' textures
+    "PkgConfig::WEBP": ["tools/convert"],  # and libwebp their WebP ones
 }
 
 # System headers of windows, video and GL, which only platform/ includes: SDL, Win32 (its names

@@ -16,6 +16,7 @@
 
 class StagedFiles;
 struct aiAnimation;
+struct aiMaterial;
 struct aiMesh;
 struct aiNode;
 struct aiScene;
@@ -60,6 +61,45 @@ struct ConvertNode {
     bool          hasVertices; // some vertex follows this node
 };
 
+// How one material of the input is drawn, in the engine's terms, for a white headlight and a scene
+// ambient of 0.25 (render/Lighting.cpp): a lit surface stays below white but for its highlight, a
+// specular colour without a usable exponent is left out, and the importer's stand-in for "no
+// material" becomes a light grey one. A glTF material takes the file's alpha mode; any other is
+// drawn see-through where its opacity (the diffuse colour's alpha) is below 1.
+struct MaterialLook {
+    MesMaterial material; // colours, shininess and extras; its name and texture are the caller's
+    std::string image;    // the reference of the image it shows: its diffuse or base colour
+                          // texture, or without one (and when it glows) its emissive texture
+    unsigned uvSet = 0;   // the input mesh's texture coordinates that map the image
+    // The image's texture transform: s' = row 0 . (s, t, 1), t' = row 1 . (s, t, 1).
+    bool   uvTransformed = false;
+    double uvTransform[2][3] = {{1, 0, 0}, {0, 1, 0}};
+    // What a vertex colour is multiplied by (red, green, blue, alpha): the diffuse colour, made
+    // small enough that a colour standing in for the diffuse and ambient colours (as vertex
+    // colours do) stays below white too.
+    float       colourFactor[4] = {1, 1, 1, 1};
+    std::string note; // what the material cannot say as the file means it, or empty
+};
+
+// What the converter makes of a material of the input. Its glTF texture transform is the exact
+// one that CompleteGltf gives (uvMatrixKey), otherwise the importer's aiUVTransform; emissive is
+// the emissive colour times its intensity; unlit is the shading model aiShadingMode_Unlit;
+// one-sided is a glTF material's doubleSided false, as the importer reports it (the
+// AI_MATKEY_TWOSIDED of other formats is too seldom meant to cull).
+MaterialLook LookOf(const aiMaterial& source);
+
+// Adds to the importer's scene of a glTF file (the bytes of a .gltf or .glb file) what the
+// importer's reader leaves out: the materials' emissive strength, the exact texture transforms
+// of their base colour and emissive textures, and the WebP images these show (EXT_texture_webp,
+// when the image is a file of its own). A note says so when the file's JSON cannot be read again,
+// its materials cannot be matched to the scene's or a WebP image is held in the file.
+void CompleteGltf(const unsigned char* bytes, size_t size, aiScene* scene,
+                  std::vector<std::string>* notes);
+
+// A key of the importer's material that CompleteGltf adds for a texture (its type, index 0): the
+// six numbers of the glTF texture transform's matrix, MaterialLook::uvTransform's rows.
+constexpr const char* uvMatrixKey = "$vorn.uvmatrix";
+
 // A texture to write: the material's reference to it and the name it is written under. A
 // material without a texture gets a plain one of its diffuse colour instead (as does one whose
 // image cannot be had): the engine draws an untextured face group with whatever texture was bound
@@ -83,12 +123,17 @@ struct ConvertedScene {
     size_t                      multiWeightVertices = 0; // ... with more than one weight >= 0.01
     Vector3                     boundsMin = {0, 0, 0};   // world positions at the rest pose
     Vector3                     boundsMax = {0, 0, 0};
-    std::vector<std::string>    notes; // what the output cannot say exactly, one line each
+    // What was taken from every world position, the rest pose's and the animation's: the middle
+    // of a scene that lies far from the origin for its size (BuildScene), otherwise zero.
+    double                   recentred[3] = {0, 0, 0};
+    std::vector<std::string> notes; // what the output cannot say exactly, one line each
 };
 
 // The nodes, materials (with their texture names) and meshes of an imported scene. Each node that
 // holds meshes gives one .MES mesh named after it, with one face group per material; a vertex of
-// a skinned mesh follows its heaviest bone. A vertex with a non-finite position, normal or
+// a skinned mesh follows its heaviest bone. Positions are worked out in double through the node
+// hierarchy, and a scene far from the origin for its size is moved to the origin (recentred)
+// before they become floats. A vertex with a non-finite position, normal or
 // texture coordinate is dropped (and noted) when no triangle uses it. False, with the problem,
 // when the scene has no triangles, a mesh would hold more vertices than a 32-bit count, a
 // triangle uses such a vertex or a rest pose is not finite.
@@ -118,9 +163,11 @@ struct TextureResult {
 
 // Decodes the texture (an embedded one, or a file found from the model's folder; or the one pixel
 // of a plain texture) and writes it as a run-length TGA at path. Sides that are not powers of two
-// are resized to the nearest power of two, at most 2048, for drivers that take nothing else. False,
-// with the problem, when the image cannot be found, decoded or written. The file goes into files,
-// which moves it into place on Commit.
+// are resized to the nearest power of two, at most 2048, for drivers that take nothing else. A
+// fully see-through pixel takes the colour of the visible ones nearest it, which filtering then
+// blends into their edges in place of a colour the image hides. False, with the problem, when the
+// image cannot be found, decoded or written. The file goes into files, which moves it into place on
+// Commit.
 bool WriteConvertedTexture(const aiScene& input, const std::string& modelFolder,
                            const ConvertTexture& texture, const std::string& path,
                            StagedFiles* files, TextureResult* result, std::string* problem);

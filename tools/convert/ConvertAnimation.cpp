@@ -46,6 +46,23 @@ aiVector3D Vector(const aiVectorKey* keys, unsigned count, double time, aiVector
     return keys[k].mValue + (keys[k + 1].mValue - keys[k].mValue) * t;
 }
 
+// Vector for positions, blended in double: keys far from the origin keep what sets them apart.
+void Position(const aiVectorKey* keys, unsigned count, double time, aiVector3D rest,
+              double out[3]) {
+    aiVector3D a = rest, b = rest;
+    float      t = 0.0f;
+    if (count > 0) {
+        unsigned k = KeyAt(keys, count, time);
+        t = Between(keys, count, k, time);
+        a = b = keys[k].mValue;
+        if (t != 0.0f)
+            b = keys[k + 1].mValue;
+    }
+    out[0] = a.x + (double(b.x) - a.x) * t;
+    out[1] = a.y + (double(b.y) - a.y) * t;
+    out[2] = a.z + (double(b.z) - a.z) * t;
+}
+
 aiQuaternion Rotation(const aiQuatKey* keys, unsigned count, double time, aiQuaternion rest) {
     if (count == 0)
         return rest;
@@ -67,10 +84,14 @@ Affine Local(const aiNode& node, const aiNodeAnim* channel, double time) {
     aiVector3D   scaling, position;
     aiQuaternion rotation;
     node.mTransformation.Decompose(scaling, rotation, position);
-    position = Vector(channel->mPositionKeys, channel->mNumPositionKeys, time, position);
+    double at[3];
+    Position(channel->mPositionKeys, channel->mNumPositionKeys, time, position, at);
     rotation = Rotation(channel->mRotationKeys, channel->mNumRotationKeys, time, rotation);
     scaling = Vector(channel->mScalingKeys, channel->mNumScalingKeys, time, scaling);
-    return FromAssimp(aiMatrix4x4(scaling, rotation, position));
+    Affine local = FromAssimp(aiMatrix4x4(scaling, rotation, aiVector3D(0, 0, 0)));
+    for (int r = 0; r < 3; ++r)
+        local.m[r][3] = at[r];
+    return local;
 }
 
 // The channel's position, rotation and scaling at time, for messages.
@@ -152,18 +173,24 @@ std::vector<const aiNodeAnim*> ChannelsByNode(const aiAnimation&              an
     return driven;
 }
 
-// Appends every node's key at time to its track, parents first. A node with vertices whose
-// animated scale or shear differs from the rest pose's is marked in rescaled.
+// Appends every node's key at time to its track, parents first, the roots moved as the scene's
+// rest pose was (ConvertedScene::recentred). A node with vertices whose animated scale or shear
+// differs from the rest pose's is marked in rescaled.
 // Appends frame f's keys at the given time; false with problem naming the first node (parents
 // come first, so the one at fault) whose key is not finite.
-bool SampleFrame(const std::vector<ConvertNode>&       nodes,
-                 const std::vector<const aiNodeAnim*>& driven, uint32_t f, double time, double fps,
-                 KnxAnimation* out, std::vector<bool>* rescaled, std::string* problem) {
-    size_t              nodeCount = nodes.size();
-    std::vector<Affine> world(nodeCount), frame(nodeCount);
+bool SampleFrame(const ConvertedScene& scene, const std::vector<const aiNodeAnim*>& driven,
+                 uint32_t f, double time, double fps, KnxAnimation* out,
+                 std::vector<bool>* rescaled, std::string* problem) {
+    const std::vector<ConvertNode>& nodes = scene.nodes;
+    size_t                          nodeCount = nodes.size();
+    std::vector<Affine>             world(nodeCount), frame(nodeCount);
     for (size_t i = 0; i < nodeCount; ++i) {
         const ConvertNode& node = nodes[i];
         Affine             local = Local(*node.source, driven[i], time);
+        if (node.parent < 0) {
+            for (int r = 0; r < 3; ++r)
+                local.m[r][3] -= scene.recentred[r];
+        }
         world[i] = node.parent < 0 ? local : AffineMultiply(world[node.parent], local);
         frame[i] = AffineRigidPart(world[i]);
         Affine  pose = node.parent < 0
@@ -216,8 +243,8 @@ bool SampleAnimation(const aiAnimation& animation, double fps, ConvertedScene* s
     std::vector<const aiNodeAnim*> driven = ChannelsByNode(animation, scene->nodes);
     std::vector<bool>              rescaled(nodeCount, false);
     for (uint32_t f = 0; f < out->frameCount; ++f)
-        if (!SampleFrame(scene->nodes, driven, f, std::min(start + f * ticksPerSecond / fps, end),
-                         fps, out, &rescaled, problem))
+        if (!SampleFrame(*scene, driven, f, std::min(start + f * ticksPerSecond / fps, end), fps,
+                         out, &rescaled, problem))
             return false;
     for (size_t i = 0; i < nodeCount; ++i) {
         if (rescaled[i])

@@ -519,6 +519,19 @@ ModelMaterial Document::BuildMaterial(const JsonValue* source) const {
     }
     material.shininess = 1000.0f * (1.0f - roughness) * (1.0f - roughness);
     material.opacity = material.diffuse[3];
+    material.alphaMode = "OPAQUE";
+    const JsonValue* mode = source ? json.Member(*source, "alphaMode") : nullptr;
+    const JsonValue* cutoff = source ? json.Member(*source, "alphaCutoff") : nullptr;
+    if (mode)
+        material.alphaMode = json.Text(*mode);
+    if (cutoff)
+        material.alphaCutoff = float(cutoff->number);
+    material.emissive = RecordColour{0, 0, 0, 1};
+    const JsonValue* emissive = source ? json.Member(*source, "emissiveFactor") : nullptr;
+    if (emissive)
+        Floats(emissive, 3, material.emissive->data());
+    const JsonValue* sides = source ? json.Member(*source, "doubleSided") : nullptr;
+    material.doubleSided = sides && sides->kind == JsonValue::True;
     return material;
 }
 

@@ -71,8 +71,10 @@ ScenePointer ReadByOwnReader(const std::string& input, bool* broken, std::string
     return SceneFromRecord(std::move(record));
 }
 
-// The model, finished (FinishMeshes), or null with the problem saying why it cannot be read.
-ScenePointer Import(Assimp::Importer& importer, const std::string& input, std::string* problem) {
+// The model, finished (FinishMeshes) and, for a glTF file, completed (CompleteGltf, its notes
+// into notes); or null with the problem saying why it cannot be read.
+ScenePointer Import(Assimp::Importer& importer, const std::string& input,
+                    std::vector<std::string>* notes, std::string* problem) {
     std::error_code error;
     if (!std::filesystem::exists(input, error)) {
         *problem = input + ": no such file";
@@ -95,7 +97,12 @@ ScenePointer Import(Assimp::Importer& importer, const std::string& input, std::s
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
                                 aiPrimitiveType_POINT | aiPrimitiveType_LINE);
     if (importer.ReadFile(input, ConvertImportFlags())) {
-        ScenePointer scene(importer.GetOrphanedScene());
+        ScenePointer               scene(importer.GetOrphanedScene());
+        std::vector<unsigned char> bytes;
+        std::string                why;
+        if ((HasExtension(input, ".gltf") || HasExtension(input, ".glb")) &&
+            ReadWholeFile(input.c_str(), &bytes, &why))
+            CompleteGltf(bytes.data(), bytes.size(), scene.get(), notes);
         FinishMeshes(scene.get());
         return scene;
     }
@@ -222,7 +229,7 @@ bool ConvertModel(const ConvertRequest& request, ConvertResult* result, std::str
     Progress*        progress = new Progress(request); // the importer owns and deletes it
     Assimp::Importer importer;
     importer.SetProgressHandler(progress);
-    ScenePointer input = Import(importer, request.input, problem);
+    ScenePointer input = Import(importer, request.input, &result->scene.notes, problem);
     if (!input || !CheckAnimation(request, *input, problem))
         return false;
     result->name =

@@ -138,6 +138,8 @@ struct Material {
     std::string name;
     float       ambient[3] = {0, 0, 0}, diffuse[3] = {0.6f, 0.6f, 0.6f}, specular[3] = {0, 0, 0};
     float       shininess = 0, opacity = 1;
+    float       emissive[3] = {0, 0, 0};
+    bool        unlit = false; // illum 0: colour, no lighting
     std::string texture;
 };
 
@@ -150,8 +152,8 @@ bool Colour(const Words& w, float out[3]) {
     return true;
 }
 
-// One line of a .mtl file; false for anything beyond colours, shininess, opacity and a plain
-// diffuse texture.
+// One line of a .mtl file; false for anything beyond colours, shininess, opacity, illumination
+// model and a plain diffuse texture.
 bool MaterialLine(const Words& w, std::vector<Material>* out) {
     if (w.tooMany)
         return false;
@@ -178,7 +180,18 @@ bool MaterialLine(const Words& w, std::vector<Material>* out) {
         m.texture = w.Text(1);
         return true;
     }
-    return w.Is(0, "illum") || w.Is(0, "Ni") || w.Is(0, "Ke");
+    if (w.Is(0, "Ke"))
+        return Colour(w, m.emissive);
+    if (w.Is(0, "illum") && w.count == 2) {
+        m.unlit = true;
+        for (size_t i = 0; i < w.length[1]; ++i) {
+            if (!Digit(w.start[1][i]))
+                return false;
+            m.unlit = m.unlit && w.start[1][i] == '0';
+        }
+        return true;
+    }
+    return w.Is(0, "Ni");
 }
 
 // The materials of a .mtl file; false when it cannot be read (the importer then looks for other
@@ -226,6 +239,7 @@ private:
 
     std::string                     folder; // where the .mtl file is looked for
     std::vector<float>              positions, coordinates, normals; // three per line read
+    std::vector<float>              colours; // three per v line, when the file gives them
     std::vector<Material>           materials = {Material("DefaultMaterial")};
     std::map<std::string, uint32_t> byName;
     std::vector<Part>               parts = {Part{0, {}, {}}};
@@ -262,18 +276,24 @@ bool ObjReader::Line(const char* line, const char* end) {
     return w.Is(0, "s") && w.count == 2;
 }
 
-// v x y z, vn x y z, vt u v [w]; t is turned to run down the image, as the importer turns it.
+// v x y z [r g b], vn x y z, vt u v [w]; t is turned to run down the image, as the importer turns
+// it. Every v line of a file gives a colour or none does.
 bool ObjReader::VertexLine(const Words& w) {
     std::vector<float>& to = w.Is(0, "v") ? positions : w.Is(0, "vn") ? normals : coordinates;
-    if (w.count != 4 && !(w.Is(0, "vt") && w.count == 3))
+    bool                coloured = w.Is(0, "v") && w.count == 7;
+    if (w.count != 4 && !(w.Is(0, "vt") && w.count == 3) && !coloured)
         return false;
-    float value[3] = {0, 0, 0};
+    if (w.Is(0, "v") && colours.size() != (coloured ? positions.size() : 0))
+        return false;
+    float value[6] = {0, 0, 0, 0, 0, 0};
     for (int i = 1; i < w.count; ++i)
         if (!Number(w.start[i], w.length[i], &value[i - 1]))
             return false;
     if (w.Is(0, "vt"))
         value[1] = 1.0f - value[1];
     to.insert(to.end(), value, value + 3);
+    if (coloured)
+        colours.insert(colours.end(), value + 3, value + 6);
     return true;
 }
 
@@ -389,6 +409,8 @@ ModelMaterial RecordMaterial(const Material& from) {
     material.shininess = from.shininess;
     material.opacity = from.opacity;
     material.texture = from.texture;
+    material.emissive = RecordColour{from.emissive[0], from.emissive[1], from.emissive[2], 1};
+    material.unlit = from.unlit;
     return material;
 }
 
@@ -407,9 +429,14 @@ ModelMesh ObjReader::TakeMesh(Part* part, bool first) const {
     mesh.positions.reserve(count);
     mesh.normals.reserve(form & 2 ? count : 0);
     mesh.textureCoordinates.reserve(form & 1 ? count : 0);
+    mesh.colours.reserve(colours.empty() ? 0 : count);
     for (size_t v = 0; v < count; ++v) {
         const uint32_t* triple = &part->triples[3 * v];
         mesh.positions.push_back(At(positions, triple[0]));
+        if (!colours.empty()) {
+            Vector3 c = At(colours, triple[0]);
+            mesh.colours.push_back(RecordColour{c.x, c.y, c.z, 1});
+        }
         if (form & 1)
             mesh.textureCoordinates.push_back(At(coordinates, triple[1]));
         if (form & 2)

@@ -6,6 +6,7 @@
 
 #include "tools/convert/ModelRecord.h"
 
+#include <assimp/GltfMaterial.h>
 #include <assimp/material.h>
 #include <assimp/scene.h>
 
@@ -32,7 +33,8 @@ bool MeshConsistent(const ModelMesh& mesh, size_t materials) {
     size_t count = mesh.positions.size();
     if (count > UINT_MAX || mesh.triangles.size() % 3 != 0 || mesh.triangles.size() > UINT_MAX ||
         mesh.material >= materials || (!mesh.normals.empty() && mesh.normals.size() != count) ||
-        (!mesh.textureCoordinates.empty() && mesh.textureCoordinates.size() != count))
+        (!mesh.textureCoordinates.empty() && mesh.textureCoordinates.size() != count) ||
+        (!mesh.colours.empty() && mesh.colours.size() != count))
         return false;
     for (uint32_t index : mesh.triangles) {
         if (index >= count)
@@ -88,6 +90,23 @@ aiMaterial* MakeMaterial(const ModelMaterial& from) {
         aiString texture(from.texture);
         material->AddProperty(&texture, AI_MATKEY_TEXTURE_DIFFUSE(0));
     }
+    if (from.emissive) {
+        aiColor4D emissive = Colour(*from.emissive);
+        material->AddProperty(&emissive, 1, AI_MATKEY_COLOR_EMISSIVE);
+    }
+    if (from.unlit) {
+        int shading = aiShadingMode_NoShading;
+        material->AddProperty(&shading, 1, AI_MATKEY_SHADING_MODEL);
+    }
+    if (from.doubleSided) {
+        int sides = *from.doubleSided ? 1 : 0;
+        material->AddProperty(&sides, 1, AI_MATKEY_TWOSIDED);
+    }
+    if (!from.alphaMode.empty()) {
+        aiString mode(from.alphaMode);
+        material->AddProperty(&mode, AI_MATKEY_GLTF_ALPHAMODE);
+        material->AddProperty(&from.alphaCutoff, 1, AI_MATKEY_GLTF_ALPHACUTOFF);
+    }
     return material;
 }
 
@@ -103,6 +122,16 @@ aiVector3D* TakeVectors(std::vector<Vector3>* list) {
     return out;
 }
 
+aiColor4D* TakeColours(std::vector<RecordColour>* list) {
+    if (list->empty())
+        return nullptr;
+    aiColor4D* out = new aiColor4D[list->size()];
+    for (size_t v = 0; v < list->size(); ++v)
+        out[v] = Colour((*list)[v]);
+    std::vector<RecordColour>().swap(*list);
+    return out;
+}
+
 // The mesh as the importer's, its lists emptied on the way.
 aiMesh* TakeMesh(ModelMesh* from) {
     std::unique_ptr<aiMesh> mesh(new aiMesh);
@@ -115,6 +144,7 @@ aiMesh* TakeMesh(ModelMesh* from) {
     mesh->mTextureCoords[0] = TakeVectors(&from->textureCoordinates);
     if (mesh->mTextureCoords[0])
         mesh->mNumUVComponents[0] = 2;
+    mesh->mColors[0] = TakeColours(&from->colours);
     size_t    corners = from->triangles.size();
     unsigned* block = new unsigned[corners];
     if (corners > 0)

@@ -80,7 +80,12 @@ void AddNode(const aiNode* node, int32_t parent, ConvertedScene* out) {
     Affine local = FromAssimp(node->mTransformation);
     entry.world = parent < 0 ? local : AffineMultiply(out->nodes[parent].world, local);
     entry.frame = AffineRigidPart(entry.world);
-    entry.residual = AffineMultiply(AffineInverseRigid(entry.frame), entry.world);
+    // The frame has the world's translation, so the residual has none: worked out from the 3x3
+    // blocks alone, it stays exactly none however far the node lies from the origin.
+    Affine frameBlock = entry.frame, worldBlock = entry.world;
+    for (int r = 0; r < 3; ++r)
+        frameBlock.m[r][3] = worldBlock.m[r][3] = 0.0;
+    entry.residual = AffineMultiply(AffineInverseRigid(frameBlock), worldBlock);
     out->nodes.push_back(entry);
 }
 
@@ -109,26 +114,6 @@ void WriteNodes(ConvertedScene* out) {
 
 // ---- materials and textures ----
 
-void Colour(const aiMaterial& material, const char* key, unsigned type, unsigned index,
-            const float fallback[4], float opacity, float out[4]) {
-    aiColor4D colour;
-    if (material.Get(key, type, index, colour) == AI_SUCCESS)
-        out[0] = colour.r, out[1] = colour.g, out[2] = colour.b;
-    else
-        out[0] = fallback[0], out[1] = fallback[1], out[2] = fallback[2];
-    out[3] = opacity;
-}
-
-// The path of the material's diffuse (or base colour) texture, or empty.
-std::string DiffuseTexture(const aiMaterial& material) {
-    aiString path;
-    if (material.GetTexture(aiTextureType_DIFFUSE, 0, &path) == AI_SUCCESS && path.length > 0)
-        return path.C_Str();
-    if (material.GetTexture(aiTextureType_BASE_COLOR, 0, &path) == AI_SUCCESS && path.length > 0)
-        return path.C_Str();
-    return "";
-}
-
 // The text in letters, digits, '-' and '_' (anything else becomes '_'), safe in a file name.
 std::string FileNamePart(std::string text) {
     for (char& c : text) {
@@ -150,54 +135,71 @@ std::string TextureStem(const std::string& path) {
     return CleanName(FileNamePart(file), textureNameLimit);
 }
 
+// What the meshes of one input material take from it.
+struct UsedMaterial {
+    std::string  name;  // as written
+    bool         plain; // shows a plain colour rather than an image
+    MaterialLook look;
+};
+
 class MaterialTable {
 public:
     MaterialTable(const aiScene& input, const std::string& baseName, const std::string& modelFolder,
                   ConvertedScene* out)
-        : input(input), baseName(baseName), modelFolder(modelFolder), out(out) {}
+        : input(input), baseName(baseName), modelFolder(modelFolder), out(out),
+          coordinateSets(input.mNumMaterials, 0) {
+        for (unsigned m = 0; m < input.mNumMeshes; ++m) {
+            const aiMesh* mesh = input.mMeshes[m];
+            for (unsigned set = 0; mesh && set < AI_MAX_NUMBER_OF_TEXTURECOORDS; ++set) {
+                if (mesh->mTextureCoords[set] && mesh->mMaterialIndex < input.mNumMaterials)
+                    coordinateSets[mesh->mMaterialIndex] |= 1u << set;
+            }
+        }
+    }
 
-    // Whether the material (already used) shows a plain colour rather than an image.
-    bool Plain(unsigned index) const { return plain.count(index) > 0; }
-
-    // The name under which material index is written, adding it on first use.
-    const std::string& Use(unsigned index) {
-        auto found = names.find(index);
-        if (found != names.end())
+    // Material index as written, adding it on first use.
+    const UsedMaterial& Use(unsigned index) {
+        auto found = used.find(index);
+        if (found != used.end())
             return found->second;
         const aiMaterial* source = index < input.mNumMaterials ? input.mMaterials[index] : nullptr;
-        out->scene.materials.push_back(Convert(source, index));
+        UsedMaterial      entry{"", false, {}};
+        out->scene.materials.push_back(Convert(source, index, &entry.look));
+        entry.name = out->scene.materials.back().name;
         for (const ConvertTexture& texture : out->textures) {
             if (texture.plain && texture.name == out->scene.materials.back().texture)
-                plain.insert(index);
+                entry.plain = true;
         }
-        return names[index] = out->scene.materials.back().name;
+        return used[index] = std::move(entry);
     }
 
 private:
     // A material of the input, or a plain grey one for meshes that name none.
-    MesMaterial Convert(const aiMaterial* source, unsigned index) {
-        static const float ambient[4] = {0.2f, 0.2f, 0.2f, 1}, diffuse[4] = {0.8f, 0.8f, 0.8f, 1},
-                           specular[4] = {0, 0, 0, 1};
-        MesMaterial             material{};
+    MesMaterial Convert(const aiMaterial* source, unsigned index, MaterialLook* look) {
         static const aiMaterial none;
         const aiMaterial&       from = source ? *source : none;
-        aiString                name;
+        *look = LookOf(from);
+        MesMaterial material = look->material;
+        aiString    name;
         std::string text = from.Get(AI_MATKEY_NAME, name) == AI_SUCCESS ? name.C_Str() : "";
         text = CleanName(text, nameLimit);
         if (text.empty())
             text = "material" + std::to_string(index);
         material.name = UniqueName(text, nameLimit, &materialNames);
-        float opacity = 1.0f;
-        if (from.Get(AI_MATKEY_OPACITY, opacity) != AI_SUCCESS || !std::isfinite(opacity))
-            opacity = 1.0f;
-        Colour(from, AI_MATKEY_COLOR_AMBIENT, ambient, opacity, material.ambient);
-        Colour(from, AI_MATKEY_COLOR_DIFFUSE, diffuse, opacity, material.diffuse);
-        Colour(from, AI_MATKEY_COLOR_SPECULAR, specular, opacity, material.specular);
-        float shininess = 0.0f;
-        from.Get(AI_MATKEY_SHININESS, shininess);
-        // OpenGL takes specular exponents from 0 to 128 only.
-        material.shininess = std::isfinite(shininess) ? std::clamp(shininess, 0.0f, 128.0f) : 0.0f;
-        material.texture = Texture(DiffuseTexture(from), material);
+        if (!look->note.empty())
+            out->notes.push_back("material \"" + material.name + "\": " + look->note);
+        // An image that no texture coordinates map would show one texel's colour all over.
+        uint32_t sets = index < coordinateSets.size() ? coordinateSets[index] : 0;
+        uint32_t own = look->uvSet < AI_MAX_NUMBER_OF_TEXTURECOORDS ? 1u << look->uvSet : 0u;
+        if (!look->image.empty() && !(sets & (own | 1u)) &&
+            TextureFound(input, modelFolder, look->image)) { // else noted as not found
+            if (missing.insert(look->image).second)
+                out->notes.push_back("texture \"" + look->image +
+                                     "\": the meshes that show it have no texture coordinates; "
+                                     "its materials show their own colours");
+            look->image.clear();
+        }
+        material.texture = Texture(look->image, material);
         return material;
     }
 
@@ -250,15 +252,17 @@ private:
         return textures[reference] = texture.name;
     }
 
-    const aiScene&                     input;
-    std::string                        baseName, modelFolder;
-    ConvertedScene*                    out;
-    std::set<unsigned>                 plain;
-    std::set<std::string>              missing; // references whose image is not there
+    const aiScene&                   input;
+    std::string                      baseName, modelFolder;
+    ConvertedScene*                  out;
+    std::map<unsigned, UsedMaterial> used;
+    // References noted as unusable: their image is not there, or no texture coordinates map it.
+    std::set<std::string>              missing;
     std::map<uint32_t, std::string>    colours; // plain textures by colour, shared
-    std::map<unsigned, std::string>    names;
     std::map<std::string, std::string> textures;
     std::set<std::string>              materialNames, textureNames;
+    // Per input material, the texture coordinate sets its meshes have, one bit each.
+    std::vector<uint32_t> coordinateSets;
 };
 
 // ---- meshes ----
@@ -316,15 +320,6 @@ Placement Place(const aiMesh& mesh, int32_t holder, const std::map<const aiNode*
     return place;
 }
 
-void Grow(const Vector3& p, bool first, ConvertedScene* out) {
-    if (first)
-        out->boundsMin = out->boundsMax = p;
-    out->boundsMin = {std::min(out->boundsMin.x, p.x), std::min(out->boundsMin.y, p.y),
-                      std::min(out->boundsMin.z, p.z)};
-    out->boundsMax = {std::max(out->boundsMax.x, p.x), std::max(out->boundsMax.y, p.y),
-                      std::max(out->boundsMax.z, p.z)};
-}
-
 bool UsableFace(const aiMesh& mesh, const aiFace& face) {
     return face.mNumIndices == 3 && face.mIndices[0] < mesh.mNumVertices &&
            face.mIndices[1] < mesh.mNumVertices && face.mIndices[2] < mesh.mNumVertices;
@@ -345,10 +340,10 @@ std::string Coordinates(std::initializer_list<float> values) {
 }
 
 // What of vertex v would be written non-finite, or empty: its position (as given, or once moved
-// into its node's frame), its normal or, unless the texture is plain, its texture coordinate.
+// into its node's frame), its normal or its texture coordinate in uv (null for none).
 // kind receives 0, 1 or 2 for these three; a position is named first since a missing normal is
 // made from the positions around it.
-std::string NonFinite(const aiMesh& mesh, const Placement& place, bool plain, unsigned v,
+std::string NonFinite(const aiMesh& mesh, const Placement& place, const aiVector3D* uv, unsigned v,
                       int* kind) {
     const aiVector3D& p = mesh.mVertices[v];
     Vector3           moved = AffinePoint(place.transforms[place.binding[v]], {p.x, p.y, p.z});
@@ -363,10 +358,53 @@ std::string NonFinite(const aiMesh& mesh, const Placement& place, bool plain, un
         return "normal " +
                Coordinates({mesh.mNormals[v].x, mesh.mNormals[v].y, mesh.mNormals[v].z});
     *kind = 2;
-    const aiVector3D* uv = mesh.mTextureCoords[0];
-    if (!plain && uv && !Finite(uv[v].x, uv[v].y, 0.0f))
+    if (uv && !Finite(uv[v].x, uv[v].y, 0.0f))
         return "texture coordinate " + Coordinates({uv[v].x, uv[v].y});
     return "";
+}
+
+// What the vertices of one input mesh take from its material: the texture coordinates that map
+// its image, and their colours.
+struct VertexLook {
+    bool              plain = false;          // a plain colour: every vertex at its texel's middle
+    const aiVector3D* uv = nullptr;           // the image's texture coordinates, or null
+    const double (*uvTransform)[3] = nullptr; // applied to uv, or null
+    bool             colours = false;  // the target mesh has colours (this input mesh or another)
+    const aiColor4D* given = nullptr;  // this input mesh's colours, or null
+    bool             opaque = false;   // every alpha of given is 0: read as 1
+    const float*     factor = nullptr; // what each colour is multiplied by; a vertex without
+                                       // a colour takes it as its colour
+};
+
+// s and t through the texture transform's rows; a coordinate that the transform takes past a
+// float's range becomes 0.
+void Transform(const double (*rows)[3], float* s, float* t) {
+    double u = *s, v = *t;
+    float  mapped[2];
+    for (int i = 0; i < 2; ++i) {
+        mapped[i] = float(rows[i][0] * u + rows[i][1] * v + rows[i][2]);
+        if (!std::isfinite(mapped[i]))
+            mapped[i] = 0.0f;
+    }
+    *s = mapped[0], *t = mapped[1];
+}
+
+// A colour channel from 0 to 1 as a byte; NaN gives 0.
+uint32_t Channel(float value) {
+    return uint32_t(std::lround(255.0f * (value > 0.0f ? std::min(value, 1.0f) : 0.0f)));
+}
+
+// Vertex v's colour, red in the lowest byte (MesMesh::colours).
+uint32_t VertexColour(const VertexLook& look, unsigned v) {
+    aiColor4D c(1, 1, 1, 1);
+    if (look.given) {
+        c = look.given[v];
+        if (look.opaque)
+            c.a = 1.0f;
+    }
+    const float* f = look.factor;
+    return Channel(c.r * f[0]) | Channel(c.g * f[1]) << 8 | Channel(c.b * f[2]) << 16 |
+           Channel(c.a * f[3]) << 24;
 }
 
 // Each usable vertex of the input mesh into target, and where each goes (offset by target's
@@ -376,7 +414,7 @@ std::string NonFinite(const aiMesh& mesh, const Placement& place, bool plain, un
 // vertex, when a triangle uses such a vertex. With a plain texture every vertex takes the middle
 // of its one texel: the engine clamps texture coordinates to the edge, where filtering would blend
 // the texel with the border.
-bool AddVertices(const aiMesh& mesh, const Placement& place, bool plain,
+bool AddVertices(const aiMesh& mesh, const Placement& place, const VertexLook& look,
                  const std::string& meshName, size_t first, std::vector<int32_t>* slot,
                  MesMesh* target, ConvertedScene* out, std::string* problem) {
     slot->assign(mesh.mNumVertices, -1);
@@ -384,7 +422,7 @@ bool AddVertices(const aiMesh& mesh, const Placement& place, bool plain,
     std::string       worst;
     int               worstKind = 3;
     size_t            refused = 0, next = target->vertices.size();
-    const aiVector3D* uv = plain ? nullptr : mesh.mTextureCoords[0];
+    const aiVector3D* uv = look.uv;
     for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
         const aiVector3D& q = mesh.mVertices[v];
         int32_t           binding = place.binding[v];
@@ -404,7 +442,7 @@ bool AddVertices(const aiMesh& mesh, const Placement& place, bool plain,
                 }
             }
             int         kind = 0;
-            std::string what = NonFinite(mesh, place, plain, v, &kind);
+            std::string what = NonFinite(mesh, place, uv, v, &kind);
             std::string name = "mesh \"" + meshName + "\" vertex " + std::to_string(first + v);
             if (!used[v]) {
                 out->notes.push_back(name + ": dropped: its " + what +
@@ -427,14 +465,18 @@ bool AddVertices(const aiMesh& mesh, const Placement& place, bool plain,
             n = TransformNormal(place.normals[binding],
                                 {mesh.mNormals[v].x, mesh.mNormals[v].y, mesh.mNormals[v].z});
         float s = 0, t = 0;
-        if (plain)
+        if (look.plain)
             s = t = 0.5f;
         else if (uv)
             s = uv[v].x, t = uv[v].y;
+        if (uv && look.uvTransform)
+            Transform(look.uvTransform, &s, &t);
         target->vertices.push_back(MeshVertex{s, t, n.x, n.y, n.z, p.x, p.y, p.z});
         target->vertexNodes.push_back(node);
+        if (look.colours)
+            target->colours.push_back(VertexColour(look, v));
         out->nodes[node].hasVertices = true;
-        Grow(AffinePoint(out->nodes[node].frame, p), out->vertexCount++ == 0, out);
+        ++out->vertexCount;
     }
     if (refused == 0)
         return true;
@@ -505,19 +547,45 @@ bool HasTriangles(const aiMesh& mesh) {
            mesh.mNumVertices > 0;
 }
 
+// How the mesh's vertices take its material; colours when the target mesh has them.
+VertexLook Look(const aiMesh& mesh, const UsedMaterial& material, bool colours) {
+    VertexLook look;
+    look.plain = material.plain;
+    if (!material.plain) {
+        // A set the mesh does not have falls back to the first, as the importer's own steps do.
+        unsigned set = mesh.mTextureCoords[material.look.uvSet] ? material.look.uvSet : 0;
+        look.uv = mesh.mTextureCoords[set];
+        if (material.look.uvTransformed)
+            look.uvTransform = material.look.uvTransform;
+    }
+    look.colours = colours;
+    look.given = mesh.mColors[0];
+    look.factor = material.look.colourFactor;
+    // A colour set whose every alpha is 0 says nothing of alpha: the importer reads the colours
+    // of some formats (glTF's three-component ones among them) so.
+    look.opaque = look.given != nullptr;
+    for (unsigned v = 0; look.given && v < mesh.mNumVertices && look.opaque; ++v)
+        look.opaque = look.given[v].a == 0.0f;
+    return look;
+}
+
 bool AddMesh(const aiScene& input, int32_t holder, const std::map<const aiNode*, int32_t>& index,
              MaterialTable* materials, size_t* turned, ConvertedScene* out, std::string* problem) {
     const aiNode& node = *out->nodes[holder].source;
-    MesMesh       target{out->nodes[holder].name, {}, {}, {}};
+    MesMesh       target{out->nodes[holder].name, {}, {}, {}, {}};
     size_t        inputVertices = 0; // of the node's meshes so far, dropped ones included
     size_t        allVertices = 0;
+    bool          colours = false;
     for (unsigned i = 0; i < node.mNumMeshes; ++i) {
-        if (node.mMeshes[i] < input.mNumMeshes && HasTriangles(*input.mMeshes[node.mMeshes[i]]))
+        if (node.mMeshes[i] < input.mNumMeshes && HasTriangles(*input.mMeshes[node.mMeshes[i]])) {
             allVertices += input.mMeshes[node.mMeshes[i]]->mNumVertices;
+            colours = colours || input.mMeshes[node.mMeshes[i]]->mColors[0];
+        }
     }
     if (allVertices <= static_cast<size_t>(INT32_MAX)) {
         target.vertices.reserve(allVertices);
         target.vertexNodes.reserve(allVertices);
+        target.colours.reserve(colours ? allVertices : 0);
     }
     for (unsigned i = 0; i < node.mNumMeshes; ++i) {
         if (node.mMeshes[i] >= input.mNumMeshes)
@@ -529,16 +597,17 @@ bool AddMesh(const aiScene& input, int32_t holder, const std::map<const aiNode*,
             *problem = "node \"" + target.name + "\" holds more than 2^31 - 1 vertices";
             return false;
         }
-        const std::string& material = materials->Use(mesh.mMaterialIndex);
-        bool               plain = materials->Plain(mesh.mMaterialIndex);
-        auto               group = std::find_if(target.faceGroups.begin(), target.faceGroups.end(),
-                                                [&](const MesFaceGroup& g) { return g.material == material; });
+        const UsedMaterial& material = materials->Use(mesh.mMaterialIndex);
+        auto                group =
+            std::find_if(target.faceGroups.begin(), target.faceGroups.end(),
+                         [&](const MesFaceGroup& g) { return g.material == material.name; });
         if (group == target.faceGroups.end())
-            group = target.faceGroups.insert(target.faceGroups.end(), MesFaceGroup{material, {{}}});
+            group = target.faceGroups.insert(target.faceGroups.end(),
+                                             MesFaceGroup{material.name, {{}}});
         Placement            place = Place(mesh, holder, index, *input.mRootNode, out);
         std::vector<int32_t> slot;
-        if (!AddVertices(mesh, place, plain, target.name, inputVertices, &slot, &target, out,
-                         problem))
+        if (!AddVertices(mesh, place, Look(mesh, material, colours), target.name, inputVertices,
+                         &slot, &target, out, problem))
             return false;
         inputVertices += mesh.mNumVertices;
         std::vector<int32_t>& face = group->faces[0];
@@ -550,6 +619,53 @@ bool AddMesh(const aiScene& input, int32_t holder, const std::map<const aiNode*,
     if (!target.vertices.empty())
         out->scene.meshes.push_back(std::move(target));
     return true;
+}
+
+// ---- placing the scene ----
+
+// The scene's bounds at the rest pose, in double: each vertex through its node's frame.
+void RestBounds(const ConvertedScene& scene, double low[3], double high[3]) {
+    bool first = true;
+    for (const MesMesh& mesh : scene.scene.meshes) {
+        for (size_t v = 0; v < mesh.vertices.size(); ++v) {
+            const Affine&     f = scene.nodes[mesh.vertexNodes[v]].frame;
+            const MeshVertex& p = mesh.vertices[v];
+            for (int r = 0; r < 3; ++r) {
+                double w = f.m[r][0] * p.x + f.m[r][1] * p.y + f.m[r][2] * p.z + f.m[r][3];
+                low[r] = first ? w : std::min(low[r], w);
+                high[r] = first ? w : std::max(high[r], w);
+            }
+            first = false;
+        }
+    }
+}
+
+// Moves a scene that lies far from the origin for its size (its middle more than farRatio times
+// its largest side away on some axis) so that its bounds' middle is the origin: the nodes' frames
+// move, the vertices in them stay. A scene near the origin keeps its place. Sets the bounds.
+void Recentre(ConvertedScene* out) {
+    const double farRatio = 1024.0; // a float then still resolves 1/8192 of the scene's size
+    double       low[3] = {}, high[3] = {}, middle[3], side = 0.0, distance = 0.0;
+    RestBounds(*out, low, high);
+    for (int r = 0; r < 3; ++r) {
+        middle[r] = 0.5 * (low[r] + high[r]);
+        side = std::max(side, high[r] - low[r]);
+        distance = std::max(distance, std::fabs(middle[r]));
+    }
+    if (side > 0.0 && distance > farRatio * side) { // a single point shows nothing to tear
+        for (int r = 0; r < 3; ++r) {
+            out->recentred[r] = middle[r];
+            low[r] -= middle[r], high[r] -= middle[r];
+        }
+        for (ConvertNode& node : out->nodes) {
+            for (int r = 0; r < 3; ++r)
+                node.world.m[r][3] -= middle[r], node.frame.m[r][3] -= middle[r];
+        }
+        out->scene.nodes.clear();
+        WriteNodes(out);
+    }
+    out->boundsMin = {float(low[0]), float(low[1]), float(low[2])};
+    out->boundsMax = {float(high[0]), float(high[1]), float(high[2])};
 }
 
 } // namespace
@@ -585,6 +701,7 @@ bool BuildScene(const aiScene& input, const std::string& baseName, const std::st
         if (!AddMesh(input, static_cast<int32_t>(i), index, &materials, &turned, out, problem))
             return false;
     }
+    Recentre(out);
     if (turned > 0)
         out->notes.push_back(std::to_string(turned) +
                              " triangles were wound against all three of their vertex normals; "

@@ -1,21 +1,27 @@
 // The converter's textures: an embedded image or an image file next to the model, decoded with
-// stb_image (PNG, JPEG, TGA, BMP and the like), brought to power-of-two sides and written as a TGA
-// that the engine's reader takes. Grey images are written as RGB; alpha is kept only when some
-// pixel is not opaque.
+// stb_image (PNG, JPEG, TGA, BMP and the like) or libwebp (WebP), brought to power-of-two sides and
+// written as a TGA that the engine's reader takes. Grey images are written as RGB; alpha is kept
+// only when some pixel is not opaque, and the colour under a fully see-through pixel is that of
+// the pixels showing beside it.
 #include "tools/convert/Convert.h"
 
+#include "io/FindFile.h"
 #include "io/Image.h"
+#include "tools/content/FileBytes.h"
 #include "tools/content/TgaWriter.h"
 
 #include <assimp/scene.h>
 #include <stb/stb_image.h>
 #include <stb/stb_image_resize.h>
+#include <webp/decode.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <system_error>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -41,11 +47,40 @@ bool Decoded(stbi_uc* data, int width, int height, Pixels* out) {
     return true;
 }
 
+// True when the bytes begin as a WebP file does: a RIFF container of the WEBP kind.
+bool IsWebP(const uint8_t* bytes, size_t size) {
+    return size >= 12 && std::memcmp(bytes, "RIFF", 4) == 0 &&
+           std::memcmp(bytes + 8, "WEBP", 4) == 0;
+}
+
+// A WebP image through libwebp, which stb_image does not read. what names the image in problems.
+bool DecodeWebP(const uint8_t* bytes, size_t size, const std::string& what, Pixels* out,
+                std::string* problem) {
+    int width = 0, height = 0;
+    if (!WebPGetInfo(bytes, size, &width, &height)) {
+        *problem = what + "cannot decode (not a WebP image libwebp reads)";
+        return false;
+    }
+    if (!Decodable(width, height)) {
+        *problem = what + "the image is too large";
+        return false;
+    }
+    out->width = width, out->height = height;
+    out->rgba.resize(static_cast<size_t>(width) * height * 4);
+    if (!WebPDecodeRGBAInto(bytes, size, out->rgba.data(), out->rgba.size(), width * 4)) {
+        *problem = what + "cannot decode (a damaged WebP image)";
+        return false;
+    }
+    return true;
+}
+
 bool DecodeEmbedded(const aiTexture& texture, Pixels* out, std::string* problem) {
     if (texture.mHeight == 0) { // a compressed file held in memory, mWidth bytes long
         const stbi_uc* bytes = reinterpret_cast<const stbi_uc*>(texture.pcData);
         int            length = texture.mWidth > INT_MAX ? INT_MAX : int(texture.mWidth);
         int            width = 0, height = 0, channels = 0;
+        if (IsWebP(bytes, size_t(length)))
+            return DecodeWebP(bytes, size_t(length), "the embedded image: ", out, problem);
         if (stbi_info_from_memory(bytes, length, &width, &height, &channels) &&
             !Decodable(width, height)) {
             *problem = "the embedded image is too large";
@@ -75,25 +110,33 @@ bool DecodeEmbedded(const aiTexture& texture, Pixels* out, std::string* problem)
     return true;
 }
 
-// The image file a material names: as given (folders separated by either slash), relative to the
-// model's folder, or failing both, its bare file name in the model's folder.
+// The parts of a path split at either slash, without empty and "." parts.
+std::vector<std::string> PathParts(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t                   start = 0;
+    while (start <= path.size()) {
+        size_t      end = std::min(path.find_first_of("/\\", start), path.size());
+        std::string part = path.substr(start, end - start);
+        if (!part.empty() && part != ".")
+            parts.push_back(part);
+        start = end + 1;
+    }
+    return parts;
+}
+
+// The image file a material names, found as the engine finds its textures: folders separated by
+// either slash, each part in any letter case; the path as given when absolute, else from the
+// model's folder; failing that, its bare file name beside the model.
 std::string FindFile(const std::string& reference, const std::string& modelFolder) {
-    std::string path = reference;
-    for (char& c : path) {
-        if (c == '\\')
-            c = '/';
-    }
-    if (path.rfind("file://", 0) == 0)
-        path = path.substr(7);
-    namespace fs = std::filesystem;
-    std::error_code ignored;
-    fs::path        given(path), folder(modelFolder);
-    for (const fs::path& candidate :
-         {given.is_absolute() ? given : folder / given, folder / given.filename()}) {
-        if (fs::is_regular_file(candidate, ignored))
-            return candidate.string();
-    }
-    return "";
+    std::string path = reference.rfind("file://", 0) == 0 ? reference.substr(7) : reference;
+    std::vector<std::string> parts = PathParts(path);
+    if (parts.empty())
+        return "";
+    bool        absolute = path[0] == '/' || path[0] == '\\';
+    std::string found = FindIgnoringCase(absolute ? "/" : modelFolder, parts);
+    if (found.empty() && parts.size() > 1)
+        found = FindIgnoringCase(modelFolder, {parts.back()});
+    return found;
 }
 
 bool Decode(const aiScene& input, const std::string& modelFolder, const std::string& reference,
@@ -108,6 +151,17 @@ bool Decode(const aiScene& input, const std::string& modelFolder, const std::str
     if (file.empty()) {
         *problem = "image file not found";
         return false;
+    }
+    uint8_t head[12] = {};
+    if (FILE* f = std::fopen(file.c_str(), "rb")) {
+        size_t got = std::fread(head, 1, sizeof head, f);
+        std::fclose(f);
+        if (IsWebP(head, got)) {
+            std::vector<unsigned char> bytes;
+            if (!ReadWholeFile(file.c_str(), &bytes, problem))
+                return false;
+            return DecodeWebP(bytes.data(), bytes.size(), file + ": ", out, problem);
+        }
     }
     int width = 0, height = 0, channels = 0;
     if (stbi_info(file.c_str(), &width, &height, &channels) && !Decodable(width, height)) {
@@ -139,6 +193,56 @@ bool Resize(Pixels* image, int width, int height) {
     image->width = width, image->height = height;
     image->rgba.swap(resized);
     return true;
+}
+
+// Gives each fully see-through texel the colour of the visible texels nearest it (their average,
+// spreading out up to fillReach texels), and those farther away the average visible colour: a
+// filtered or shrunk image then blends no colour that the image hides into the edges of what it
+// shows. Texels that show keep their colour; alpha is left as it is.
+void FillHidden(Pixels* image) {
+    const int            fillReach = 8;
+    int                  w = image->width, h = image->height;
+    std::vector<uint8_t> known(size_t(w) * h); // the texel's colour is one to spread
+    uint64_t             sum[3] = {}, visible = 0;
+    for (size_t i = 0; i < known.size(); ++i) {
+        known[i] = image->rgba[4 * i + 3] != 0;
+        for (int c = 0; c < 3 && known[i]; ++c)
+            sum[c] += image->rgba[4 * i + c];
+        visible += known[i];
+    }
+    if (visible == 0 || visible == known.size())
+        return;
+    for (int pass = 0; pass < fillReach; ++pass) {
+        std::vector<uint8_t> next = known;
+        bool                 changed = false;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                size_t i = size_t(y) * w + x;
+                if (known[i])
+                    continue;
+                int total[3] = {}, count = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        int nx = x + dx, ny = y + dy;
+                        if (nx < 0 || ny < 0 || nx >= w || ny >= h || !known[size_t(ny) * w + nx])
+                            continue;
+                        for (int c = 0; c < 3; ++c)
+                            total[c] += image->rgba[4 * (size_t(ny) * w + nx) + c];
+                        ++count;
+                    }
+                if (count == 0)
+                    continue;
+                for (int c = 0; c < 3; ++c)
+                    image->rgba[4 * i + c] = uint8_t((total[c] + count / 2) / count);
+                next[i] = 1, changed = true;
+            }
+        known.swap(next);
+        if (!changed)
+            break;
+    }
+    for (size_t i = 0; i < known.size(); ++i)
+        for (int c = 0; c < 3 && !known[i]; ++c)
+            image->rgba[4 * i + c] = uint8_t((sum[c] + visible / 2) / visible);
 }
 
 bool Opaque(const Pixels& image) {
@@ -193,11 +297,18 @@ bool WriteConvertedTexture(const aiScene& input, const std::string& modelFolder,
         return false;
     }
     result->sourceWidth = image.width, result->sourceHeight = image.height;
+    // Filled before it is resized, so that resizing blends no hidden colour in either; an image
+    // larger than any written is filled once it has been brought down to size.
+    bool fillFirst = int64_t{image.width} * image.height <= int64_t{largestSide} * largestSide;
+    if (fillFirst)
+        FillHidden(&image);
     int width = PowerOfTwo(image.width), height = PowerOfTwo(image.height);
     if ((width != image.width || height != image.height) && !Resize(&image, width, height)) {
         *problem = "cannot resize the image";
         return false;
     }
+    if (!fillFirst)
+        FillHidden(&image);
     result->width = width, result->height = height;
     result->alpha = !Opaque(image);
     result->notWritten = !Write(image, result->alpha, path, files, problem);

@@ -23,6 +23,11 @@ struct ModelMaterial {
     float                       shininess = 0; // specular exponent
     float                       opacity = 1;
     std::string                 texture; // the diffuse image's path from the model's folder, or ""
+    std::string alphaMode;          // glTF's "OPAQUE", "MASK" or "BLEND"; empty for other formats
+    float       alphaCutoff = 0.5f; // glTF's mask cutoff
+    std::optional<RecordColour> emissive;      // absent: none given
+    bool                        unlit = false; // drawn in its colours, never lit
+    std::optional<bool>         doubleSided;   // absent: the format does not say
 };
 
 // Each attribute list is empty (not given) or holds one value per position.
@@ -33,9 +38,10 @@ struct ModelMesh {
     std::vector<Vector3> normals;
     // s, t with t running down the image (as the engine's textures do), and a third coordinate
     // that the converter does not store but that tells vertices apart when they are joined.
-    std::vector<Vector3>  textureCoordinates;
-    std::vector<uint32_t> triangles; // three vertex indices each, counter-clockwise seen from the
-                                     // front
+    std::vector<Vector3>      textureCoordinates;
+    std::vector<RecordColour> colours; // each channel from 0 to 1
+    // Three vertex indices each, counter-clockwise seen from the front.
+    std::vector<uint32_t> triangles;
 };
 
 // A node's transform to its parent is matrix, then translation, rotation and scale, each where

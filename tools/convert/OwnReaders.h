@@ -41,11 +41,11 @@ const std::vector<OwnReader>& OwnReaders();
 // The own reader for a file extension with its dot, in any letter case; null when there is none.
 const OwnReader* FindOwnReader(const std::string& extension);
 
-// A plain OBJ file (v, vt, vn, triangles in any one index form, one o or g before the faces,
-// usemtl, one mtllib with colours, shininess, opacity and map_Kd, s, comments) read as the
-// importer reads it, in one pass and without a vertex per corner. The root node takes the file's
-// name; the .mtl file is looked for in the source's folder. Never Broken: the importer reads
-// whatever else an OBJ file may hold.
+// A plain OBJ file (v with or without a colour, vt, vn, triangles in any one index form, one o or g
+// before the faces, usemtl, one mtllib with colours, shininess, opacity and map_Kd, s, comments)
+// read as the importer reads it, in one pass and without a vertex per corner. The root node takes
+// the file's name; the .mtl file is looked for in the source's folder. Never Broken: the importer
+// reads whatever else an OBJ file may hold.
 OwnRead ReadPlainObj(const unsigned char* bytes, size_t size, const ModelSource& source,
                      ModelRecord* out, std::string* problem);
 

@@ -89,10 +89,14 @@ protected:
     void SetUp() override { ASSERT_FALSE(folder.path.empty()); }
 
     // The model file opened in vorn-demo as a user opens it, 400x300, the last of two frames.
-    std::string Shoot(const std::string& model, const std::string& png) {
-        ProcessResult run = RunProcess({VORN_DEMO_PATH, "--frames", "2", "--size", "400x300",
-                                        "--screenshot", folder.File(png), folder.File(model)},
-                                       {"SDL_VIDEODRIVER=offscreen"}, folder.path);
+    std::string Shoot(const std::string& model, const std::string& png,
+                      const char* background = nullptr) {
+        std::vector<std::string> args = {VORN_DEMO_PATH, "--frames",      "2", "--size", "400x300",
+                                         "--screenshot", folder.File(png)};
+        if (background)
+            args.insert(args.end(), {"--bg", background});
+        args.push_back(folder.File(model));
+        ProcessResult run = RunProcess(args, {"SDL_VIDEODRIVER=offscreen"}, folder.path);
         EXPECT_EQ(run.status, 0) << run.err;
         return folder.File(png);
     }
@@ -100,17 +104,26 @@ protected:
     TempFolder folder{"vorn-look"};
 };
 
-// The pixels of the model: those that differ from the viewer's gradient.
+// The pixels of the model: those that differ from the viewer's gradient, with all eight
+// neighbours differing too. Model pictures are smoothed, so the outline's pixels mix the model's
+// colour with the gradient's blue; the colour checks are about the surface, not that mix.
 template <typename Each> void ModelPixels(const Picture& picture, Each each) {
-    for (int y = 0; y < picture.height; ++y) {
-        Pixel g = GradientAt(y, picture.height);
-        for (int x = 0; x < picture.width; ++x) {
-            Pixel p = picture.At(x, y);
-            if (std::abs(p.red - g.red) > 8 || std::abs(p.green - g.green) > 8 ||
-                std::abs(p.blue - g.blue) > 8)
-                each(p);
-        }
-    }
+    auto model = [&](int x, int y) {
+        Pixel g = GradientAt(y, picture.height), p = picture.At(x, y);
+        return std::abs(p.red - g.red) > 8 || std::abs(p.green - g.green) > 8 ||
+               std::abs(p.blue - g.blue) > 8;
+    };
+    auto inside = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (!model(x + dx, y + dy))
+                    return false;
+        return true;
+    };
+    for (int y = 1; y + 1 < picture.height; ++y)
+        for (int x = 1; x + 1 < picture.width; ++x)
+            if (inside(x, y))
+                each(picture.At(x, y));
 }
 
 // A sphere without a material, as STL, PLY and OBJ: light grey, lit across a wide range of grey
@@ -176,14 +189,19 @@ TEST_F(LookMesaTest, AMaskShowsNoHiddenColour) {
                       R"({"index":0}},"extensions":{"KHR_materials_unlit":{}}})";
     square.extensionsUsed = R"(["KHR_materials_unlit"])";
     std::ofstream(folder.File("mask.gltf")) << GltfText(square);
-    Picture picture(Shoot("mask.gltf", "mask.png"));
+    // On black, so that the outline's smoothing mixes in no blue of its own.
+    Picture picture(Shoot("mask.gltf", "mask.png", "0,0,0"));
     ASSERT_NE(picture.pixels, nullptr);
     size_t pixels = 0, tinted = 0, yellow = 0;
-    ModelPixels(picture, [&](Pixel p) {
-        ++pixels;
-        tinted += p.blue > std::max(p.red, p.green) / 2 + 30;
-        yellow += p.red > 200 && p.green > 200 && p.blue < 60;
-    });
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            Pixel p = picture.At(x, y);
+            if (p.red + p.green + p.blue < 24)
+                continue;
+            ++pixels;
+            tinted += p.blue > std::max(p.red, p.green) / 2 + 30;
+            yellow += p.red > 200 && p.green > 200 && p.blue < 60;
+        }
     EXPECT_GT(pixels, 5000u);
     EXPECT_GT(yellow, pixels / 5);
     EXPECT_EQ(tinted, 0u) << "the hidden texels' blue shows";

@@ -112,6 +112,21 @@ TEST(ConvertVertex, PlyAndObjColoursShowInPlaceOfTheGrey) {
     }
 }
 
+// An AMF file without a colour: the importer gives its mesh a colour set of 0, 0, 0, 0, which says
+// nothing (written as it stood, the mesh was black); the mesh has no colours and shows its grey.
+TEST(ConvertVertex, AColourSetOfZerosIsNoColours) {
+    TempFolder     folder;
+    std::string    amf = "<?xml version=\"1.0\"?><amf><object id=\"1\"><mesh><vertices>"
+                         "<vertex><coordinates><x>0</x><y>0</y><z>0</z></coordinates></vertex>"
+                         "<vertex><coordinates><x>1</x><y>0</y><z>0</z></coordinates></vertex>"
+                         "<vertex><coordinates><x>0</x><y>1</y><z>0</z></coordinates></vertex>"
+                         "</vertices><volume><triangle><v1>0</v1><v2>1</v2><v3>2</v3></triangle>"
+                         "</volume></mesh></object></amf>";
+    ConvertedScene scene = Converted(folder, "tri.amf", amf);
+    ASSERT_EQ(scene.scene.meshes.size(), 1u);
+    EXPECT_TRUE(scene.scene.meshes[0].colours.empty());
+}
+
 // One node holding a mesh with colours and one without: the node's mesh has a colour for every
 // vertex, those of the mesh without colours in its material's own colour.
 TEST(ConvertVertex, AMeshWithoutColoursBesideOneWithThemTakesItsMaterialsColour) {

@@ -547,6 +547,16 @@ bool HasTriangles(const aiMesh& mesh) {
            mesh.mNumVertices > 0;
 }
 
+// The mesh's vertex colours, or null when it has none or every one is 0, 0, 0, 0: some of the
+// importer's readers (AMF's) give every mesh such a set when the file holds no colour at all.
+const aiColor4D* GivenColours(const aiMesh& mesh) {
+    const aiColor4D* given = mesh.mColors[0];
+    for (unsigned v = 0; given && v < mesh.mNumVertices; ++v)
+        if (given[v].r != 0.0f || given[v].g != 0.0f || given[v].b != 0.0f || given[v].a != 0.0f)
+            return given;
+    return nullptr;
+}
+
 // How the mesh's vertices take its material; colours when the target mesh has them.
 VertexLook Look(const aiMesh& mesh, const UsedMaterial& material, bool colours) {
     VertexLook look;
@@ -559,7 +569,7 @@ VertexLook Look(const aiMesh& mesh, const UsedMaterial& material, bool colours) 
             look.uvTransform = material.look.uvTransform;
     }
     look.colours = colours;
-    look.given = mesh.mColors[0];
+    look.given = GivenColours(mesh);
     look.factor = material.look.colourFactor;
     // A colour set whose every alpha is 0 says nothing of alpha: the importer reads the colours
     // of some formats (glTF's three-component ones among them) so.
@@ -579,7 +589,7 @@ bool AddMesh(const aiScene& input, int32_t holder, const std::map<const aiNode*,
     for (unsigned i = 0; i < node.mNumMeshes; ++i) {
         if (node.mMeshes[i] < input.mNumMeshes && HasTriangles(*input.mMeshes[node.mMeshes[i]])) {
             allVertices += input.mMeshes[node.mMeshes[i]]->mNumVertices;
-            colours = colours || input.mMeshes[node.mMeshes[i]]->mColors[0];
+            colours = colours || GivenColours(*input.mMeshes[node.mMeshes[i]]);
         }
     }
     if (allVertices <= static_cast<size_t>(INT32_MAX)) {

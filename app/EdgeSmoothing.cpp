@@ -63,17 +63,45 @@ StepEnd Follow(const Brightness& brightness, const EdgeStart& start, int32_t dir
     return {longestWalk + 1, false};
 }
 
-// The share of the neighbour across the edge that pixel (x, y) takes, 0 to 128 of 256, and that
-// neighbour's offset. The edge runs along the axis where the brightness changes least; the
-// neighbour is the one across it with the larger difference. The share falls from a half at the
-// end where the edge crosses the pixel's side to nothing midway along the step: a straight edge
-// whose step never ends takes nothing.
+// The brightness of each RGBA pixel, in the proportions of the eye's sensitivity.
+void Weigh(const uint8_t* __restrict pixels, size_t count, uint8_t* __restrict table) {
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* p = pixels + i * 4;
+        table[i] = static_cast<uint8_t>((77 * p[0] + 150 * p[1] + 29 * p[2] + 128) >> 8);
+    }
+}
+
+// Whether a pixel of brightness m and its four neighbours' differ by enough to be an edge.
+inline uint8_t Marked(uint8_t m, uint8_t n, uint8_t s, uint8_t e, uint8_t w) {
+    int32_t brightest = std::max(std::max(std::max(m, n), s), std::max(e, w));
+    int32_t darkest = std::min(std::min(std::min(m, n), s), std::min(e, w));
+    return brightest - darkest >= std::max(leastContrast, brightest >> 3);
+}
+
+// Marks the edge pixels of row y. Branch-free over the row, and the marks apart from the table
+// (__restrict, which every compiler we build with knows), so that the compiler can take many
+// pixels at a time: most of a picture is no edge.
+void MarkEdges(const uint8_t* table, int32_t width, int32_t height, int32_t y,
+               uint8_t* __restrict marks) {
+    const uint8_t* lit = table + static_cast<size_t>(y) * width;
+    const uint8_t* above = y + 1 < height ? lit + width : lit;
+    const uint8_t* under = y > 0 ? lit - width : lit;
+    for (int32_t x = 1; x + 1 < width; ++x)
+        marks[x] = Marked(lit[x], above[x], under[x], lit[x + 1], lit[x - 1]);
+    const int32_t last = width - 1;
+    marks[0] = Marked(lit[0], above[0], under[0], lit[std::min(1, last)], lit[0]);
+    marks[last] =
+        Marked(lit[last], above[last], under[last], lit[last], lit[std::max(last - 1, 0)]);
+}
+
+// The share of the neighbour across the edge that pixel (x, y), marked, takes, 0 to 128 of 256,
+// and that neighbour's offset. The edge runs along the axis where the brightness changes least;
+// the neighbour is the one across it with the larger difference. The share falls from a half at
+// the end where the edge crosses the pixel's side to nothing midway along the step: a straight
+// edge whose step never ends takes nothing.
 int32_t Share(const Brightness& b, int32_t x, int32_t y, int32_t* acrossX, int32_t* acrossY) {
     int32_t m = b.At(x, y), n = b.At(x, y + 1), s = b.At(x, y - 1);
     int32_t e = b.At(x + 1, y), w = b.At(x - 1, y);
-    int32_t brightest = std::max({m, n, s, e, w}), darkest = std::min({m, n, s, e, w});
-    if (brightest - darkest < std::max(leastContrast, brightest / 8))
-        return 0;
     int32_t ne = b.At(x + 1, y + 1), nw = b.At(x - 1, y + 1);
     int32_t se = b.At(x + 1, y - 1), sw = b.At(x - 1, y - 1);
     int32_t acrossRows =
@@ -118,19 +146,20 @@ bool SmoothEdges(uint8_t* pixels, int32_t width, int32_t height) {
     const size_t               rowBytes = static_cast<size_t>(width) * 4;
     std::unique_ptr<uint8_t[]> table(new (std::nothrow) uint8_t[count]);
     std::unique_ptr<uint8_t[]> rows(new (std::nothrow) uint8_t[rowBytes * 2]);
-    if (!table || !rows)
+    std::unique_ptr<uint8_t[]> marks(new (std::nothrow) uint8_t[width]);
+    if (!table || !rows || !marks)
         return false;
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t* p = pixels + i * 4;
-        table[i] = static_cast<uint8_t>((77 * p[0] + 150 * p[1] + 29 * p[2] + 128) >> 8);
-    }
+    Weigh(pixels, count, table.get());
     const Brightness brightness = {table.get(), width, height};
     uint8_t*         below = rows.get();
     uint8_t*         current = rows.get() + rowBytes;
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* row = pixels + static_cast<size_t>(y) * rowBytes;
         std::memcpy(current, row, rowBytes);
+        MarkEdges(table.get(), width, height, y, marks.get());
         for (int32_t x = 0; x < width; ++x) {
+            if (!marks[x])
+                continue;
             int32_t acrossX = 0, acrossY = 0;
             int32_t share = Share(brightness, x, y, &acrossX, &acrossY);
             if (share == 0)

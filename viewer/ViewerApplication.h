@@ -38,8 +38,7 @@ public:
     // scales the distance. Turns, and the .MES views that are not framed, are the base's.
     void MoveCamera(const POINT& cursor) override;
     // The base's Render, a model file's scene drawn with samplesForModels samples per pixel in a
-    // window that is shown, except in a frame of a pictures-only run; offscreen and in a
-    // pictures-only run every frame is drawn plain.
+    // window that is shown; offscreen and in a pictures-only run every frame is drawn plain.
     void Render() override;
     // The file's background and view (the orbit centre, the up axis, both sides of each face for
     // model files, the headlight), then the scene unless its triangles have no area. The default

@@ -100,9 +100,10 @@ double CentreDeviation(const Picture& picture, int half) {
     return std::sqrt(squares);
 }
 
-// One red triangle with long slanted edges, facing the front view. A pictures-only run draws
-// plain and filters the picture, so it is the same byte for byte whether Mesa offers multisampled
-// framebuffers or not, and its edges have more colours than the three that four samples give.
+// One red triangle with long slanted edges, facing the front view. A pictures-only run, and a
+// recording offscreen, draw plain and filter the picture, so it is the same byte for byte whether
+// Mesa offers multisampled framebuffers or not, and its edges have more colours than the three
+// that four samples give.
 TEST(SmoothPicturesTest, AModelsSlantedEdgesGetIntermediateColoursWhereItsSceneHasTwo) {
     TempFolder folder;
     std::ofstream(folder.File("tri.mtl")) << "newmtl red\nKd 0.8 0.2 0.1\n";
@@ -132,6 +133,17 @@ TEST(SmoothPicturesTest, AModelsSlantedEdgesGetIntermediateColoursWhereItsSceneH
     }
     Picture offered(folder.File("offered.png")), refused(folder.File("refused.png"));
     EXPECT_EQ(offered.Differing(refused), 0) << "a pictures-only run drew multisampled";
+
+    // A recording without a set number of frames is no pictures-only run, but without a display
+    // it draws offscreen, and so the same way.
+    std::vector<std::string> arguments = {VORN_DEMO_PATH};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(), {"--record", folder.File("rec"), folder.File("tri.obj")});
+    ProcessResult run =
+        RunProcess(arguments, {"SDL_VIDEODRIVER=offscreen", "TMPDIR=" + folder.path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Picture recorded(folder.File("rec/frame-00001.png"));
+    EXPECT_EQ(recorded.Differing(offered), 0) << "the offscreen recording drew multisampled";
 }
 
 // A checker of single texels, 1024 on a side, on a quad about 80 pixels wide: mipmapped, it is

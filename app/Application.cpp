@@ -1,6 +1,7 @@
 // CApplication: device set-up and teardown, mouse to camera, frame rate, overlay.
 #include "app/Application.h"
 
+#include "app/EdgeSmoothing.h"
 #include "core/AppTimer.h"
 #include "gl/Driver.h"
 #include "gl/EntryPoints.h"
@@ -9,6 +10,7 @@
 #include "render/Rasterizer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -30,31 +32,12 @@ float Moved(float field, int32_t previous, int32_t current, double divisor) {
     return static_cast<float>(field - static_cast<double>(previous - current) / divisor);
 }
 
-// Rows of a picture that one read of a pass takes: as many as fill 4 MiB, at least one.
-int32_t StripRows(int32_t width) {
-    const int64_t stripBytes = int64_t{4} << 20;
-    return static_cast<int32_t>(std::max<int64_t>(1, stripBytes / (int64_t{width} * 4 + 1)));
-}
-
-// Reads the frame drawn, strip by strip from the bottom row, and adds it to sums (width x height
-// RGBA, bottom row first).
-void AddPass(int32_t width, int32_t height, uint8_t* strip, int32_t stripRows, uint16_t* sums) {
-    for (int32_t first = 0; first < height; first += stripRows) {
-        int32_t rows = std::min(stripRows, height - first);
-        glReadPixels(0, first, width, rows, GL_RGBA, GL_UNSIGNED_BYTE, strip);
-        uint16_t*    into = sums + static_cast<size_t>(first) * width * 4;
-        const size_t bytes = static_cast<size_t>(rows) * width * 4;
-        for (size_t i = 0; i < bytes; ++i)
-            into[i] = static_cast<uint16_t>(into[i] + strip[i]);
-    }
-}
-
 } // namespace
 
 CApplication::CApplication()
     : camera(nullptr), font(nullptr), rasterizer(nullptr), selectedDriver(0), frameRate(0.0f),
       lastCursorX(0), lastCursorY(0), viewWidth(0), viewHeight(0), capturePixels(nullptr),
-      captureOverlay(true), pictureGrid(1), overlayShown(true), overlayDepthTest(true),
+      captureOverlay(true), smoothPicture(false), overlayShown(true), overlayDepthTest(true),
       failure(nullptr) {}
 
 CApplication::~CApplication() {
@@ -188,42 +171,40 @@ void CApplication::Present() {
     }
     AddOverlayLines();
     rasterizer->ResolveScene();
-    bool passes = capturePixels && pictureGrid > 1 && ReadGridPicture();
-    if (capturePixels && !passes && !captureOverlay)
-        glReadPixels(0, 0, viewWidth, viewHeight, GL_RGBA, GL_UNSIGNED_BYTE, capturePixels);
-    if (!passes || !captureOverlay) // the last pass carries it already
+    if (capturePixels && smoothPicture) {
+        ReadSmoothPicture();
+    } else {
+        if (capturePixels && !captureOverlay)
+            glReadPixels(0, 0, viewWidth, viewHeight, GL_RGBA, GL_UNSIGNED_BYTE, capturePixels);
         overlay.Draw(font, rasterizer, viewWidth, viewHeight, overlayDepthTest);
-    if (capturePixels && !passes && captureOverlay)
-        glReadPixels(0, 0, viewWidth, viewHeight, GL_RGBA, GL_UNSIGNED_BYTE, capturePixels);
+        if (capturePixels && captureOverlay)
+            glReadPixels(0, 0, viewWidth, viewHeight, GL_RGBA, GL_UNSIGNED_BYTE, capturePixels);
+    }
     rasterizer->EndScene();
 }
 
-// Each pass closes the frame's bracket (the model-view push of BeginScene) and draws the frame
-// again; the last one is left for the window. The sums fit 16 bits up to 16 x 16 passes.
-bool CApplication::ReadGridPicture() {
-    const int32_t               grid = std::min<int32_t>(pictureGrid, 16);
-    const size_t                bytes = static_cast<size_t>(viewWidth) * viewHeight * 4;
-    const int32_t               stripRows = StripRows(viewWidth);
-    std::unique_ptr<uint16_t[]> sums(new (std::nothrow) uint16_t[bytes]());
-    std::unique_ptr<uint8_t[]>  strip(new (std::nothrow)
-                                          uint8_t[static_cast<size_t>(viewWidth) * stripRows * 4]);
-    if (!sums || !strip)
-        return false;
-    for (int32_t row = 0; row < grid; ++row) {
-        for (int32_t column = 0; column < grid; ++column) {
-            glPopMatrix();
-            rasterizer->shiftX = (column + 0.5) / grid - 0.5;
-            rasterizer->shiftY = (row + 0.5) / grid - 0.5;
-            Render();
-            rasterizer->ResolveScene();
-            if (captureOverlay)
-                overlay.Draw(font, rasterizer, viewWidth, viewHeight, overlayDepthTest);
-            AddPass(viewWidth, viewHeight, strip.get(), stripRows, sums.get());
-        }
+// A pixel that the overlay left as it was is taken from the smoothed scene, so text that geometry
+// hides (overlayDepthTest) hides nothing. Without memory for the second read the picture is the
+// frame as drawn; without memory for the filter it is not smoothed.
+void CApplication::ReadSmoothPicture() {
+    const size_t pixels = static_cast<size_t>(viewWidth) * viewHeight;
+    glReadPixels(0, 0, viewWidth, viewHeight, GL_RGBA, GL_UNSIGNED_BYTE, capturePixels);
+    overlay.Draw(font, rasterizer, viewWidth, viewHeight, overlayDepthTest);
+    if (!captureOverlay) {
+        SmoothEdges(capturePixels, viewWidth, viewHeight);
+        return;
     }
-    rasterizer->shiftX = rasterizer->shiftY = 0.0;
-    const uint32_t count = static_cast<uint32_t>(grid * grid);
-    for (size_t i = 0; i < bytes; ++i)
-        capturePixels[i] = static_cast<uint8_t>((sums[i] + count / 2) / count);
-    return true;
+    std::unique_ptr<uint8_t[]> framed(new (std::nothrow) uint8_t[pixels * 4]);
+    std::unique_ptr<bool[]>    text(new (std::nothrow) bool[pixels]);
+    if (!framed || !text) {
+        glReadPixels(0, 0, viewWidth, viewHeight, GL_RGBA, GL_UNSIGNED_BYTE, capturePixels);
+        return;
+    }
+    glReadPixels(0, 0, viewWidth, viewHeight, GL_RGBA, GL_UNSIGNED_BYTE, framed.get());
+    for (size_t i = 0; i < pixels; ++i)
+        text[i] = std::memcmp(&framed[i * 4], &capturePixels[i * 4], 4) != 0;
+    SmoothEdges(capturePixels, viewWidth, viewHeight);
+    for (size_t i = 0; i < pixels; ++i)
+        if (text[i])
+            std::memcpy(&capturePixels[i * 4], &framed[i * 4], 4);
 }

@@ -37,7 +37,7 @@ public:
     // The scene resolved into the back buffer (when the rasterizer drew it multisampled), the
     // overlay (the driver name and "FPS: %03d" unless overlayShown is off, then the lines of
     // AddOverlayLines), then the end of the frame and the swap; the frame is read into
-    // capturePixels first when asked, drawn again in passes (Render) for a pictureGrid above 1.
+    // capturePixels first when asked, its scene smoothed for smoothPicture.
     virtual void Present();
     // Lines a derived application adds under the frame rate (overlay.AddLine), minding
     // overlayShown itself; none here.
@@ -66,12 +66,11 @@ public:
     // the overlay on it when captureOverlay is set, else as it was before the overlay.
     uint8_t* capturePixels;
     bool     captureOverlay; // true unless changed
-    // Passes per side of the picture read into capturePixels: 1 (the default) reads the frame as
-    // drawn; n from 2 to 16 draws the frame n x n times (Render, and the overlay when the picture
-    // carries it), the scene shifted each time to the centre of one cell of an n x n grid over the
-    // pixel, and reads back their mean: the frame drawn n times larger and reduced by a box
-    // filter. Without memory for the passes the frame is read as drawn.
-    int32_t pictureGrid;
+    // The picture read into capturePixels has its edges smoothed on the CPU (app/EdgeSmoothing.h):
+    // the scene is read before the overlay and filtered; when the picture carries the overlay, the
+    // frame is read again after it and the pixels that the overlay changed are taken from it, so
+    // the text stays crisp. Off by default: the frame is read as drawn.
+    bool smoothPicture;
 
     OverlayLines overlay;          // this frame's lines, filled by Present
     bool         overlayShown;     // true unless changed
@@ -86,5 +85,5 @@ public:
     static double   lastRateTime;
 
 private:
-    bool ReadGridPicture();
+    void ReadSmoothPicture();
 };

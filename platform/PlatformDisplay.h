@@ -11,3 +11,7 @@ const char* PlatformDisplayProblem();
 // Draws without showing any window, unless the user named a video driver: for runs that only
 // write pictures. Takes effect when called before the backend's video starts.
 void PlatformPreferOffscreen();
+
+// Whether the windows made draw offscreen, shown to nobody (no display, or the preference above
+// took effect). False before the backend's video has started.
+bool PlatformDrawsOffscreen();

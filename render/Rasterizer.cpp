@@ -24,10 +24,9 @@ static_assert(sizeof(GLuint) == sizeof(uint32_t), "framebuffer names are kept as
 
 CRasterizer::CRasterizer()
     : deviceContext(nullptr), renderContext(nullptr), nearPlane(defaultNearPlane),
-      farPlane(defaultFarPlane), shiftX(0.0), shiftY(0.0), sceneSamples(0),
-      sceneMultisampled(false), viewportWidth(0), viewportHeight(0), mostSamples(-1),
-      framebuffer(0), colourBuffer(0), depthBuffer(0), targetWidth(0), targetHeight(0),
-      targetSamples(0), resolvePending(false) {
+      farPlane(defaultFarPlane), sceneSamples(0), sceneMultisampled(false), viewportWidth(0),
+      viewportHeight(0), mostSamples(-1), framebuffer(0), colourBuffer(0), depthBuffer(0),
+      targetWidth(0), targetHeight(0), targetSamples(0), resolvePending(false) {
     className = "CRasterizer";
 }
 
@@ -101,13 +100,7 @@ void CRasterizer::SetPerspective(int32_t width, int32_t height) {
                                   : static_cast<float>(height) / static_cast<float>(width);
     float top = width >= height ? shorter : shorter * aspect;
     float right = width >= height ? shorter * aspect : shorter;
-    if (shiftX != 0.0 || shiftY != 0.0) {
-        // The window on the near plane moves the other way, by the shift's share of its size.
-        double across = -2.0 * right * shiftX / width, up = -2.0 * top * shiftY / height;
-        glFrustum(across - right, across + right, up - top, up + top, nearPlane, farPlane);
-    } else {
-        glFrustum(-right, right, -top, top, nearPlane, farPlane);
-    }
+    glFrustum(-right, right, -top, top, nearPlane, farPlane);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }

@@ -28,8 +28,8 @@ public:
     // Projection of window pixels: origin at the top-left corner, y downwards, z in [-1, 1]; leaves
     // the model-view matrix current and set to the identity.
     virtual void SetOrthographic(int32_t width, int32_t height);
-    // The scene projection: 45 degrees across the shorter side, between nearPlane and farPlane,
-    // moved by shiftX and shiftY; leaves the model-view matrix current and set to the identity.
+    // The scene projection: 45 degrees across the shorter side, between nearPlane and farPlane;
+    // leaves the model-view matrix current and set to the identity.
     // Width and height must be positive.
     virtual void SetPerspective(int32_t width, int32_t height);
     // Binds the multisampled framebuffer when the scene is drawn into it (sceneSamples), or the
@@ -54,10 +54,6 @@ public:
     // view is framed to the scene's size. 0 < nearPlane < farPlane.
     double nearPlane;
     double farPlane;
-    // Fractions of a pixel by which the scene projection moves the picture, right and up: 0, the
-    // default, except while a picture is drawn in several shifted passes.
-    double shiftX;
-    double shiftY;
     // Samples per pixel that BeginScene draws the scene with. Above 1 the scene goes into a
     // multisampled framebuffer of the viewport's size (colour and 24-bit depth, as many samples
     // as asked or as the driver allows), made at the first such scene and anew when that size

@@ -276,19 +276,21 @@ void CViewerApplication::Update() {
     frameWanted = false;
 }
 
-// A run of a set number of frames that writes pictures draws offscreen (ViewerEntry.cpp): its
-// frames that are not pictures are never seen, and multisampling them would only cost time.
+// A run of a set number of frames that writes pictures draws offscreen (ViewerEntry.cpp), as does
+// any run without a display: nobody sees its frames but in pictures, which are smoothed after the
+// read-back (Present), so no frame is multisampled. A window that is shown multisamples the frames
+// of model files, pictures or not.
 void CViewerApplication::Render() {
     bool picturesOnly =
         options.frames > 0 && (!options.screenshot.empty() || !options.record.empty());
-    bool seen = !picturesOnly || capturing || snapshotWanted;
-    rasterizer->sceneSamples = ModelDrawn() && seen ? samplesForModels : 0;
+    bool shownWindow = !drawnOffscreen && !picturesOnly;
+    rasterizer->sceneSamples = ModelDrawn() && shownWindow ? samplesForModels : 0;
     CDemoApplication::Render();
 }
 
 // Before the first scene comes, the background of the file being opened. A scene whose triangles
 // have no area is not drawn: rounding could still make slivers of them cover a pixel here and
-// there (more often in a picture's shifted passes).
+// there.
 void CViewerApplication::DrawScene() {
     bool model = ModelDrawn();
     if (model && !options.backgroundSet)

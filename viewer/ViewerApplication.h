@@ -37,8 +37,8 @@ public:
     // key) follow the scene's size: the point under the cursor follows it as it pans, and a zoom
     // scales the distance. Turns, and the .MES views that are not framed, are the base's.
     void MoveCamera(const POINT& cursor) override;
-    // The base's Render, a model file's scene drawn with samplesForModels samples per pixel,
-    // except in a frame of a pictures-only run that is not a picture.
+    // The base's Render, a model file's scene drawn with samplesForModels samples per pixel in a
+    // window that is shown; offscreen and in a pictures-only run every frame is drawn plain.
     void Render() override;
     // The file's background and view (the orbit centre, the up axis, both sides of each face for
     // model files, the headlight), then the scene unless its triangles have no area. The default
@@ -46,17 +46,14 @@ public:
     void DrawScene() override;
     void AddOverlayLines() override; // the info line, the keys (H)
     // The base's Present; a screenshot that S asked for is written from the finished frame. A
-    // picture of a model file whose scene was not multisampled is drawn in pictureGridForModels
-    // passes a side.
+    // picture of a model file whose scene was not multisampled is smoothed on the CPU
+    // (CApplication::smoothPicture); one that was is smooth already.
     void Present() override;
 
-    // Model files are drawn with this many samples per pixel where the driver can (the rasterizer's
-    // multisampled framebuffer: the window's edges smoothed); .MES scenes are drawn with one, as
-    // the demo draws them. Pictures of model files are smooth either way: without multisampling
-    // they are drawn in pictureGridForModels x pictureGridForModels shifted passes
-    // (CApplication::pictureGrid).
+    // Model files are drawn with this many samples per pixel in a shown window where the driver can
+    // (the rasterizer's multisampled framebuffer: the window's edges smoothed); .MES scenes are
+    // drawn with one, as the demo draws them, and their pictures are never smoothed.
     static const int32_t samplesForModels = 4;
-    static const int32_t pictureGridForModels = 3;
 
     // A key pressed (a VK_ code; 'A'..'Z' for letters): the action of its row of the key table,
     // nothing for a key that is not in it.
@@ -84,6 +81,10 @@ public:
     // With wait (the default), opening a model waits for its conversion; without, the viewer goes
     // on drawing what it shows while the import child converts, and PollLoading takes its outcome.
     void SetWaitForImports(bool wait) { waitForImports = wait; }
+    // Whether the frames go to no shown window (the platform draws offscreen): then nobody sees
+    // them but in pictures, which are smoothed after the read-back instead of multisampled, as
+    // that costs a software rasterizer far less. False (the default): a window is shown.
+    void SetDrawnOffscreen(bool offscreen) { drawnOffscreen = offscreen; }
     // Whether some file named on the command line could not be shown.
     bool NamedFileFailed() const { return namedFileFailed; }
     // Camera distance, pan and clipping planes to the bounds; posed: the scene is posed as now
@@ -178,6 +179,7 @@ private:
     bool                 capturing = false;
     std::string          failureLine; // the last file's line when none could be shown
     bool                 waitForImports = true;
+    bool                 drawnOffscreen = false;
     bool                 namedFileFailed = false;
     struct Opening {
         bool        active = false;

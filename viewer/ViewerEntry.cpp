@@ -151,6 +151,7 @@ int RunViewer(HINSTANCE instance, const ViewerOptions& options) {
 
     CViewerApplication application;
     application.options = options;
+    application.SetDrawnOffscreen(PlatformDrawsOffscreen());
     if (models)
         application.SetTitleWindow(&frame);
     // A run of a set number of frames waits for its model; otherwise the window answers while

@@ -312,8 +312,7 @@ void CViewerApplication::Present() {
         picturePixels.resize(static_cast<size_t>(viewWidth) * viewHeight * 4);
         capturePixels = picturePixels.data();
         captureOverlay = PicturesCarryOverlay();
-        bool smooth = shown.file.model && !rasterizer->sceneMultisampled;
-        pictureGrid = smooth ? pictureGridForModels : 1;
+        smoothPicture = shown.file.model && !rasterizer->sceneMultisampled;
     }
     CDemoApplication::Present();
     capturePixels = nullptr;

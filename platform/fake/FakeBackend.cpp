@@ -343,6 +343,11 @@ void PlatformPreferOffscreen() {
     BackendTrace("PlatformPreferOffscreen");
 }
 
+// The fake windows stand for shown ones.
+bool PlatformDrawsOffscreen() {
+    return false;
+}
+
 // The fake display always opens; a failed window comes from FakePlatformFail.
 const char* PlatformDisplayProblem() {
     return nullptr;

@@ -273,6 +273,11 @@ void PlatformPreferOffscreen() {
     vorn_platform::preferOffscreen = true;
 }
 
+bool PlatformDrawsOffscreen() {
+    return SDL_WasInit(SDL_INIT_VIDEO) != 0 &&
+           vorn_platform::IsOffscreen(SDL_GetCurrentVideoDriver());
+}
+
 const char* PlatformDisplayProblem() {
     using namespace vorn_platform;
     return EnsureVideo() ? nullptr : videoProblem.c_str();

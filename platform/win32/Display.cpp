@@ -7,3 +7,7 @@ const char* PlatformDisplayProblem() {
 }
 
 void PlatformPreferOffscreen() {}
+
+bool PlatformDrawsOffscreen() {
+    return false;
+}

@@ -1,7 +1,7 @@
 // CApplication on the fake platform and the recording fake driver: set-up and its failures, the
 // mouse mapping, the frame rate, one frame's calls, a multisampled scene resolved before the
-// overlay, a picture read back in shifted passes, and a teardown after which no OpenGL call is
-// made.
+// overlay, a picture smoothed after the read-back with its text kept crisp, and a teardown after
+// which no OpenGL call is made.
 #include "AppFixture.h"
 
 #include "render/Camera.h"
@@ -277,25 +277,38 @@ TEST_F(ApplicationTest, AMultisampledSceneIsResolvedBeforeTheOverlayAndTheReadBa
     }
 }
 
-// Each pass of a picture grid reads back bytes of 10 times its number, from 0.
+// Reads back a grey picture, black under a slanted edge and white above it; the read after the
+// overlay (the second) has a yellow block of text over the edge.
 vorn::PFN_glReadPixels recordReadPixels;
-int                    passesRead = 0;
+int                    readsDone = 0;
 
-void APIENTRY ReadNumberedPass(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
-                               GLenum type, void* pixels) {
-    recordReadPixels(x, y, width, height, format, type, pixels);
-    std::memset(pixels, 10 * passesRead++, static_cast<size_t>(width) * height * 4);
+bool InText(int x, int y) {
+    return x >= 300 && x < 340 && y >= 240 && y < 265;
 }
 
-// A grid of 3 draws the frame 9 times again, the scene shifted to the centre of each ninth of the
-// pixel, and reads back the mean of the passes. The overlay goes on every pass when the picture
-// carries it, else only on the frame left for the window; the frame's bracket stays balanced and
-// the window is swapped once.
-TEST_F(ApplicationTest, APictureGridReadsTheMeanOfShiftedPassesOfTheFrame) {
+void APIENTRY ReadEdgeUnderText(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
+                                GLenum type, void* pixels) {
+    recordReadPixels(x, y, width, height, format, type, pixels);
+    uint8_t* p = static_cast<uint8_t*>(pixels);
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column, p += 4) {
+            uint8_t v = 2 * row > column + 200 ? 255 : 0;
+            bool    text = readsDone == 1 && InText(column, row);
+            p[0] = text ? 255 : v, p[1] = text ? 255 : v, p[2] = text ? 0 : v, p[3] = 255;
+        }
+    ++readsDone;
+}
+
+// A smoothed picture is the scene read before the overlay and filtered: the slanted edge gets
+// greys between black and white. When it carries the overlay, the frame is read again after it
+// and the pixels the text changed are taken from that read as they are, so the text stays crisp;
+// the frame's bracket stays balanced and the window is swapped once.
+TEST_F(ApplicationTest, ASmoothedPictureFiltersTheSceneAndKeepsTheTextCrisp) {
     struct Case {
-        bool captureOverlay;
-        int  overlays; // glOrtho calls: one per overlay drawn
-    } cases[] = {{false, 1}, {true, 9}};
+        bool  captureOverlay;
+        Texts order; // of the read-backs and the overlay's projection
+    } cases[] = {{false, {"glReadPixels", "glOrtho"}},
+                 {true, {"glReadPixels", "glOrtho", "glReadPixels"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.captureOverlay ? "picture with overlay" : "picture without overlay");
         CApplication application;
@@ -303,29 +316,35 @@ TEST_F(ApplicationTest, APictureGridReadsTheMeanOfShiftedPassesOfTheFrame) {
         std::vector<uint8_t> pixels(800 * 600 * 4);
         application.capturePixels = pixels.data();
         application.captureOverlay = c.captureOverlay;
-        application.pictureGrid = 3;
+        application.smoothPicture = true;
         application.Render();
         fakegl::ClearCalls();
         recordReadPixels = vorn::glReadPixels;
-        vorn::glReadPixels = &ReadNumberedPass;
-        passesRead = 0;
+        vorn::glReadPixels = &ReadEdgeUnderText;
+        readsDone = 0;
         int swaps = FakeSwapCount();
         application.Present();
         vorn::glReadPixels = recordReadPixels;
 
-        EXPECT_EQ(fakegl::Count("glReadPixels"), 9);
-        EXPECT_EQ(fakegl::Count("glOrtho"), c.overlays);
+        Texts order;
+        for (const fakegl::Call& call : fakegl::Calls())
+            for (const char* name : {"glReadPixels", "glOrtho"})
+                if (std::string(call.Name()) == name)
+                    order.push_back(name);
+        EXPECT_EQ(order, c.order);
         EXPECT_EQ(fakegl::Count("glPushMatrix") + 1, fakegl::Count("glPopMatrix"));
         EXPECT_EQ(FakeSwapCount(), swaps + 1);
-        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 40), long(pixels.size())); // 360 / 9
-        std::set<double> lefts, bottoms;
-        for (const fakegl::Call& call : fakegl::Calls())
-            if (std::string(call.Name()) == "glFrustum")
-                lefts.insert(call.args[0].real), bottoms.insert(call.args[2].real);
-        EXPECT_EQ(lefts.size(), 3u);
-        EXPECT_EQ(bottoms.size(), 3u);
-        EXPECT_EQ(application.rasterizer->shiftX, 0.0);
-        EXPECT_EQ(application.rasterizer->shiftY, 0.0);
+        int greys = 0, textKept = 0, textPixels = 0;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) {
+                const uint8_t* p = &pixels[(y * 800 + x) * 4];
+                bool           text = c.captureOverlay && InText(x, y);
+                textPixels += text;
+                textKept += text && p[0] == 255 && p[1] == 255 && p[2] == 0;
+                greys += !text && p[0] > 0 && p[0] < 255 && p[1] == p[0] && p[2] == p[0];
+            }
+        EXPECT_GT(greys, 400) << "the edge is not smoothed";
+        EXPECT_EQ(textKept, textPixels) << "the text is smoothed too";
     }
 }
 

@@ -104,9 +104,11 @@ protected:
     TempFolder folder{"vorn-look"};
 };
 
-// The pixels of the model: those that differ from the viewer's gradient, with all eight
-// neighbours differing too. Model pictures are smoothed, so the outline's pixels mix the model's
-// colour with the gradient's blue; the colour checks are about the surface, not that mix.
+// The pixels of the model: those that differ from the viewer's gradient, with every neighbour up
+// to two pixels away differing too. Model pictures are smoothed, so the outline's pixels mix the
+// model's colour with the gradient's blue, on both sides of the outline (the pixel outside it
+// takes some of the model, so it no longer looks like the gradient); the colour checks are about
+// the surface, not that mix.
 template <typename Each> void ModelPixels(const Picture& picture, Each each) {
     auto model = [&](int x, int y) {
         Pixel g = GradientAt(y, picture.height), p = picture.At(x, y);
@@ -114,14 +116,14 @@ template <typename Each> void ModelPixels(const Picture& picture, Each each) {
                std::abs(p.blue - g.blue) > 8;
     };
     auto inside = [&](int x, int y) {
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
                 if (!model(x + dx, y + dy))
                     return false;
         return true;
     };
-    for (int y = 1; y + 1 < picture.height; ++y)
-        for (int x = 1; x + 1 < picture.width; ++x)
+    for (int y = 2; y + 2 < picture.height; ++y)
+        for (int x = 2; x + 2 < picture.width; ++x)
             if (inside(x, y))
                 each(picture.At(x, y));
 }

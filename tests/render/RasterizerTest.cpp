@@ -1,7 +1,6 @@
 // CRasterizer on the fake driver and platform: the default state, both projections with their
-// exact values (the perspective one shifted by fractions of a pixel too), the frame bracket with
-// and without the multisampled framebuffer (made, resolved, made anew, refused), the display mode
-// and the context's ownership.
+// exact values, the frame bracket with and without the multisampled framebuffer (made, resolved,
+// made anew, refused), the display mode and the context's ownership.
 #include "render/Rasterizer.h"
 
 #include "RenderFixture.h"
@@ -89,29 +88,6 @@ TEST_F(RasterizerTest, PerspectiveSpans45DegreesAcrossTheShorterSide) {
                                                           c.halfHeight, 1.0,         5000.0};
         for (int i = 0; i < 6; ++i)
             EXPECT_EQ(frustum[i].real, expectedArgs[i]) << c.width << "x" << c.height << " #" << i;
-    }
-}
-
-// A shift of (dx, dy) pixels moves the near plane's window by that share of its size the other
-// way, so that the picture moves right and up; its size stays.
-TEST_F(RasterizerTest, AShiftMovesThePictureByFractionsOfAPixel) {
-    MakeContext();
-    const double halfWidth = 0.55228478, halfHeight = 0.41421357; // 800 x 600, as above
-    struct Case {
-        double shiftX, shiftY;
-    } cases[] = {{1.0 / 3.0, 0.0}, {-1.0 / 3.0, 1.0 / 3.0}, {0.5, -0.25}};
-    for (const Case& c : cases) {
-        CRasterizer rasterizer;
-        rasterizer.shiftX = c.shiftX, rasterizer.shiftY = c.shiftY;
-        fakegl::ClearCalls();
-        rasterizer.SetPerspective(800, 600);
-        ASSERT_EQ(fakegl::Count("glFrustum"), 1);
-        const std::vector<fakegl::Arg>& frustum = fakegl::Calls()[2].args;
-        double across = -2.0 * halfWidth * c.shiftX / 800, up = -2.0 * halfHeight * c.shiftY / 600;
-        double expectedArgs[] = {
-            across - halfWidth, across + halfWidth, up - halfHeight, up + halfHeight, 1.0, 5000.0};
-        for (int i = 0; i < 6; ++i)
-            EXPECT_NEAR(frustum[i].real, expectedArgs[i], 1e-7) << c.shiftX << " #" << i;
     }
 }
 

@@ -1,8 +1,8 @@
 // Pictures of model files made smooth, for real through vorn-demo on Mesa offscreen, each beside
 // the same model converted by vorn-tool and opened as a .MES scene, which keeps the plain look: a
-// slanted edge gets colours between the model's and the background's (through the multisampled
-// framebuffer, and through shifted passes where Mesa is told to offer no framebuffer objects),
-// and a fine checker seen small turns into an even grey.
+// slanted edge gets colours between the model's and the background's (by the filter over the
+// read-back, the same whether Mesa offers framebuffer objects or not), and a fine checker seen
+// small turns into an even grey.
 #include "support/Picture.h"
 #include "support/Process.h"
 #include "support/TempFolder.h"
@@ -100,10 +100,10 @@ double CentreDeviation(const Picture& picture, int half) {
     return std::sqrt(squares);
 }
 
-// One red triangle with long slanted edges, facing the front view, pictured through the
-// multisampled framebuffer (after a frame that is not a picture, which such a run draws plain)
-// and, with Mesa offering none, through shifted passes: two smooth pictures that differ (the two
-// ways sample differently).
+// One red triangle with long slanted edges, facing the front view. A pictures-only run, and a
+// recording offscreen, draw plain and filter the picture, so it is the same byte for byte whether
+// Mesa offers multisampled framebuffers or not, and its edges have more colours than the three
+// that four samples give.
 TEST(SmoothPicturesTest, AModelsSlantedEdgesGetIntermediateColoursWhereItsSceneHasTwo) {
     TempFolder folder;
     std::ofstream(folder.File("tri.mtl")) << "newmtl red\nKd 0.8 0.2 0.1\n";
@@ -118,22 +118,32 @@ TEST(SmoothPicturesTest, AModelsSlantedEdgesGetIntermediateColoursWhereItsSceneH
     // (110, 120) lies well inside the triangle in every picture.
     EXPECT_EQ(EdgeColours(plain, 110, 120).first, 0) << "the .MES scene's picture is smoothed too";
     struct Case {
-        const char*              way;
+        const char*              name;
         std::vector<std::string> environment;
         const char*              frames;
-    } cases[] = {{"framebuffer", {}, "2"}, {"passes", withoutFramebuffers, "1"}};
+    } cases[] = {{"offered.png", {}, "2"}, {"refused.png", withoutFramebuffers, "1"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.way);
-        std::string name = c.way + std::string(".png");
-        PictureModel(folder, folder.File("tri.obj"), options, name, c.environment, c.frames);
-        Picture smooth(folder.File(name));
+        SCOPED_TRACE(c.name);
+        PictureModel(folder, folder.File("tri.obj"), options, c.name, c.environment, c.frames);
+        Picture smooth(folder.File(c.name));
         ASSERT_NE(smooth.pixels, nullptr);
         auto [count, colours] = EdgeColours(smooth, 110, 120);
         EXPECT_GT(count, 150) << "the edges are not smoothed";
-        EXPECT_GE(colours, 3u); // a flat colour over 4 samples: a quarter, a half, three quarters
+        EXPECT_GT(colours, 3u) << "multisampled, not filtered";
     }
-    Picture framebuffer(folder.File("framebuffer.png")), passes(folder.File("passes.png"));
-    EXPECT_GT(framebuffer.Differing(passes), 0) << "both pictures were made the same way";
+    Picture offered(folder.File("offered.png")), refused(folder.File("refused.png"));
+    EXPECT_EQ(offered.Differing(refused), 0) << "a pictures-only run drew multisampled";
+
+    // A recording without a set number of frames is no pictures-only run, but without a display
+    // it draws offscreen, and so the same way.
+    std::vector<std::string> arguments = {VORN_DEMO_PATH};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(), {"--record", folder.File("rec"), folder.File("tri.obj")});
+    ProcessResult run =
+        RunProcess(arguments, {"SDL_VIDEODRIVER=offscreen", "TMPDIR=" + folder.path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Picture recorded(folder.File("rec/frame-00001.png"));
+    EXPECT_EQ(recorded.Differing(offered), 0) << "the offscreen recording drew multisampled";
 }
 
 // A checker of single texels, 1024 on a side, on a quad about 80 pixels wide: mipmapped, it is

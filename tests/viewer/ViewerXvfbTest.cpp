@@ -2,8 +2,8 @@
 // xdotool: it shows at once and answers while a model still converts (the model comes through a
 // named pipe that the test fills when it chooses, so the import takes as long as the test wants),
 // Escape stops the import child at once, Page Down passes over the file being loaded, the window
-// is titled after the file and can be resized, a static model costs no processor time, and a
-// middle-button drag moves the model with the cursor.
+// is titled after the file and can be resized, a static model costs no processor time, a
+// middle-button drag moves the model with the cursor, and S saves a multisampled frame as drawn.
 #include "support/Picture.h"
 #include "support/SmallModels.h"
 #include "support/TempFolder.h"
@@ -19,8 +19,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -162,6 +164,36 @@ TEST_F(ViewerXvfbTest, AResizedWindowIsDrawnWholeAndAStaticModelIdles) {
     Extent moved = ModelExtent(Picture(Snapshot(2)));
     EXPECT_NEAR(moved.left - ball.left, 60, 3);
     EXPECT_NEAR(moved.top - ball.top, 40, 3);
+
+    ASSERT_EQ(Tool({"xdotool", "key", "Escape"}).status, 0);
+    EXPECT_EQ(viewer->Finish(20.0).status, 0);
+}
+
+// A shown window draws a model's frames into the multisampled framebuffer (Mesa offers one), and
+// S saves such a frame as it was drawn, not filtered again: the flat triangle's edges over black
+// have the colours of one, two and three of four samples covered, and no others.
+TEST_F(ViewerXvfbTest, AWindowsPictureIsMultisampledAndNotFilteredAgain) {
+    std::string triangle = work.File("tri.obj");
+    std::ofstream(work.File("tri.mtl")) << "newmtl red\nKd 0.8 0.2 0.1\n";
+    std::ofstream(triangle) << "mtllib tri.mtl\nv -1 -1 0\nv 1 -0.6 0\nv -1 1 0\nvn 0 0 1\n"
+                               "usemtl red\nf 1//1 2//1 3//1\n";
+    std::unique_ptr<Process> viewer =
+        StartViewer({"--size", "320x240", "--view", "front", "--bg", "0,0,0", triangle});
+    std::string window = FindWindow("^tri\\.obj - Vorn$");
+    ASSERT_FALSE(window.empty());
+    ASSERT_EQ(Tool({"xdotool", "windowfocus", window}).status, 0);
+    Picture shot(Snapshot(1));
+    ASSERT_NE(shot.pixels, nullptr);
+    Pixel                               red = shot.At(110, 120); // well inside the triangle
+    std::set<std::tuple<int, int, int>> between;
+    shot.Count(0, 0, shot.width, shot.height, [&](Pixel p, int, int) {
+        bool edge = p.red > 0 && p.red < red.red && p.green <= red.green && p.blue <= red.blue;
+        if (edge)
+            between.insert({p.red, p.green, p.blue});
+        return edge;
+    });
+    EXPECT_GE(between.size(), 2u) << "the window's edges are not smoothed";
+    EXPECT_LE(between.size(), 3u) << "the multisampled picture was filtered again";
 
     ASSERT_EQ(Tool({"xdotool", "key", "Escape"}).status, 0);
     EXPECT_EQ(viewer->Finish(20.0).status, 0);

@@ -75,6 +75,8 @@ OUTSIDE = {
     "assimp::assimp": ["tools/convert"],
     "stb": ["tools/convert"],  # stb_image decodes the models' textures
     "PkgConfig::WEBP": ["tools/convert"],  # and libwebp their WebP ones
+    "meshoptimizer::meshoptimizer": ["tools/convert"],  # compressed glTF geometry
+    "draco::draco": ["tools/convert"],
 }
 
 # System headers of windows, video and GL, which only platform/ includes: SDL, Win32 (its names

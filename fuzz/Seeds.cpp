@@ -1,7 +1,9 @@
 // vorn-fuzz-seeds DIR: writes the seed corpora of the fuzz targets into DIR/tga, DIR/knx, DIR/mes,
-// DIR/scene and DIR/convert: the sample content (as vorn-tool sample writes it), small hand-made
-// files of every kind the loaders take, each a valid file, and some of the importer's test models.
+// DIR/scene, DIR/convert and DIR/read-EXT for each own reader (`--own-readers` lists those): the
+// sample content (as vorn-tool sample writes it), small hand-made files of every kind the loaders
+// take, each a valid file, and some of the importer's test models.
 // The fuzzers grow their own corpora from these.
+#include "CompressedGltf.h"
 #include "FuzzFiles.h"
 #include "io/Image.h"
 #include "tools/Commands.h"
@@ -9,6 +11,7 @@
 #include "tools/content/KnxWriter.h"
 #include "tools/content/MesWriter.h"
 #include "tools/content/TgaWriter.h"
+#include "tools/convert/OwnReaders.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -264,6 +267,211 @@ void WriteConvertSeeds() {
     }
 }
 
+// ---- The own readers' corpora (OwnReaderFuzz.cpp: target read-EXT, the whole input one file) ----
+
+// A glTF document being written by hand: its buffer's bytes, views and accessors. The JSON's
+// buffer 0 carries URI where its uri goes (GltfFile).
+template <typename T> std::string Packed(const std::vector<T>& values) {
+    return std::string(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
+}
+
+struct GltfSeed {
+    std::string bin, views, accessors;
+    int         viewCount = 0, accessorCount = 0;
+
+    int View(const std::string& bytes) {
+        while (bin.size() % 4)
+            bin += '\0';
+        views += std::string(viewCount ? "," : "") +
+                 "{\"buffer\":0,\"byteOffset\":" + std::to_string(bin.size()) +
+                 ",\"byteLength\":" + std::to_string(bytes.size()) + "}";
+        bin += bytes;
+        return viewCount++;
+    }
+    // An accessor of a new view of bytes (or of no view when bytes is empty), with more members.
+    int Accessor(const std::string& bytes, int component, const char* type, size_t count,
+                 const std::string& more = "") {
+        std::string view =
+            bytes.empty() ? "" : "\"bufferView\":" + std::to_string(View(bytes)) + ",";
+        accessors += std::string(accessorCount ? "," : "") + "{" + view +
+                     "\"componentType\":" + std::to_string(component) +
+                     ",\"count\":" + std::to_string(count) + ",\"type\":\"" + type + "\"" + more +
+                     "}";
+        return accessorCount++;
+    }
+    std::string Buffers() const {
+        return "\"accessors\":[" + accessors + "],\"bufferViews\":[" + views +
+               "],\"buffers\":[{\"byteLength\":" + std::to_string(bin.size()) + "URI}]";
+    }
+};
+
+Bytes GltfSeedFile(const std::string& json, const std::string& bin, GltfContainer container) {
+    std::string file = GltfFile(json, bin, container);
+    return Bytes(file.begin(), file.end());
+}
+
+// A quad of two triangles with normals and texture coordinates: the attributes' JSON members.
+std::string Quad(GltfSeed* seed) {
+    int position = seed->Accessor(Packed(std::vector<float>{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}),
+                                  5126, "VEC3", 4, ",\"min\":[0,0,0],\"max\":[1,1,0]");
+    int normal = seed->Accessor(Packed(std::vector<float>{0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}),
+                                5126, "VEC3", 4);
+    int uv = seed->Accessor(Packed(std::vector<float>{0, 0, 1, 0, 1, 1, 0, 1}), 5126, "VEC2", 4);
+    return "\"POSITION\":" + std::to_string(position) + ",\"NORMAL\":" + std::to_string(normal) +
+           ",\"TEXCOORD_0\":" + std::to_string(uv);
+}
+
+int QuadIndices(GltfSeed* seed) {
+    return seed->Accessor(Packed(std::vector<uint16_t>{0, 1, 2, 0, 2, 3}), 5123, "SCALAR", 6);
+}
+
+const char* const asset =
+    "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],";
+
+// A textured quad whose texture is moved by KHR_texture_transform, an unlit material and one that
+// glows through KHR_materials_emissive_strength, a camera and a light the reader passes over.
+std::string TextureTransformSeed(GltfSeed* seed) {
+    static const char* const png = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8B"
+                                   "QDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
+    std::string              attributes = Quad(seed);
+    int                      indices = QuadIndices(seed);
+    std::string              primitive = "{\"attributes\":{" + attributes +
+                            "},\"indices\":" + std::to_string(indices) + ",\"material\":";
+    return std::string(asset) +
+           "\"extensionsUsed\":[\"KHR_texture_transform\",\"KHR_materials_unlit\","
+           "\"KHR_materials_emissive_strength\",\"KHR_lights_punctual\"],"
+           "\"nodes\":[{\"mesh\":0,\"children\":[1,2]},{\"camera\":0},{\"extensions\":{"
+           "\"KHR_lights_punctual\":{\"light\":0}}}],"
+           "\"cameras\":[{\"type\":\"perspective\",\"perspective\":{\"yfov\":0.8,\"znear\":0.1}}],"
+           "\"extensions\":{\"KHR_lights_punctual\":{\"lights\":[{\"type\":\"point\"}]}},"
+           "\"meshes\":[{\"primitives\":[" +
+           primitive + "0}," + primitive + "1}," + primitive +
+           "2}]}],\"materials\":[{\"pbrMetallicRoughness\":{\"baseColorTexture\":{\"index\":0,"
+           "\"extensions\":{\"KHR_texture_transform\":{\"offset\":[0.5,0],\"rotation\":0.3,"
+           "\"scale\":[2,2],\"texCoord\":0}}}},\"alphaMode\":\"MASK\",\"alphaCutoff\":0.3},"
+           "{\"extensions\":{\"KHR_materials_unlit\":{}},\"doubleSided\":true},"
+           "{\"emissiveFactor\":[1,0.5,0],\"extensions\":{\"KHR_materials_emissive_strength\":{"
+           "\"emissiveStrength\":4}},\"alphaMode\":\"BLEND\"}],"
+           "\"textures\":[{\"source\":0,\"sampler\":0}],\"samplers\":[{\"magFilter\":9728,"
+           "\"wrapS\":33648}],\"images\":[{\"uri\":\"data:image/png;base64," +
+           png + "\"}]," + seed->Buffers() + "}";
+}
+
+// The quad bent by a skin of two joints, four weights a vertex, with an animation of the joints in
+// each interpolation.
+std::string SkinSeed(GltfSeed* seed) {
+    std::string attributes = Quad(seed);
+    int         indices = QuadIndices(seed);
+    int         joints =
+        seed->Accessor(Packed(std::vector<uint8_t>{0, 1, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}),
+                       5121, "VEC4", 4);
+    int weights = seed->Accessor(Packed(std::vector<float>{1, 0, 0, 0, 0.5f, 0.5f, 0, 0, 0.25f,
+                                                           0.25f, 0.25f, 0.25f, 1, 0, 0, 0}),
+                                 5126, "VEC4", 4);
+    std::vector<float> binds = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0,  0, 1,
+                                1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -1, 0, 1};
+    int                inverse = seed->Accessor(Packed(binds), 5126, "MAT4", 2);
+    int                times = seed->Accessor(Packed(std::vector<float>{0, 1}), 5126, "SCALAR", 2,
+                                              ",\"min\":[0],\"max\":[1]");
+    int                rotations = seed->Accessor(
+                       Packed(std::vector<float>{0, 0, 0, 1, 0, 0, 0.7071068f, 0.7071068f}), 5126, "VEC4", 2);
+    int steps = seed->Accessor(Packed(std::vector<float>{0, 0, 0, 0, 1, 0}), 5126, "VEC3", 2);
+    int cubic = seed->Accessor(
+        Packed(std::vector<float>{0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 2, 2, 2, 0, 0, 0}), 5126,
+        "VEC3", 6);
+    auto n = [](int i) { return std::to_string(i); };
+    return std::string(asset) +
+           "\"nodes\":[{\"children\":[1,2]},{\"mesh\":0,\"skin\":0},"
+           "{\"children\":[3],\"translation\":[0,0,0]},{\"translation\":[0,1,0]}],"
+           "\"skins\":[{\"joints\":[2,3],\"skeleton\":2,\"inverseBindMatrices\":" +
+           n(inverse) + "}],\"meshes\":[{\"primitives\":[{\"attributes\":{" + attributes +
+           ",\"JOINTS_0\":" + n(joints) + ",\"WEIGHTS_0\":" + n(weights) +
+           "},\"indices\":" + n(indices) +
+           "}]}],\"animations\":[{\"samplers\":[{\"input\":" + n(times) +
+           ",\"output\":" + n(rotations) + "},{\"input\":" + n(times) + ",\"output\":" + n(steps) +
+           ",\"interpolation\":\"STEP\"},{\"input\":" + n(times) + ",\"output\":" + n(cubic) +
+           ",\"interpolation\":\"CUBICSPLINE\"}],\"channels\":[{\"sampler\":0,\"target\":{"
+           "\"node\":3,\"path\":\"rotation\"}},{\"sampler\":1,\"target\":{\"node\":2,\"path\":"
+           "\"translation\"}},{\"sampler\":2,\"target\":{\"node\":3,\"path\":\"scale\"}}]}]," +
+           seed->Buffers() + "}";
+}
+
+// The quad with two morph targets, one of them sparse over a zero base, default weights and an
+// animation of the weights; its positions are a sparse accessor too; points and lines beside it.
+std::string MorphSparseSeed(GltfSeed* seed) {
+    std::string attributes = Quad(seed);
+    int         indices = QuadIndices(seed);
+    auto        n = [](int i) { return std::to_string(i); };
+    int lift = seed->Accessor(Packed(std::vector<float>{0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}), 5126,
+                              "VEC3", 4);
+    int sparseIndices = seed->View(Packed(std::vector<uint16_t>{1, 3}));
+    int sparseValues = seed->View(Packed(std::vector<float>{0.5f, 0, 0, 0, 0.5f, 0}));
+    std::string sparse =
+        ",\"sparse\":{\"count\":2,\"indices\":{\"bufferView\":" + n(sparseIndices) +
+        ",\"componentType\":5123},\"values\":{\"bufferView\":" + n(sparseValues) + "}}";
+    int pull = seed->Accessor("", 5126, "VEC3", 4, sparse);
+    int moved = seed->Accessor(Packed(std::vector<float>{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}), 5126,
+                               "VEC3", 4, ",\"min\":[0,0,0],\"max\":[1.5,1.5,0]" + sparse);
+    int times = seed->Accessor(Packed(std::vector<float>{0, 0.5f, 1}), 5126, "SCALAR", 3,
+                               ",\"min\":[0],\"max\":[1]");
+    int weights =
+        seed->Accessor(Packed(std::vector<float>{0, 0, 1, 0.5f, 0, 1}), 5126, "SCALAR", 6);
+    int lineIndices = seed->Accessor(Packed(std::vector<uint8_t>{0, 1, 1, 2}), 5121, "SCALAR", 4);
+    return std::string(asset) +
+           "\"nodes\":[{\"mesh\":0}],\"meshes\":[{\"weights\":[0.25,0],"
+           "\"primitives\":[{\"attributes\":{" +
+           attributes + "},\"indices\":" + n(indices) + ",\"targets\":[{\"POSITION\":" + n(lift) +
+           ",\"NORMAL\":" + n(lift) + "},{\"POSITION\":" + n(pull) +
+           "}]},{\"attributes\":{\"POSITION\":" + n(moved) +
+           "},\"mode\":0},{\"attributes\":{\"POSITION\":" + n(moved) +
+           "},\"indices\":" + n(lineIndices) +
+           ",\"mode\":1}]}],\"animations\":[{\"samplers\":[{\"input\":" + n(times) +
+           ",\"output\":" + n(weights) +
+           "}],\"channels\":[{\"sampler\":0,\"target\":{"
+           "\"node\":0,\"path\":\"weights\"}}]}]," +
+           seed->Buffers() + "}";
+}
+
+// Each own reader's seeds: the importer's test models of its format, and for glTF the compressed
+// and quantized fixtures and the hand-made documents above, as text or binary files.
+void WriteOwnReaderSeeds() {
+    static const char* const models[][2] = {
+        {"obj", "OBJ/box.obj"},
+        {"obj", "OBJ/cube_usemtl.obj"},
+        {"obj", "OBJ/number_formats.obj"},
+        {"obj", "OBJ/testmixed.obj"},
+        {"gltf", "glTF2/BoxTextured-glTF-Embedded/BoxTextured.gltf"},
+        {"gltf", "glTF2/simple_skin/simple_skin.gltf"},
+        {"gltf", "glTF2/RecursiveNodes/RecursiveNodes.gltf"},
+        {"glb", "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb"},
+        {"glb", "glTF2/BoxWithInfinites-glTF-Binary/BoxWithInfinites.glb"},
+    };
+    for (const OwnReader& reader : OwnReaders()) {
+        std::string format = reader.extension + 1, corpus = "read-" + format;
+        for (const auto& [modelFormat, model] : models)
+            if (format == modelFormat) {
+                Bytes bytes = ReadWhole("/usr/share/assimp/models/" + std::string(model));
+                if (!bytes.empty())
+                    Save(corpus, std::filesystem::path(model).filename().string(), bytes);
+            }
+        if (format != "gltf" && format != "glb")
+            continue;
+        GltfContainer container = format == "glb" ? GltfContainer::Glb : GltfContainer::Text;
+        for (GltfVariant variant : {GltfVariant::Plain, GltfVariant::Meshopt, GltfVariant::Draco,
+                                    GltfVariant::Quantized}) {
+            std::string file = CompressedGltf(SampleMesh(), variant, container);
+            Save(corpus, VariantName(variant), Bytes(file.begin(), file.end()));
+        }
+        GltfSeed    transform, skin, morph;
+        std::string transformJson = TextureTransformSeed(&transform);
+        std::string skinJson = SkinSeed(&skin);
+        std::string morphJson = MorphSparseSeed(&morph);
+        Save(corpus, "texture-transform", GltfSeedFile(transformJson, transform.bin, container));
+        Save(corpus, "skin", GltfSeedFile(skinJson, skin.bin, container));
+        Save(corpus, "morph-sparse", GltfSeedFile(morphJson, morph.bin, container));
+    }
+}
+
 } // namespace
 
 // The tool library reports through this; the seed writer has one kind of message, too.
@@ -277,8 +485,14 @@ void ToolError(const char* format, ...) {
 }
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--own-readers") == 0) {
+        // The own readers' target names, for fuzz/run.sh and fuzz/merge.sh.
+        for (const OwnReader& reader : OwnReaders())
+            std::printf("read-%s\n", reader.extension + 1);
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: vorn-fuzz-seeds DIR\n");
+        std::fprintf(stderr, "usage: vorn-fuzz-seeds DIR | vorn-fuzz-seeds --own-readers\n");
         return 2;
     }
     outDir = argv[1];
@@ -289,5 +503,6 @@ int main(int argc, char** argv) {
     WriteSceneSeeds("mes", sample, handMade, false);
     WriteSceneSeeds("scene", sample, handMade, true);
     WriteConvertSeeds();
+    WriteOwnReaderSeeds();
     return 0;
 }

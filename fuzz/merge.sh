@@ -7,8 +7,9 @@ set -uo pipefail
 build="$(cd "$1" && pwd)"
 shift
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(tga knx mes scene convert)
 here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/targets.sh"
+[[ ${#targets[@]} -gt 0 ]] || read -ra targets <<< "$(fuzz_targets "$build")"
 maxBytes="${MERGE_MAX_BYTES:-65536}"
 
 rm -rf "$build/fuzz-seeds"
@@ -22,7 +23,8 @@ for target in "${targets[@]}"; do
     # The seeds go into the output first, so that what they cover is known and not kept again.
     cp "$build/fuzz-seeds/$target"/* "$work/out/"
     find "$kept" "$grown" -maxdepth 1 -type f -size -"$((maxBytes + 1))"c -exec cp {} "$work/in/" \;
-    ASAN_OPTIONS=detect_leaks=0 "$build/vorn-fuzz-$target" -merge=1 -timeout=10 -rss_limit_mb=2048 \
+    ASAN_OPTIONS=detect_leaks=0 VORN_FUZZ_READER="$(fuzz_reader "$target")" \
+        "$build/$(fuzz_binary "$target")" -merge=1 -timeout=10 -rss_limit_mb=2048 \
         -max_len="$maxBytes" "$work/out" "$work/in" > "$build/fuzz-logs/merge-$target.log" 2>&1 ||
         { echo "merge: $target failed; see $build/fuzz-logs/merge-$target.log"; exit 1; }
     for seed in "$build/fuzz-seeds/$target"/*; do

@@ -6,6 +6,9 @@
 # fuzz/regressions/TARGET. A crash input lands in BUILD_DIR/fuzz-artifacts. The executions of each
 # target go to BUILD_DIR/fuzz-report.txt. Fails when any target finds a problem in our code.
 #
+# The targets are tga, knx, mes, scene, convert and read-EXT for each of the converter's own
+# readers (fuzz/targets.sh).
+#
 # The convert target drives the system's Open Asset Import Library, which is not instrumented: a
 # crash, timeout or memory blow-up whose first frame of our own is inside it is an importer finding
 # (listed in the report and in BUILD_DIR/fuzz-importer-findings.txt, with its input), and the
@@ -15,8 +18,9 @@ build="$(cd "$1" && pwd)"
 seconds="$2"
 shift 2
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(tga knx mes scene convert)
 here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/targets.sh"
+[[ ${#targets[@]} -gt 0 ]] || read -ra targets <<< "$(fuzz_targets "$build")"
 
 rm -rf "$build/fuzz-seeds"
 "$build/vorn-fuzz-seeds" "$build/fuzz-seeds" || exit 1
@@ -48,7 +52,8 @@ for target in "${targets[@]}"; do
         left=$((seconds - (SECONDS - start)))
         [[ $left -ge 1 ]] || break
         ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="$leaks" UBSAN_OPTIONS=print_stacktrace=1 \
-            "$build/vorn-fuzz-$target" -max_total_time="$left" -timeout=10 -rss_limit_mb=2048 \
+            VORN_FUZZ_READER="$(fuzz_reader "$target")" \
+            "$build/$(fuzz_binary "$target")" -max_total_time="$left" -timeout=10 -rss_limit_mb=2048 \
             -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/$target-" \
             "${inputs[@]}" > "$log.part" 2>&1
         status=$?

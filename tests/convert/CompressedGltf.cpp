@@ -222,9 +222,9 @@ void WriteQuantized(const PlainMesh& mesh, GltfParts* parts) {
     parts->extensions = "\"KHR_mesh_quantization\"";
 }
 
-std::string Document(const GltfParts& parts, const std::string& bufferUri) {
-    std::string buffers =
-        "{\"byteLength\":" + std::to_string(parts.buffer.size()) + bufferUri + "}";
+// The JSON text, buffer 0's uri left as URI (GltfFile).
+std::string Document(const GltfParts& parts) {
+    std::string buffers = "{\"byteLength\":" + std::to_string(parts.buffer.size()) + "URI}";
     if (parts.fallbackSize)
         buffers += ",{\"byteLength\":" + std::to_string(parts.fallbackSize) +
                    ",\"extensions\":{\"EXT_meshopt_compression\":{\"fallback\":true}}}";
@@ -303,10 +303,17 @@ std::string CompressedGltf(const PlainMesh& mesh, GltfVariant variant, GltfConta
         break;
     }
     parts.Pad();
-    if (container == GltfContainer::Glb)
-        return Glb(Document(parts, ""), parts.buffer);
-    return Document(parts, ",\"uri\":\"data:application/octet-stream;base64," +
-                               Base64(parts.buffer) + "\"");
+    return GltfFile(Document(parts), parts.buffer, container);
+}
+
+std::string GltfFile(const std::string& json, const std::string& bin, GltfContainer container) {
+    size_t      at = json.find("URI");
+    std::string uri = container == GltfContainer::Glb
+                          ? ""
+                          : ",\"uri\":\"data:application/octet-stream;base64," + Base64(bin) + "\"";
+    std::string text =
+        at == std::string::npos ? json : json.substr(0, at) + uri + json.substr(at + 3);
+    return container == GltfContainer::Glb ? Glb(text, bin) : text;
 }
 
 std::string MeshoptVertices(const void* data, size_t count, size_t stride) {

@@ -41,6 +41,11 @@ enum class GltfContainer {
 // as gltf-transform's meshopt command does, and requires the extension.
 std::string CompressedGltf(const PlainMesh& mesh, GltfVariant variant, GltfContainer container);
 
+// A hand-written document whose buffer 0 has the text URI where its uri member would go, with
+// that buffer's bytes, as a file of the container: a base64 data URI in text, the binary chunk
+// in a .glb.
+std::string GltfFile(const std::string& json, const std::string& bin, GltfContainer container);
+
 // The variant's name, for test names and seed files: "plain", "meshopt", "draco", "quantized".
 const char* VariantName(GltfVariant variant);
 

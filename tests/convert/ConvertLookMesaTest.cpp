@@ -3,6 +3,7 @@
 // without a material shades across its whole range without turning white; vertex colours show; a
 // mask hides its see-through texels' colour too; a model far from the origin looks as it does at
 // the origin; a WebP image as its PNG twin; an image named in another case and slash is found.
+#include "CompressedGltf.h"
 #include "GltfText.h"
 #include "ImageFiles.h"
 #include "support/Picture.h"
@@ -279,3 +280,36 @@ TEST_F(LookMesaTest, AnImageNamedInAnotherCaseAndSlashIsFound) {
 }
 
 } // namespace
+
+// The sample cube as web tools write it compressed or quantized, in text and binary files: each
+// draws the picture of its plain control, but for the few pixels that the lossy encodings (Draco's
+// and the quantized positions, 8-bit octahedral normals) move along the outline and in the shading.
+// Disabled until the converter's own glTF reader reads these files: the importer reads neither
+// compression and takes quantized positions for floats.
+TEST_F(LookMesaTest, DISABLED_ACompressedOrQuantizedMeshLooksAsItsPlainControl) {
+    PlainMesh mesh = SampleMesh();
+    for (GltfContainer container : {GltfContainer::Text, GltfContainer::Glb}) {
+        std::string extension = container == GltfContainer::Glb ? ".glb" : ".gltf";
+        std::ofstream(folder.File("plain" + extension), std::ios::binary)
+            << CompressedGltf(mesh, GltfVariant::Plain, container);
+        Picture plain(Shoot("plain" + extension, "plain" + extension + ".png"));
+        ASSERT_NE(plain.pixels, nullptr);
+        size_t coloured = 0;
+        ModelPixels(plain, [&](Pixel p) { coloured += std::max({p.red, p.green, p.blue}) > 100; });
+        EXPECT_GT(coloured, 5000u) << extension;
+        for (GltfVariant variant :
+             {GltfVariant::Meshopt, GltfVariant::Draco, GltfVariant::Quantized}) {
+            std::string name = VariantName(variant) + extension;
+            std::ofstream(folder.File(name), std::ios::binary)
+                << CompressedGltf(mesh, variant, container);
+            Picture picture(Shoot(name, name + ".png"));
+            ASSERT_EQ(picture.width * picture.height, plain.width * plain.height) << name;
+            long apart = 0; // pixels with a channel more than 24 levels from the control's
+            for (int i = 0; i < plain.width * plain.height * 3; i += 3)
+                apart += std::abs(picture.pixels[i] - plain.pixels[i]) > 24 ||
+                         std::abs(picture.pixels[i + 1] - plain.pixels[i + 1]) > 24 ||
+                         std::abs(picture.pixels[i + 2] - plain.pixels[i + 2]) > 24;
+            EXPECT_LT(apart, 400) << name;
+        }
+    }
+}

@@ -279,6 +279,29 @@ TEST(DracoDecode, RefusesMissingAttributesAndCountsBeyondTheLimit) {
     EXPECT_TRUE(Draco(encoded, {}, &decoded, &problem, encoded.vertexCount));
 }
 
+// The counts at the front of the data are checked before the library sizes its arrays by them:
+// a point cloud claiming four billion points is refused at once.
+TEST(DracoDecode, RefusesClaimedCountsBeyondTheLimitBeforeDecoding) {
+    PlainMesh      mesh = SampleMesh();
+    DracoPrimitive decoded;
+    std::string    problem;
+    for (bool pointCloud : {false, true}) {
+        DracoEncoded encoded = DracoEncode(mesh, pointCloud);
+        EXPECT_FALSE(Draco(encoded, {}, &decoded, &problem, 23));
+        EXPECT_NE(problem.find("claims"), std::string::npos) << problem;
+    }
+    DracoEncoded hostile = DracoEncode(mesh, true);
+    ASSERT_EQ(hostile.bytes.substr(0, 5), "DRACO");
+    hostile.bytes.replace(11, 4, "\xF0\xFF\xFF\xFF"); // the point count after the header
+    EXPECT_FALSE(Draco(hostile, {}, &decoded, &problem, 1ull << 31));
+    EXPECT_EQ(problem,
+              "the Draco data claims 4294967280 vertices or triangles, beyond the limit of "
+              "2147483648");
+    hostile.bytes[5] = 1; // version 1.3
+    EXPECT_FALSE(Draco(hostile, {}, &decoded, &problem));
+    EXPECT_EQ(problem, "Draco data of version 1.3 is not read (2.2 and later are)");
+}
+
 TEST(DracoDecode, TruncatedAndAlteredDataFailCleanly) {
     PlainMesh mesh = SampleMesh();
     for (bool pointCloud : {false, true}) {

@@ -7,7 +7,9 @@
 #include <draco/mesh/mesh.h>
 #include <meshoptimizer.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <type_traits>
 
@@ -112,6 +114,118 @@ void ApplyFilter(MeshoptFilter filter, unsigned char* data, size_t count, size_t
 }
 
 // ---- KHR_draco_mesh_compression ---------------------------------------------------------------
+
+// Reads the counts at the front of Draco data, which the library sizes its arrays by before it
+// reads the data they describe: a few bytes can claim billions of points. Little-endian integers
+// and LEB128 varints, as the bitstream writes them.
+class DracoHeader {
+public:
+    DracoHeader(const unsigned char* bytes, size_t size) : at(bytes), end(bytes + size) {}
+
+    bool Byte(uint32_t* out) {
+        if (at == end)
+            return false;
+        *out = *at++;
+        return true;
+    }
+    bool Word(uint32_t* out, int bytes) {
+        *out = 0;
+        for (int i = 0; i < bytes; ++i) {
+            uint32_t b;
+            if (!Byte(&b))
+                return false;
+            *out |= b << (8 * i);
+        }
+        return true;
+    }
+    bool Varint(uint64_t* out) {
+        *out = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            uint32_t b;
+            if (!Byte(&b))
+                return false;
+            *out |= uint64_t(b & 0x7F) << shift;
+            if (!(b & 0x80))
+                return true;
+        }
+        return false;
+    }
+    bool Skip(uint64_t bytes) {
+        if (bytes > uint64_t(end - at))
+            return false;
+        at += bytes;
+        return true;
+    }
+    // One metadata block: its entries (a key and a value of a length byte each) and its named
+    // sub-blocks, nested at most depth deep.
+    bool SkipMetadata(int depth) {
+        uint64_t entries, blocks;
+        uint32_t length;
+        if (depth == 0 || !Varint(&entries))
+            return false;
+        for (uint64_t i = 0; i < entries; ++i)
+            for (int part = 0; part < 2; ++part)
+                if (!Byte(&length) || !Skip(length))
+                    return false;
+        if (!Varint(&blocks))
+            return false;
+        for (uint64_t i = 0; i < blocks; ++i)
+            if (!Byte(&length) || !Skip(length) || !SkipMetadata(depth - 1))
+                return false;
+        return true;
+    }
+    bool SkipAllMetadata() {
+        uint64_t attributes, id;
+        if (!Varint(&attributes))
+            return false;
+        for (uint64_t i = 0; i < attributes; ++i)
+            if (!Varint(&id) || !SkipMetadata(32))
+                return false;
+        return SkipMetadata(32);
+    }
+
+private:
+    const unsigned char *at, *end;
+};
+
+// False, with the reason, when the data's own counts of points, vertices or triangles pass the
+// limit, or the bitstream is older than version 2.2 (whose counts are laid out otherwise). Data
+// too short to hold its counts is left for the decoder to refuse.
+bool DracoCountsWithin(const unsigned char* bytes, size_t size, uint64_t limit,
+                       std::string* problem) {
+    if (size < 11 || std::memcmp(bytes, "DRACO", 5) != 0)
+        return true;
+    DracoHeader header(bytes + 5, size - 5);
+    uint32_t    major = 0, minor = 0, type = 0, method = 0, flags = 0;
+    header.Byte(&major), header.Byte(&minor), header.Byte(&type), header.Byte(&method);
+    header.Word(&flags, 2);
+    if (major * 256 + minor < 2 * 256 + 2) {
+        *problem = "Draco data of version " + std::to_string(major) + "." + std::to_string(minor) +
+                   " is not read (2.2 and later are)";
+        return false;
+    }
+    if ((flags & 0x8000) && !header.SkipAllMetadata())
+        return true;
+    uint64_t counts[2] = {0, 0};
+    uint32_t word;
+    if (type == draco::POINT_CLOUD) {
+        if (!header.Word(&word, 4))
+            return true;
+        counts[0] = word; // points; a negative count is the decoder's to refuse
+    } else if (method == draco::MESH_SEQUENTIAL_ENCODING) {
+        if (!header.Varint(&counts[0]) || !header.Varint(&counts[1]))
+            return true; // faces, points
+    } else {
+        uint32_t traversal;
+        if (!header.Byte(&traversal) || !header.Varint(&counts[0]) || !header.Varint(&counts[1]))
+            return true; // vertices, faces
+    }
+    if (counts[0] <= limit && counts[1] <= limit)
+        return true;
+    *problem = "the Draco data claims " + std::to_string(std::max(counts[0], counts[1])) +
+               " vertices or triangles, beyond the limit of " + std::to_string(limit);
+    return false;
+}
 
 // One component of type T as the glTF accessor reads it: normalized bytes and shorts map to
 // 0..1 (unsigned) or -1..1 (signed, the most negative value clamped), anything else as it is.
@@ -262,6 +376,8 @@ bool DecodeMeshoptView(const unsigned char* source, size_t size, uint64_t count,
 bool DecodeDracoPrimitive(const unsigned char* bytes, size_t size,
                           const std::vector<DracoRequest>& requests, uint64_t limit,
                           DracoPrimitive* out, std::string* problem) {
+    if (!DracoCountsWithin(bytes, size, limit, problem))
+        return false;
     draco::DecoderBuffer buffer;
     buffer.Init(reinterpret_cast<const char*>(bytes), size);
     auto type = draco::Decoder::GetEncodedGeometryType(&buffer);

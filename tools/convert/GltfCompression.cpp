@@ -211,7 +211,7 @@ bool DracoCountsWithin(const unsigned char* bytes, size_t size, uint64_t limit,
     if (type == draco::POINT_CLOUD) {
         if (!header.Word(&word, 4))
             return true;
-        counts[0] = word; // points, read unsigned: a negative count passes any limit
+        counts[0] = word; // points, read unsigned: a negative count is beyond the limit
     } else if (method == draco::MESH_SEQUENTIAL_ENCODING) {
         if (!header.Varint(&counts[0]) || !header.Varint(&counts[1]))
             return true; // faces, points

@@ -2,8 +2,9 @@
 // "glb", "ply", "stl" or "dae" and "\n") followed by the model's bytes. The converter's own reader
 // of the format, where it has one, or else the importer reads them with the converter's settings;
 // the scene, the animation (or the rest pose) and the textures are built and written as
-// `vorn-tool convert` writes them, into the private directory's "out" folder, and the engine then loads what was written: a scene the converter accepts must load as
-// a consistent model with an animation that fits it.
+// `vorn-tool convert` writes them, into the private directory's "out" folder, and the engine then
+// loads what was written: a scene the converter accepts must load as a consistent model with an
+// animation that fits it.
 //
 // The importer keeps only the readers of these formats: without that, a mutated input is taken up
 // by whichever of its many readers claims it, and the time goes to formats users seldom bring.

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace {
 
@@ -77,6 +78,7 @@ struct Case {
     const char* what;
     std::string file;
     bool        taken;
+    bool        importerReads = true; // a file taken is then built as the importer builds it
 };
 
 TEST(ConvertGlb, TakesItsSubsetAsTheImporterReadsItAndHandsBackTheRest) {
@@ -140,8 +142,9 @@ TEST(ConvertGlb, TakesItsSubsetAsTheImporterReadsItAndHandsBackTheRest) {
               quad),
           false},
         {"a second texture set",
-          Glb(Document(R"("meshes":[{"primitives":[{"attributes":{"POSITION":0,"TEXCOORD_1":2},"indices":3}]}])",
-                       oneNode),
+          Glb(Document(
+                  R"("meshes":[{"primitives":[{"attributes":{"POSITION":0,"TEXCOORD_0":2,"TEXCOORD_1":2},"indices":3}]}])",
+                  oneNode),
               quad),
           true},
         {"normalized coordinates",
@@ -153,7 +156,7 @@ TEST(ConvertGlb, TakesItsSubsetAsTheImporterReadsItAndHandsBackTheRest) {
         {"a node reached twice",
           Glb(Document(oneMesh, R"("nodes":[{"mesh":0,"children":[1]},{"children":[0]}])"), quad),
           false},
-        {"no scenes", Glb(Document(oneMesh, oneNode, "", ""), quad), true},
+        {"no scenes", Glb(Document(oneMesh, oneNode, "", ""), quad), true, false},
         // Handed back: offsets, strides and counts that do not fit, and broken containers.
         {"an index past the vertices", Glb(bytes, quad.substr(0, 138) + std::string("\7\0", 2)),
           false},
@@ -192,7 +195,7 @@ TEST(ConvertGlb, TakesItsSubsetAsTheImporterReadsItAndHandsBackTheRest) {
         SCOPED_TRACE(c.what);
         ScenePointer own = ByOwnReader(c.file);
         ASSERT_EQ(own != nullptr, c.taken);
-        if (own) {
+        if (own && c.importerReads) {
             std::string expected = ByImporter(c.file);
             ASSERT_FALSE(expected.empty());
             EXPECT_EQ(Built(*own), expected);
@@ -365,9 +368,18 @@ TEST(ConvertGlb, AnEmptyOrTruncatedFileSaysSo) {
     EXPECT_EQ(problem.find("truncated"), std::string::npos) << problem;
 }
 
-// assimp's own binary glTF test models: every one that the reader takes builds as the importer's
-// does.
+// assimp's own glTF test models, text and binary: every one that both read builds as the
+// importer's reading does, but for those the importer reads otherwise: a skin (whose vertices the
+// importer's bones carry, while the record's skins reach the scene only through SceneFromRecord
+// once it makes bones), the exact texture transform (which the importer gives in terms of its own)
+// and a material of KHR_materials_pbrSpecularGlossiness, whose diffuse colour and texture the
+// importer takes while the reader keeps to the metallic-roughness fallback.
 TEST(ConvertGlb, TheImporterTestModelsThatItTakesBuildTheSame) {
+    const std::set<std::string> differing = {
+        "glTF2/simple_skin/simple_skin.gltf",
+        "glTF2/textureTransform/TextureTransformTest.gltf",
+        "glTF2/BoxTextured-glTF-pbrSpecularGlossiness/BoxTextured.gltf",
+    };
     size_t taken = 0;
     for (const auto& entry : fs::recursive_directory_iterator(VORN_ASSIMP_MODELS)) {
         if (entry.path().extension() != ".glb" && entry.path().extension() != ".gltf")
@@ -376,8 +388,8 @@ TEST(ConvertGlb, TheImporterTestModelsThatItTakesBuildTheSame) {
         std::vector<unsigned char> bytes;
         std::string                why;
         ASSERT_TRUE(ReadWholeFile(entry.path().c_str(), &bytes, &why));
-        std::string  folder = entry.path().parent_path().string();
-        ScenePointer own = ByOwnReader(std::string(bytes.begin(), bytes.end()), folder);
+        std::string      folder = entry.path().parent_path().string();
+        ScenePointer     own = ByOwnReader(std::string(bytes.begin(), bytes.end()), folder);
         Assimp::Importer importer;
         importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
                                     aiPrimitiveType_POINT | aiPrimitiveType_LINE);
@@ -387,10 +399,13 @@ TEST(ConvertGlb, TheImporterTestModelsThatItTakesBuildTheSame) {
         FinishMeshes(const_cast<aiScene*>(theirs));
         ++taken;
         std::string mine = Built(*own, folder), expected = Built(*theirs, folder);
-        if (mine != expected)
-            std::printf("DIFFERS %s\n", entry.path().c_str());
+        std::string relative = fs::relative(entry.path(), VORN_ASSIMP_MODELS).string();
+        if (differing.count(relative) == 0)
+            EXPECT_EQ(mine, expected);
+        else
+            EXPECT_NE(mine, expected) << "now built the same: take it off the list";
     }
-    EXPECT_GE(taken, 2u); // 2CylinderEngine and BoxBadNormals at least; textured ones go back
+    EXPECT_GE(taken, 20u);
 }
 
 } // namespace

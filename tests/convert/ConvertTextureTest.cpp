@@ -158,7 +158,8 @@ TEST(ConvertTexture, WebPConvertsAsThePngDoes) {
         std::string images;
         const char* textures;
     } gltfs[] = {
-        {"only", R"([{"uri":"pic.webp"}])", R"([{"extensions":{"EXT_texture_webp":{"source":0}}}])"},
+        {"only", R"([{"uri":"pic.webp"}])",
+         R"([{"extensions":{"EXT_texture_webp":{"source":0}}}])"},
         {"fallback", R"([{"uri":"fallback.png"},{"uri":"pic.webp"}])",
          R"([{"source":0,"extensions":{"EXT_texture_webp":{"source":1}}}])"},
         {"inside",

@@ -72,7 +72,8 @@ aiColor4D Colour(const RecordColour& c) {
     return aiColor4D(c[0], c[1], c[2], c[3]);
 }
 
-// The transform as the rows of its matrix (scale, then rotation, then offset), the key LookOf reads.
+// The transform as the rows of its matrix (scale, then rotation, then offset), the key LookOf
+// reads.
 void AddTextureTransform(const ModelMaterial::TextureTransform& t, aiMaterial* out) {
     double c = std::cos(double(t.rotation)), n = std::sin(double(t.rotation));
     float  rows[6] = {float(c * t.scale[0]),  float(n * t.scale[1]), t.offset[0],

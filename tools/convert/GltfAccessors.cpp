@@ -20,13 +20,18 @@ std::string Name(uint32_t accessor) {
 // One component at at, as an unsigned integer (false for a float or signed one).
 bool Integer(const unsigned char* at, uint32_t type, uint32_t* out) {
     switch (type) {
-    case 5121: *out = at[0]; return true;
-    case 5123: *out = uint32_t(at[0] | at[1] << 8); return true;
-    case 5125:
-        *out = uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 |
-               uint32_t(at[3]) << 24;
+    case 5121:
+        *out = at[0];
         return true;
-    default: return false;
+    case 5123:
+        *out = uint32_t(at[0] | at[1] << 8);
+        return true;
+    case 5125:
+        *out =
+            uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -37,7 +42,8 @@ float Real(const unsigned char* at, uint32_t type, bool normalized) {
         float v = float(int8_t(at[0]));
         return normalized ? std::max(v / 127.0f, -1.0f) : v;
     }
-    case 5121: return normalized ? at[0] / 255.0f : float(at[0]);
+    case 5121:
+        return normalized ? at[0] / 255.0f : float(at[0]);
     case 5122: {
         float v = float(int16_t(uint16_t(at[0] | at[1] << 8)));
         return normalized ? std::max(v / 32767.0f, -1.0f) : v;
@@ -59,7 +65,8 @@ float Real(const unsigned char* at, uint32_t type, bool normalized) {
     }
 }
 
-template <typename T> bool Component(const unsigned char* at, uint32_t type, bool normalized, T* out);
+template <typename T>
+bool Component(const unsigned char* at, uint32_t type, bool normalized, T* out);
 
 template <> bool Component(const unsigned char* at, uint32_t type, bool normalized, float* out) {
     *out = Real(at, type, normalized);
@@ -97,10 +104,10 @@ bool GltfAccessors::ViewSpan(uint32_t index, Span* out, std::string* problem) {
     }
     auto found = decoded.find(index);
     if (found == decoded.end()) {
-        const GltfBuffer& source = document.buffers[view.meshoptBuffer];
+        const GltfBuffer&          source = document.buffers[view.meshoptBuffer];
         std::vector<unsigned char> bytes;
-        uint64_t limit = view.meshoptStride ? budget / view.meshoptStride : 0;
-        std::string why;
+        uint64_t                   limit = view.meshoptStride ? budget / view.meshoptStride : 0;
+        std::string                why;
         if (!DecodeMeshoptView(source.bytes + view.meshoptOffset, size_t(view.meshoptLength),
                                view.meshoptCount, view.meshoptStride, view.meshoptMode,
                                view.meshoptFilter, limit, &bytes, &why)) {
@@ -127,8 +134,8 @@ bool GltfAccessors::Read(uint32_t index, bool integer, std::vector<T>* out, std:
         *problem = Name(index) + ": matrices of small integers are not supported";
         return false;
     }
-    if (integer && (a.componentType == 5126 || a.componentType == 5120 ||
-                    a.componentType == 5122 || a.normalized)) {
+    if (integer && (a.componentType == 5126 || a.componentType == 5120 || a.componentType == 5122 ||
+                    a.normalized)) {
         *problem = Name(index) + " does not hold unsigned integers";
         return false;
     }
@@ -176,8 +183,8 @@ bool GltfAccessors::Read(uint32_t index, bool integer, std::vector<T>* out, std:
         uint32_t element = 0;
         Integer(indices.bytes + a.sparseIndexOffset + s * indexSize, a.sparseIndexType, &element);
         if (element >= a.count) {
-            *problem = Name(index) + "'s sparse index " + std::to_string(element) +
-                       " names no element";
+            *problem =
+                Name(index) + "'s sparse index " + std::to_string(element) + " names no element";
             return false;
         }
         const unsigned char* at = values.bytes + a.sparseValueOffset + s * size;
@@ -192,7 +199,6 @@ bool GltfAccessors::Floats(uint32_t accessor, std::vector<float>* out, std::stri
     return Read(accessor, false, out, problem);
 }
 
-bool GltfAccessors::Integers(uint32_t accessor, std::vector<uint32_t>* out,
-                             std::string* problem) {
+bool GltfAccessors::Integers(uint32_t accessor, std::vector<uint32_t>* out, std::string* problem) {
     return Read(accessor, true, out, problem);
 }

@@ -37,10 +37,10 @@ private:
         uint64_t             length = 0, stride = 0;
     };
     bool ViewSpan(uint32_t view, Span* out, std::string* problem);
-    template <typename T> bool Read(uint32_t accessor, bool integer, std::vector<T>* out,
-                                    std::string* problem);
+    template <typename T>
+    bool Read(uint32_t accessor, bool integer, std::vector<T>* out, std::string* problem);
 
-    const GltfDocument&                             document;
-    uint64_t                                        budget;
+    const GltfDocument&                            document;
+    uint64_t                                       budget;
     std::map<uint32_t, std::vector<unsigned char>> decoded; // meshopt views, by index
 };

@@ -20,9 +20,9 @@ const size_t headerSize = 12; // magic, version, length
 
 // The extensions the reader knows; a file requiring any other is refused.
 const char* const supportedExtensions[] = {
-    "KHR_mesh_quantization",   "KHR_texture_transform",      "KHR_materials_emissive_strength",
-    "KHR_materials_unlit",     "EXT_meshopt_compression",    "KHR_draco_mesh_compression",
-    "EXT_texture_webp",        "KHR_lights_punctual", // lights are left out, with a note
+    "KHR_mesh_quantization", "KHR_texture_transform",   "KHR_materials_emissive_strength",
+    "KHR_materials_unlit",   "EXT_meshopt_compression", "KHR_draco_mesh_compression",
+    "EXT_texture_webp",      "KHR_lights_punctual", // lights are left out, with a note
 };
 
 // Splits a .glb file into its JSON text and binary chunk; false, with the reason, when it is not
@@ -248,9 +248,8 @@ bool Parser::Extensions() {
     return refused.empty() || Fail(refused);
 }
 
-bool Parser::Buffer(const JsonValue& object, uint32_t i, const unsigned char* bin,
-                    uint64_t binSize, const std::string& folder,
-                    std::vector<std::vector<unsigned char>>* owned) {
+bool Parser::Buffer(const JsonValue& object, uint32_t i, const unsigned char* bin, uint64_t binSize,
+                    const std::string& folder, std::vector<std::vector<unsigned char>>* owned) {
     std::string where = At("buffers", i), uri;
     GltfBuffer  buffer;
     if (!Size(object, "byteLength", &buffer.size, where, true) || !Text(object, "uri", &uri, where))
@@ -291,7 +290,8 @@ bool Parser::Buffers(const unsigned char* bin, uint64_t binSize, const std::stri
         return false;
     owned->reserve(list ? list->count : 0); // the buffers point into the vectors it holds
     for (uint32_t i = 0; list && i < list->count; ++i) {
-        if (!Object(list, i, "buffers", &object) || !Buffer(*object, i, bin, binSize, folder, owned))
+        if (!Object(list, i, "buffers", &object) ||
+            !Buffer(*object, i, bin, binSize, folder, owned))
             return false;
         doc.bufferBytes += doc.buffers.back().size;
     }
@@ -341,16 +341,24 @@ bool Parser::Views() {
 
 uint32_t ComponentSize(uint32_t type) {
     switch (type) {
-    case 5120: case 5121: return 1;
-    case 5122: case 5123: return 2;
-    case 5125: case 5126: return 4;
-    default: return 0;
+    case 5120:
+    case 5121:
+        return 1;
+    case 5122:
+    case 5123:
+        return 2;
+    case 5125:
+    case 5126:
+        return 4;
+    default:
+        return 0;
     }
 }
 
 uint32_t Components(const std::string& type) {
     static const std::pair<const char*, uint32_t> types[] = {
-        {"SCALAR", 1}, {"VEC2", 2}, {"VEC3", 3}, {"VEC4", 4}, {"MAT2", 4}, {"MAT3", 9}, {"MAT4", 16}};
+        {"SCALAR", 1}, {"VEC2", 2}, {"VEC3", 3}, {"VEC4", 4},
+        {"MAT2", 4},   {"MAT3", 9}, {"MAT4", 16}};
     for (const auto& [name, count] : types) {
         if (type == name)
             return count;
@@ -572,8 +580,8 @@ bool Parser::Meshes() {
     if (!List(json.Root(), "meshes", &list))
         return false;
     for (uint32_t i = 0; list && i < list->count; ++i) {
-        std::string where = At("meshes", i);
-        GltfMesh    mesh;
+        std::string      where = At("meshes", i);
+        GltfMesh         mesh;
         const JsonValue* weights = nullptr;
         if (!Object(list, i, "meshes", &object) || !Text(*object, "name", &mesh.name, where) ||
             !List(*object, "primitives", &primitives) || !List(*object, "weights", &weights))
@@ -837,11 +845,10 @@ bool GltfDocument::Read(const unsigned char* bytes, size_t size, const std::stri
     }
     const JsonValue* asset = json.Member(json.Root(), "asset");
     const JsonValue* version = asset ? json.Member(*asset, "version") : nullptr;
-    versionOne = version && ((version->kind == JsonValue::String &&
-                              json.Text(*version).rfind("1", 0) == 0) ||
-                             (version->kind == JsonValue::Number && version->number < 2));
-    if (!version || version->kind != JsonValue::String ||
-        json.Text(*version).rfind("2.", 0) != 0) {
+    versionOne = version &&
+                 ((version->kind == JsonValue::String && json.Text(*version).rfind("1", 0) == 0) ||
+                  (version->kind == JsonValue::Number && version->number < 2));
+    if (!version || version->kind != JsonValue::String || json.Text(*version).rfind("2.", 0) != 0) {
         *problem = "not glTF 2.0 (its asset gives no version 2)";
         return false;
     }

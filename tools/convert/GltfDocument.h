@@ -24,11 +24,11 @@ struct GltfBuffer {
 // A buffer view; one compressed by EXT_meshopt_compression gives where its encoded bytes lie and
 // how many elements of what size they decode to.
 struct GltfView {
-    uint32_t buffer = 0;
-    uint64_t offset = 0, length = 0, stride = 0; // stride 0: packed
-    bool     meshopt = false;
-    uint32_t meshoptBuffer = 0;
-    uint64_t meshoptOffset = 0, meshoptLength = 0, meshoptStride = 0, meshoptCount = 0;
+    uint32_t    buffer = 0;
+    uint64_t    offset = 0, length = 0, stride = 0; // stride 0: packed
+    bool        meshopt = false;
+    uint32_t    meshoptBuffer = 0;
+    uint64_t    meshoptOffset = 0, meshoptLength = 0, meshoptStride = 0, meshoptCount = 0;
     std::string meshoptMode, meshoptFilter;
 };
 
@@ -93,8 +93,8 @@ struct GltfAnimation {
 
 // A material's reference to a texture.
 struct GltfTextureReference {
-    uint32_t texture = gltfNone;
-    uint32_t texCoord = 0;
+    uint32_t                                       texture = gltfNone;
+    uint32_t                                       texCoord = 0;
     std::optional<ModelMaterial::TextureTransform> transform;
 };
 
@@ -144,7 +144,7 @@ public:
     std::vector<GltfTexture>   textures;
     std::vector<GltfSampler>   samplers;
     std::vector<GltfImage>     images;
-    std::vector<uint32_t>      roots;        // the default scene's nodes; none: every root
+    std::vector<uint32_t>      roots; // the default scene's nodes; none: every root
     bool                       sceneGiven = false;
     uint32_t                   cameras = 0, lights = 0;
     uint64_t                   bufferBytes = 0; // all buffers' bytes together

@@ -64,14 +64,14 @@ private:
         uint32_t skin = gltfNone;        // the skin of the first node reaching it
     };
 
-    const GltfDocument&   doc;
-    GltfAccessors         accessors;
-    ModelRecord&          out;
-    std::string&          problem;
-    std::vector<bool>     reached;
-    std::vector<int32_t>  recordNode;                 // per glTF node: its record node, or -1
-    std::vector<uint32_t> meshOrder, materialOrder;   // as the walk first reaches them
-    std::vector<uint32_t> materialOutput, skinOutput; // per glTF material/skin: its record one
+    const GltfDocument&    doc;
+    GltfAccessors          accessors;
+    ModelRecord&           out;
+    std::string&           problem;
+    std::vector<bool>      reached;
+    std::vector<int32_t>   recordNode;                 // per glTF node: its record node, or -1
+    std::vector<uint32_t>  meshOrder, materialOrder;   // as the walk first reaches them
+    std::vector<uint32_t>  materialOutput, skinOutput; // per glTF material/skin: its record one
     std::vector<MeshState> meshes;
     std::vector<uint32_t>  imageOutput; // per glTF image: its record image, or gltfNone
     uint32_t               outputMeshes = 0;
@@ -192,7 +192,7 @@ bool Builder::Decode(const GltfPrimitive& primitive, const std::string& where,
 
 // The attribute's values (none when the primitive does not give it), with one of the numbers of
 // components and count elements (any count for the position, whose count sets the others').
-bool Builder::Attribute(const GltfAttributes& attributes,
+bool Builder::Attribute(const GltfAttributes&                attributes,
                         const std::map<std::string, Values>& decoded, const char* name,
                         std::initializer_list<uint32_t> components, uint64_t count,
                         const std::string& where, Values* value) {
@@ -238,7 +238,7 @@ bool Builder::Corners(const GltfPrimitive& primitive, std::vector<uint32_t> list
     mesh->primitive = primitive.mode == 0   ? ModelPrimitive::Points
                       : primitive.mode <= 3 ? ModelPrimitive::Lines
                                             : ModelPrimitive::Triangles;
-    uint64_t made = primitive.mode == 5 || primitive.mode == 6 ? 3 * uint64_t(n)
+    uint64_t made = primitive.mode == 5 || primitive.mode == 6   ? 3 * uint64_t(n)
                     : primitive.mode == 2 || primitive.mode == 3 ? 2 * uint64_t(n)
                                                                  : 0;
     if (!accessors.Charge(made * 4, &problem))
@@ -274,7 +274,7 @@ bool Builder::Corners(const GltfPrimitive& primitive, std::vector<uint32_t> list
 }
 
 // Each vertex's four heaviest joints of JOINTS_0/WEIGHTS_0 and _1, their weights summing to 1.
-bool Builder::Skinning(const GltfAttributes& attributes,
+bool Builder::Skinning(const GltfAttributes&                attributes,
                        const std::map<std::string, Values>& decoded, uint64_t count,
                        uint32_t jointCount, const std::string& where, ModelMesh* mesh) {
     Values joints[2], weights[2];
@@ -307,7 +307,8 @@ bool Builder::Skinning(const GltfAttributes& attributes,
                 given[n++] = {weight, uint32_t(joint)};
             }
         }
-        std::stable_sort(given, given + n, [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::stable_sort(given, given + n,
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
         n = std::min(n, 4);
         float sum = 0;
         for (int k = 0; k < n; ++k)
@@ -324,8 +325,8 @@ bool Builder::Morphs(const GltfMesh& source, const GltfPrimitive& primitive, uin
                      const std::string& where, ModelMesh* mesh) {
     static const std::map<std::string, Values> none;
     for (size_t t = 0; t < primitive.targets.size(); ++t) {
-        Values     positions, normals;
-        ModelMorph morph;
+        Values      positions, normals;
+        ModelMorph  morph;
         std::string at = where + " target " + std::to_string(t);
         if (!Attribute(primitive.targets[t], none, "POSITION", {3}, count, at, &positions) ||
             !Attribute(primitive.targets[t], none, "NORMAL", {3}, count, at, &normals))
@@ -359,10 +360,9 @@ void Coordinates(const Values& from, std::vector<Vector3>* out) {
 }
 
 bool Builder::BuildPrimitive(uint32_t meshIndex, uint32_t p, ModelMesh* mesh) {
-    const GltfMesh&               source = doc.meshes[meshIndex];
-    const GltfPrimitive&          primitive = source.primitives[p];
-    std::string                   where = At("meshes", meshIndex) + ".primitives[" +
-                        std::to_string(p) + "]";
+    const GltfMesh&      source = doc.meshes[meshIndex];
+    const GltfPrimitive& primitive = source.primitives[p];
+    std::string          where = At("meshes", meshIndex) + ".primitives[" + std::to_string(p) + "]";
     std::map<std::string, Values> decoded;
     std::vector<uint32_t>         indices;
     bool                          indexed = primitive.indices != gltfNone;
@@ -421,8 +421,8 @@ bool Builder::BuildMeshes() {
             if (!BuildPrimitive(m, p, &built))
                 return false;
             uint32_t material = source.primitives[p].material;
-            built.material = material == gltfNone ? uint32_t(materialOrder.size())
-                                                  : materialOutput[material];
+            built.material =
+                material == gltfNone ? uint32_t(materialOrder.size()) : materialOutput[material];
             out.meshes.push_back(std::move(built));
         }
     }
@@ -450,7 +450,7 @@ std::string Builder::Texture(const GltfTextureReference& reference, ModelMateria
         ModelImage made;
         made.mimeType = image.mimeType;
         if (image.view != gltfNone) {
-            const GltfView& view = doc.views[image.view];
+            const GltfView&      view = doc.views[image.view];
             const unsigned char* at = doc.buffers[view.buffer].bytes + view.offset;
             made.bytes.assign(at, at + view.length);
         } else {
@@ -507,13 +507,14 @@ bool Builder::Skins() {
                                                   "'s inverse bind matrices are not matrices")
                                            : false;
                 if (matrices.size() < 16 * skin.joints.size())
-                    return Fail(At("skins", source) + " has fewer inverse bind matrices than joints");
+                    return Fail(At("skins", source) +
+                                " has fewer inverse bind matrices than joints");
             }
             for (size_t j = 0; j < skin.joints.size(); ++j) {
                 int32_t node = recordNode[skin.joints[j]];
                 if (node < 0)
-                    return Fail(At("skins", source) + "'s joint " +
-                                At("nodes", skin.joints[j]) + " is outside the scene");
+                    return Fail(At("skins", source) + "'s joint " + At("nodes", skin.joints[j]) +
+                                " is outside the scene");
                 made.joints.push_back(uint32_t(node));
                 std::array<float, 16> m = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
                 if (!matrices.empty()) {

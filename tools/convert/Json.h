@@ -22,7 +22,7 @@ struct JsonValue {
 
 class Json {
 public:
-    static constexpr int    depthLimit = 64;  // nesting of arrays and objects
+    static constexpr int    depthLimit = 64;     // nesting of arrays and objects
     static constexpr size_t memberLimit = 65536; // members of one object
 
     // Reads the text as one JSON value (the document's value 0), replacing what was held. False

@@ -1,6 +1,6 @@
-// The converter's own binary glTF reader against the importer: each file it takes builds the same
-// .MES bytes (and texture names) as the importer's reading of it; every file beyond its subset,
-// and every file whose offsets, strides or counts do not fit, is handed back (null).
+// The converter's own glTF reader against the importer: each file both read builds the same .MES
+// bytes (and texture names) as the importer's reading of it; every file whose offsets, strides or
+// counts do not fit, or whose node graph is no tree, is refused (null).
 #include "BuiltScene.h"
 #include "GlbFile.h"
 #include "support/TempFolder.h"
@@ -81,7 +81,7 @@ struct Case {
     bool        importerReads = true; // a file taken is then built as the importer builds it
 };
 
-TEST(ConvertGlb, TakesItsSubsetAsTheImporterReadsItAndHandsBackTheRest) {
+TEST(ConvertGlb, BuildsAsTheImporterReadsItAndRefusesWhatDoesNotFit) {
     std::string positionsOnly = R"({"attributes":{"POSITION":0},"indices":3})";
     std::string hierarchy =
         R"("nodes":[{"name":"top","children":[1,2],"mesh":1},{"mesh":0,"translation":[1,2,3],)"
@@ -123,8 +123,8 @@ TEST(ConvertGlb, TakesItsSubsetAsTheImporterReadsItAndHandsBackTheRest) {
           Glb(Document(R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}])", oneNode),
               quad),
           false},
-        // Handed back: beyond the subset.
-        {"a texture",
+        // Extensions, second coordinates and no scene are read; what names nothing is refused.
+        {"a texture of no image",
           Glb(Document(oneMesh, oneNode, "", R"("scenes":[{"nodes":[0]}])",
                        R"(,"textures":[{"source":0}])"),
               quad),
@@ -134,9 +134,9 @@ TEST(ConvertGlb, TakesItsSubsetAsTheImporterReadsItAndHandsBackTheRest) {
                        R"(,"extensionsUsed":["KHR_materials_unlit"])"),
               quad),
           true},
-        {"a skin on a node", Glb(Document(oneMesh, R"("nodes":[{"mesh":0,"skin":0}])"), quad),
-          false},
-        {"a base colour texture",
+        {"a skin that is not there",
+          Glb(Document(oneMesh, R"("nodes":[{"mesh":0,"skin":0}])"), quad), false},
+        {"a base colour texture that is not there",
           Glb(Document(oneMesh, oneNode,
                        R"("materials":[{"pbrMetallicRoughness":{"baseColorTexture":{"index":0}}}])"),
               quad),
@@ -157,7 +157,7 @@ TEST(ConvertGlb, TakesItsSubsetAsTheImporterReadsItAndHandsBackTheRest) {
           Glb(Document(oneMesh, R"("nodes":[{"mesh":0,"children":[1]},{"children":[0]}])"), quad),
           false},
         {"no scenes", Glb(Document(oneMesh, oneNode, "", ""), quad), true, false},
-        // Handed back: offsets, strides and counts that do not fit, and broken containers.
+        // Refused: offsets, strides and counts that do not fit, and broken containers.
         {"an index past the vertices", Glb(bytes, quad.substr(0, 138) + std::string("\7\0", 2)),
           false},
         {"a stride past the view",
@@ -317,9 +317,9 @@ TEST(ConvertGlb, EachAccessorFormBuildsAsTheImporterReadsIt) {
     }
 }
 
-// Every prefix of a small file, and each byte of its header and chunk headers changed, is handed
-// back or read without fault (the address sanitizer build checks the reads).
-TEST(ConvertGlb, TruncatedAndAlteredFilesAreHandedBack) {
+// Every prefix of a small file, and each byte of its header and chunk headers changed, is refused
+// without fault (the address sanitizer build checks the reads).
+TEST(ConvertGlb, TruncatedAndAlteredFilesAreRefused) {
     std::string file = Glb(Document(oneMesh, oneNode), quad);
     for (size_t size = 0; size < file.size(); ++size)
         EXPECT_EQ(ByOwnReader(file.substr(0, size)), nullptr) << size;

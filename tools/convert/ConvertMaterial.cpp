@@ -79,9 +79,9 @@ bool Flag(const aiMaterial& material, const char* key, unsigned type, unsigned i
     return true;
 }
 
-// The image's texture coordinate set and transform: the exact glTF matrix where SceneFromRecord gave
-// one, otherwise (for other formats) the importer's aiUVTransform, which its own step applies as
-// centre + scaling rotation ((s, t) + translation - centre) with the centre at (0.5, 0.5).
+// The image's texture coordinate set and transform: the exact glTF matrix where SceneFromRecord
+// gave one, otherwise (for other formats) the importer's aiUVTransform, which its own step applies
+// as centre + scaling rotation ((s, t) + translation - centre) with the centre at (0.5, 0.5).
 void Mapping(const aiMaterial& from, aiTextureType type, bool gltf, MaterialLook* look) {
     int set = 0;
     if (from.Get(AI_MATKEY_UVWSRC(type, 0), set) == AI_SUCCESS && set > 0 &&

@@ -98,13 +98,20 @@ bool GltfAccessors::ViewSpan(uint32_t index, Span* out, std::string* problem) {
     const GltfView& view = document.views[index];
     out->stride = view.stride;
     if (!view.meshopt) {
-        out->bytes = document.buffers[view.buffer].bytes + view.offset;
+        out->bytes = ViewBytes(document, view);
         out->length = view.length;
-        return true;
+        if (!out->bytes)
+            *problem = "bufferViews[" + std::to_string(index) + "] lies in a buffer of no bytes";
+        return out->bytes != nullptr;
     }
     auto found = decoded.find(index);
     if (found == decoded.end()) {
-        const GltfBuffer&          source = document.buffers[view.meshoptBuffer];
+        const GltfBuffer& source = document.buffers[view.meshoptBuffer];
+        if (!source.bytes) {
+            *problem = "bufferViews[" + std::to_string(index) +
+                       "]'s compressed bytes lie in a buffer of no bytes";
+            return false;
+        }
         std::vector<unsigned char> bytes;
         uint64_t                   limit = view.meshoptStride ? budget / view.meshoptStride : 0;
         std::string                why;

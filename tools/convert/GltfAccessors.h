@@ -30,6 +30,7 @@ public:
     bool Charge(uint64_t bytes, std::string* problem);
 
     const GltfDocument& Document() const { return document; }
+    uint64_t            Left() const { return budget; } // bytes of the budget not yet taken
 
 private:
     struct Span {

@@ -254,6 +254,10 @@ bool Parser::Buffer(const JsonValue& object, uint32_t i, const unsigned char* bi
     GltfBuffer  buffer;
     if (!Size(object, "byteLength", &buffer.size, where, true) || !Text(object, "uri", &uri, where))
         return false;
+    if (!json.Member(object, "uri") && Extension(object, "EXT_meshopt_compression")) {
+        doc.buffers.push_back(buffer); // a fallback of no bytes: only compressed views use it
+        return true;
+    }
     if (!json.Member(object, "uri")) {
         if (i != 0 || !bin)
             return Fail(where + " has no uri and the file no binary chunk");

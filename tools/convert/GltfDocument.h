@@ -17,8 +17,10 @@
 constexpr uint32_t gltfNone = 0xffffffffu; // an index the file does not give
 
 struct GltfBuffer {
-    const unsigned char* bytes = nullptr; // the GLB chunk's, or the document's own copy
-    uint64_t             size = 0;        // as byteLength gives it; the bytes hold at least as many
+    // The GLB chunk's, or the document's own copy; null for a fallback buffer of
+    // EXT_meshopt_compression, which holds no bytes.
+    const unsigned char* bytes = nullptr;
+    uint64_t             size = 0; // as byteLength gives it; the bytes hold at least as many
 };
 
 // A buffer view; one compressed by EXT_meshopt_compression gives where its encoded bytes lie and
@@ -153,6 +155,12 @@ public:
 private:
     std::vector<std::vector<unsigned char>> owned; // bytes of data URIs and external files
 };
+
+// The bytes of a view that is not compressed, or null when its buffer holds none.
+inline const unsigned char* ViewBytes(const GltfDocument& document, const GltfView& view) {
+    const unsigned char* bytes = document.buffers[view.buffer].bytes;
+    return bytes && !view.meshopt ? bytes + view.offset : nullptr;
+}
 
 // A data URI's bytes (base64 or percent-encoded) and its media type; false when it is none.
 bool DecodeDataUri(const std::string& uri, std::vector<unsigned char>* out, std::string* mimeType);

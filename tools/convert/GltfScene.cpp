@@ -171,15 +171,19 @@ bool Builder::Decode(const GltfPrimitive& primitive, const std::string& where,
         }
         requests.push_back(request);
     }
-    const GltfView& view = doc.views[primitive.dracoView];
-    DracoPrimitive  decoded;
-    std::string     why;
-    if (!DecodeDracoPrimitive(doc.buffers[view.buffer].bytes + view.offset, size_t(view.length),
-                              requests, 0x7fffffff, &decoded, &why))
+    const GltfView&      view = doc.views[primitive.dracoView];
+    const unsigned char* bytes = ViewBytes(doc, view);
+    DracoPrimitive       decoded;
+    std::string          why;
+    if (!bytes)
+        return Fail(where + ": its Draco data lies in a buffer of no bytes");
+    // A vertex or triangle takes some tens of bytes in the record at least.
+    uint64_t limit = std::min<uint64_t>(accessors.Left() / 64, 0x7fffffff);
+    if (!DecodeDracoPrimitive(bytes, size_t(view.length), requests, limit, &decoded, &why))
         return Fail(where + ": " + why);
-    uint64_t bytes = decoded.indices.size() * 4;
+    uint64_t taken = decoded.indices.size() * 4;
     for (DracoAttribute& attribute : decoded.attributes) {
-        bytes += attribute.values.size() * 4;
+        taken += attribute.values.size() * 4;
         if (attribute.components == 0 ||
             attribute.values.size() != decoded.vertexCount * attribute.components)
             return Fail(where + ": the Draco attribute " + attribute.name + " is incomplete");
@@ -187,7 +191,7 @@ bool Builder::Decode(const GltfPrimitive& primitive, const std::string& where,
     }
     *indices = std::move(decoded.indices);
     *indexed = !indices->empty();
-    return accessors.Charge(bytes, &problem);
+    return accessors.Charge(taken, &problem);
 }
 
 // The attribute's values (none when the primitive does not give it), with one of the numbers of
@@ -451,8 +455,9 @@ std::string Builder::Texture(const GltfTextureReference& reference, ModelMateria
         made.mimeType = image.mimeType;
         if (image.view != gltfNone) {
             const GltfView&      view = doc.views[image.view];
-            const unsigned char* at = doc.buffers[view.buffer].bytes + view.offset;
-            made.bytes.assign(at, at + view.length);
+            const unsigned char* at = ViewBytes(doc, view);
+            if (at) // otherwise no bytes, which the texture's writing then names
+                made.bytes.assign(at, at + view.length);
         } else {
             DecodeDataUri(image.uri, &made.bytes, &made.mimeType);
         }

@@ -1,10 +1,10 @@
 // Fuzz target: the model converter fed from memory. The input is a format line ("obj", "gltf",
-// "glb", "ply", "stl" or "dae" and "\n") followed by the model's bytes. The importer reads them
-// with the converter's settings (and a glTF file's scene is completed as the converter completes
-// it, CompleteGltf); the scene, the animation (or the rest pose) and the textures are
-// built and written as `vorn-tool convert` writes them, into the private directory's "out"
-// folder, and the engine then loads what was written: a scene the converter accepts must load as
-// a consistent model with an animation that fits it.
+// "glb", "ply", "stl" or "dae" and "\n") followed by the model's bytes. The converter's own reader
+// of the format, where it has one, or else the importer reads them with the converter's settings;
+// the scene, the animation (or the rest pose) and the textures are built and written as
+// `vorn-tool convert` writes them, into the private directory's "out" folder, and the engine then
+// loads what was written: a scene the converter accepts must load as a consistent model with an
+// animation that fits it.
 //
 // The importer keeps only the readers of these formats: without that, a mutated input is taken up
 // by whichever of its many readers claims it, and the time goes to formats users seldom bring.
@@ -164,11 +164,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const aiScene* input =
         importer->ReadFileFromMemory(data + skip, size - skip, ConvertImportFlags(), format);
-    if (input && (std::strcmp(format, "gltf") == 0 || std::strcmp(format, "glb") == 0)) {
-        // The importer holds the scene it read as its own, writable one.
-        std::vector<std::string> notes;
-        CompleteGltf(data + skip, size - skip, const_cast<aiScene*>(input), &notes);
-    }
     if (input)
         Convert(*input);
     importer->FreeScene();

@@ -1,6 +1,6 @@
-// The converter's own binary glTF reader against the importer: each file it takes builds the same
-// .MES bytes (and texture names) as the importer's reading of it; every file beyond its subset,
-// and every file whose offsets, strides or counts do not fit, is handed back (null).
+// The converter's own glTF reader against the importer: each file both read builds the same .MES
+// bytes (and texture names) as the importer's reading of it; every file whose offsets, strides or
+// counts do not fit, or whose node graph is no tree, is refused (null).
 #include "BuiltScene.h"
 #include "GlbFile.h"
 #include "support/TempFolder.h"
@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace {
 
@@ -33,11 +34,11 @@ std::string ByImporter(const std::string& bytes) {
     return Built(*importer.GetScene());
 }
 
-ScenePointer ByOwnReader(const std::string& bytes) {
+ScenePointer ByOwnReader(const std::string& bytes, const std::string& folder = ".") {
     ModelRecord record;
     std::string why;
-    if (ReadPlainGlb(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), {},
-                     &record, &why) != OwnRead::Taken)
+    if (ReadGltf(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                 ModelSource{"model.glb", folder}, &record, &why) != OwnRead::Taken)
         return nullptr;
     return SceneFromRecord(std::move(record));
 }
@@ -77,9 +78,10 @@ struct Case {
     const char* what;
     std::string file;
     bool        taken;
+    bool        importerReads = true; // a file taken is then built as the importer builds it
 };
 
-TEST(ConvertGlb, TakesItsSubsetAsTheImporterReadsItAndHandsBackTheRest) {
+TEST(ConvertGlb, BuildsAsTheImporterReadsItAndRefusesWhatDoesNotFit) {
     std::string positionsOnly = R"({"attributes":{"POSITION":0},"indices":3})";
     std::string hierarchy =
         R"("nodes":[{"name":"top","children":[1,2],"mesh":1},{"mesh":0,"translation":[1,2,3],)"
@@ -121,8 +123,8 @@ TEST(ConvertGlb, TakesItsSubsetAsTheImporterReadsItAndHandsBackTheRest) {
           Glb(Document(R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}])", oneNode),
               quad),
           false},
-        // Handed back: beyond the subset.
-        {"a texture",
+        // Extensions, second coordinates and no scene are read; what names nothing is refused.
+        {"a texture of no image",
           Glb(Document(oneMesh, oneNode, "", R"("scenes":[{"nodes":[0]}])",
                        R"(,"textures":[{"source":0}])"),
               quad),
@@ -131,35 +133,31 @@ TEST(ConvertGlb, TakesItsSubsetAsTheImporterReadsItAndHandsBackTheRest) {
           Glb(Document(oneMesh, oneNode, "", R"("scenes":[{"nodes":[0]}])",
                        R"(,"extensionsUsed":["KHR_materials_unlit"])"),
               quad),
-          false},
-        {"a skin on a node", Glb(Document(oneMesh, R"("nodes":[{"mesh":0,"skin":0}])"), quad),
-          false},
-        {"a base colour texture",
+          true},
+        {"a skin that is not there",
+          Glb(Document(oneMesh, R"("nodes":[{"mesh":0,"skin":0}])"), quad), false},
+        {"a base colour texture that is not there",
           Glb(Document(oneMesh, oneNode,
                        R"("materials":[{"pbrMetallicRoughness":{"baseColorTexture":{"index":0}}}])"),
               quad),
           false},
-        {"lines",
-          Glb(Document(R"("meshes":[{"primitives":[{"attributes":{"POSITION":0},"mode":1}]}])",
-                       oneNode),
-              quad),
-          false},
         {"a second texture set",
-          Glb(Document(R"("meshes":[{"primitives":[{"attributes":{"POSITION":0,"TEXCOORD_1":2}}]}])",
-                       oneNode),
+          Glb(Document(
+                  R"("meshes":[{"primitives":[{"attributes":{"POSITION":0,"TEXCOORD_0":2,"TEXCOORD_1":2},"indices":3}]}])",
+                  oneNode),
               quad),
-          false},
+          true},
         {"normalized coordinates",
           Glb(Document(oneMesh, oneNode)
                   .replace(bytes.find("\"type\":\"VEC2\"}"), 14,
                            "\"type\":\"VEC2\",\"normalized\":true}"),
               quad),
-          false},
+          true},
         {"a node reached twice",
           Glb(Document(oneMesh, R"("nodes":[{"mesh":0,"children":[1]},{"children":[0]}])"), quad),
           false},
-        {"no scenes", Glb(Document(oneMesh, oneNode, "", ""), quad), false},
-        // Handed back: offsets, strides and counts that do not fit, and broken containers.
+        {"no scenes", Glb(Document(oneMesh, oneNode, "", ""), quad), true, false},
+        // Refused: offsets, strides and counts that do not fit, and broken containers.
         {"an index past the vertices", Glb(bytes, quad.substr(0, 138) + std::string("\7\0", 2)),
           false},
         {"a stride past the view",
@@ -197,7 +195,7 @@ TEST(ConvertGlb, TakesItsSubsetAsTheImporterReadsItAndHandsBackTheRest) {
         SCOPED_TRACE(c.what);
         ScenePointer own = ByOwnReader(c.file);
         ASSERT_EQ(own != nullptr, c.taken);
-        if (own) {
+        if (own && c.importerReads) {
             std::string expected = ByImporter(c.file);
             ASSERT_FALSE(expected.empty());
             EXPECT_EQ(Built(*own), expected);
@@ -319,9 +317,9 @@ TEST(ConvertGlb, EachAccessorFormBuildsAsTheImporterReadsIt) {
     }
 }
 
-// Every prefix of a small file, and each byte of its header and chunk headers changed, is handed
-// back or read without fault (the address sanitizer build checks the reads).
-TEST(ConvertGlb, TruncatedAndAlteredFilesAreHandedBack) {
+// Every prefix of a small file, and each byte of its header and chunk headers changed, is refused
+// without fault (the address sanitizer build checks the reads).
+TEST(ConvertGlb, TruncatedAndAlteredFilesAreRefused) {
     std::string file = Glb(Document(oneMesh, oneNode), quad);
     for (size_t size = 0; size < file.size(); ++size)
         EXPECT_EQ(ByOwnReader(file.substr(0, size)), nullptr) << size;
@@ -370,24 +368,44 @@ TEST(ConvertGlb, AnEmptyOrTruncatedFileSaysSo) {
     EXPECT_EQ(problem.find("truncated"), std::string::npos) << problem;
 }
 
-// assimp's own binary glTF test models: every one that the reader takes builds as the importer's
-// does.
+// assimp's own glTF test models, text and binary: every one that both read builds as the
+// importer's reading does, but for those the importer reads otherwise: a skin (whose vertices the
+// importer's bones carry, while the record's skins reach the scene only through SceneFromRecord
+// once it makes bones), the exact texture transform (which the importer gives in terms of its own)
+// and a material of KHR_materials_pbrSpecularGlossiness, whose diffuse colour and texture the
+// importer takes while the reader keeps to the metallic-roughness fallback.
 TEST(ConvertGlb, TheImporterTestModelsThatItTakesBuildTheSame) {
+    const std::set<std::string> differing = {
+        "glTF2/simple_skin/simple_skin.gltf",
+        "glTF2/textureTransform/TextureTransformTest.gltf",
+        "glTF2/BoxTextured-glTF-pbrSpecularGlossiness/BoxTextured.gltf",
+    };
     size_t taken = 0;
     for (const auto& entry : fs::recursive_directory_iterator(VORN_ASSIMP_MODELS)) {
-        if (entry.path().extension() != ".glb")
+        if (entry.path().extension() != ".glb" && entry.path().extension() != ".gltf")
             continue;
         SCOPED_TRACE(entry.path().string());
         std::vector<unsigned char> bytes;
         std::string                why;
         ASSERT_TRUE(ReadWholeFile(entry.path().c_str(), &bytes, &why));
-        ScenePointer own = ByOwnReader(std::string(bytes.begin(), bytes.end()));
-        if (!own)
+        std::string      folder = entry.path().parent_path().string();
+        ScenePointer     own = ByOwnReader(std::string(bytes.begin(), bytes.end()), folder);
+        Assimp::Importer importer;
+        importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
+                                    aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+        const aiScene* theirs = importer.ReadFile(entry.path().string(), ConvertImportFlags());
+        if (!own || !theirs)
             continue;
+        FinishMeshes(const_cast<aiScene*>(theirs));
         ++taken;
-        EXPECT_EQ(Built(*own), ByImporter(std::string(bytes.begin(), bytes.end())));
+        std::string mine = Built(*own, folder), expected = Built(*theirs, folder);
+        std::string relative = fs::relative(entry.path(), VORN_ASSIMP_MODELS).string();
+        if (differing.count(relative) == 0)
+            EXPECT_EQ(mine, expected);
+        else
+            EXPECT_NE(mine, expected) << "now built the same: take it off the list";
     }
-    EXPECT_GE(taken, 2u); // 2CylinderEngine and BoxBadNormals at least; textured ones go back
+    EXPECT_GE(taken, 20u);
 }
 
 } // namespace

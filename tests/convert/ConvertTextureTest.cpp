@@ -126,7 +126,7 @@ TEST(ConvertTexture, EachImageThatCannotBeUsedIsOneNote) {
 
 // A WebP image converts to the very texture its PNG twin converts to: as a file an OBJ names, and
 // as the image a glTF texture shows through EXT_texture_webp (with no fallback, or in place of
-// one). One held inside a glTF file is noted.
+// one, or held inside the file as a data URI).
 TEST(ConvertTexture, WebPConvertsAsThePngDoes) {
     TempFolder folder;
     Rgba       image = Quarters(8, true);
@@ -155,16 +155,17 @@ TEST(ConvertTexture, WebPConvertsAsThePngDoes) {
     square.extensionsUsed = R"(["EXT_texture_webp"])";
     struct Gltf {
         const char* name;
-        const char* images;
+        std::string images;
         const char* textures;
-        bool        noted;
     } gltfs[] = {
-        {"only", R"([{"uri":"pic.webp"}])", R"([{"extensions":{"EXT_texture_webp":{"source":0}}}])",
-         false},
+        {"only", R"([{"uri":"pic.webp"}])",
+         R"([{"extensions":{"EXT_texture_webp":{"source":0}}}])"},
         {"fallback", R"([{"uri":"fallback.png"},{"uri":"pic.webp"}])",
-         R"([{"source":0,"extensions":{"EXT_texture_webp":{"source":1}}}])", false},
-        {"inside", R"([{"uri":"pic.png"},{"uri":"data:image/webp;base64,UklGRg=="}])",
-         R"([{"source":0,"extensions":{"EXT_texture_webp":{"source":1}}}])", true},
+         R"([{"source":0,"extensions":{"EXT_texture_webp":{"source":1}}}])"},
+        {"inside",
+         R"([{"uri":"fallback.png"},{"uri":"data:image/webp;base64,)" +
+             Base64(FileText(folder.File("pic.webp"))) + R"("}])",
+         R"([{"source":0,"extensions":{"EXT_texture_webp":{"source":1}}}])"},
     };
     WritePng(folder.File("fallback.png"), Quarters(8));
     for (const Gltf& g : gltfs) {
@@ -174,14 +175,13 @@ TEST(ConvertTexture, WebPConvertsAsThePngDoes) {
         std::ofstream(folder.File(name)) << GltfText(square);
         Converted                converted = ConvertFile(folder.File(name), folder.File(g.name));
         std::vector<std::string> notes = TextureNotes(converted.result);
-        if (g.noted) {
-            ASSERT_EQ(notes.size(), 1u);
-            EXPECT_NE(notes[0].find("WebP"), std::string::npos) << notes[0];
-            EXPECT_EQ(texture(g.name), png) << "not its fallback image";
-        } else {
-            EXPECT_TRUE(notes.empty()) << notes[0];
-            EXPECT_EQ(texture(g.name), png);
+        EXPECT_TRUE(notes.empty()) << notes[0];
+        std::string written; // an image held in the file takes a name of its own
+        for (const auto& entry : std::filesystem::directory_iterator(folder.File(g.name))) {
+            if (entry.path().extension() == ".TGA")
+                written = FileText(entry.path().string());
         }
+        EXPECT_EQ(written, png);
     }
 }
 

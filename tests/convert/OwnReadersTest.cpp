@@ -21,6 +21,12 @@ const std::map<std::string, std::string> samples = {
                  R"("buffers":[{"byteLength":36}],"bufferViews":[{"buffer":0,"byteLength":36}],)"
                  R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"}]})",
                  Floats({0, 0, 0, 1, 0, 0, 0, 1, 0}))},
+    {".gltf", R"({"asset":{"version":"2.0"},"nodes":[{"mesh":0}],)"
+              R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],)"
+              R"("buffers":[{"byteLength":36,"uri":"data:,%00%00%00%00%00%00%00%00%00%00%00%00)"
+              R"(%00%00%80%3F%00%00%00%00%00%00%00%00%00%00%00%00%00%00%00%00%00%00%80%3F%00%00)"
+              R"(%00%00"}],"bufferViews":[{"buffer":0,"byteLength":36}],)"
+              R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"}]})"},
 };
 
 // Whether the reader takes the bytes; a file it does not take leaves the record as it was.
@@ -52,13 +58,13 @@ TEST(OwnReaders, EachTakesItsOwnFormatAndDeclinesEmptyAndOtherFiles) {
         EXPECT_EQ(scene->mMeshes[0]->mNumFaces, 1u);
         EXPECT_FALSE(Read(reader, "", &record));
         for (const auto& [extension, other] : samples) {
-            if (extension != reader.extension) {
+            if (FindOwnReader(extension)->read != reader.read) {
                 EXPECT_FALSE(Read(reader, other, &record)) << extension;
             }
         }
     }
     EXPECT_EQ(FindOwnReader(".OBJ"), FindOwnReader(".obj"));
-    EXPECT_EQ(FindOwnReader(".gltf"), nullptr);
+    EXPECT_EQ(FindOwnReader(".GLTF"), FindOwnReader(".gltf"));
     EXPECT_EQ(FindOwnReader(""), nullptr);
 }
 

@@ -82,22 +82,15 @@ struct MaterialLook {
 };
 
 // What the converter makes of a material of the input. Its glTF texture transform is the exact
-// one that CompleteGltf gives (uvMatrixKey), otherwise the importer's aiUVTransform; emissive is
+// one that SceneFromRecord gives (uvMatrixKey), otherwise the importer's aiUVTransform; emissive is
 // the emissive colour times its intensity; unlit is the shading model aiShadingMode_Unlit;
 // one-sided is a glTF material's doubleSided false, as the importer reports it (the
 // AI_MATKEY_TWOSIDED of other formats is too seldom meant to cull).
 MaterialLook LookOf(const aiMaterial& source);
 
-// Adds to the importer's scene of a glTF file (the bytes of a .gltf or .glb file) what the
-// importer's reader leaves out: the materials' emissive strength, the exact texture transforms
-// of their base colour and emissive textures, and the WebP images these show (EXT_texture_webp,
-// when the image is a file of its own). A note says so when the file's JSON cannot be read again,
-// its materials cannot be matched to the scene's or a WebP image is held in the file.
-void CompleteGltf(const unsigned char* bytes, size_t size, aiScene* scene,
-                  std::vector<std::string>* notes);
-
-// A key of the importer's material that CompleteGltf adds for a texture (its type, index 0): the
-// six numbers of the glTF texture transform's matrix, MaterialLook::uvTransform's rows.
+// A key of the importer's material that SceneFromRecord adds for a texture (its type, index 0)
+// from a record material's texture transform: the six numbers of the glTF texture transform's
+// matrix, MaterialLook::uvTransform's rows.
 constexpr const char* uvMatrixKey = "$vorn.uvmatrix";
 
 // A texture to write: the material's reference to it and the name it is written under. A

@@ -79,9 +79,9 @@ bool Flag(const aiMaterial& material, const char* key, unsigned type, unsigned i
     return true;
 }
 
-// The image's texture coordinate set and transform: the exact glTF matrix where CompleteGltf gave
-// one, otherwise (for other formats) the importer's aiUVTransform, which its own step applies as
-// centre + scaling rotation ((s, t) + translation - centre) with the centre at (0.5, 0.5).
+// The image's texture coordinate set and transform: the exact glTF matrix where SceneFromRecord
+// gave one, otherwise (for other formats) the importer's aiUVTransform, which its own step applies
+// as centre + scaling rotation ((s, t) + translation - centre) with the centre at (0.5, 0.5).
 void Mapping(const aiMaterial& from, aiTextureType type, bool gltf, MaterialLook* look) {
     int set = 0;
     if (from.Get(AI_MATKEY_UVWSRC(type, 0), set) == AI_SUCCESS && set > 0 &&
@@ -99,7 +99,7 @@ void Mapping(const aiMaterial& from, aiTextureType type, bool gltf, MaterialLook
         return;
     }
     // The importer's glTF reader gives its transform in terms of its own that do not hold to
-    // aiUVTransform's; without CompleteGltf's matrix it is left out.
+    // aiUVTransform's; without SceneFromRecord's matrix it is left out.
     aiUVTransform given;
     if (gltf || from.Get(AI_MATKEY_UVTRANSFORM(type, 0), given) != AI_SUCCESS)
         return;

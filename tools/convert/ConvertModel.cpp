@@ -47,8 +47,9 @@ bool PlainFileName(const std::string& name) {
 // The scene that our own reader for the file's format makes of it, or null: no reader of ours for
 // the extension, a file beyond its subset, or one that cannot be read (the importer then reads it,
 // or names why not); or, with *broken set and the problem, a file that cannot be of its format at
-// all (the importer is not asked).
-ScenePointer ReadByOwnReader(const std::string& input, bool* broken, std::string* problem) {
+// all (the importer is not asked). The reader's notes go into notes.
+ScenePointer ReadByOwnReader(const std::string& input, bool* broken, std::string* problem,
+                             std::vector<std::string>* notes) {
     const OwnReader* reader = FindOwnReader(LowerExtension(input));
     if (!reader)
         return nullptr;
@@ -67,12 +68,13 @@ ScenePointer ReadByOwnReader(const std::string& input, bool* broken, std::string
         }
         if (read != OwnRead::Taken)
             return nullptr;
+        notes->insert(notes->end(), record.notes.begin(), record.notes.end());
     } // the file's bytes are freed before the scene is made
     return SceneFromRecord(std::move(record));
 }
 
-// The model, finished (FinishMeshes) and, for a glTF file, completed (CompleteGltf, its notes
-// into notes); or null with the problem saying why it cannot be read.
+// The model, finished (FinishMeshes), with the own reader's notes into notes; or null with the
+// problem saying why it cannot be read.
 ScenePointer Import(Assimp::Importer& importer, const std::string& input,
                     std::vector<std::string>* notes, std::string* problem) {
     std::error_code error;
@@ -90,19 +92,14 @@ ScenePointer Import(Assimp::Importer& importer, const std::string& input,
     }
     std::fclose(file);
     bool broken = false;
-    if (ScenePointer own = ReadByOwnReader(input, &broken, problem))
+    if (ScenePointer own = ReadByOwnReader(input, &broken, problem, notes))
         return own;
     if (broken)
         return nullptr;
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
                                 aiPrimitiveType_POINT | aiPrimitiveType_LINE);
     if (importer.ReadFile(input, ConvertImportFlags())) {
-        ScenePointer               scene(importer.GetOrphanedScene());
-        std::vector<unsigned char> bytes;
-        std::string                why;
-        if ((HasExtension(input, ".gltf") || HasExtension(input, ".glb")) &&
-            ReadWholeFile(input.c_str(), &bytes, &why))
-            CompleteGltf(bytes.data(), bytes.size(), scene.get(), notes);
+        ScenePointer scene(importer.GetOrphanedScene());
         FinishMeshes(scene.get());
         return scene;
     }

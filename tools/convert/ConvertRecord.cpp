@@ -11,6 +11,7 @@
 #include <assimp/scene.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -31,9 +32,12 @@ void AttachTriangles(aiMesh* mesh, unsigned* block, unsigned count) {
 
 bool MeshConsistent(const ModelMesh& mesh, size_t materials) {
     size_t count = mesh.positions.size();
+    if (mesh.primitive != ModelPrimitive::Triangles) // not made yet: the importer reads the file
+        return false;
     if (count > UINT_MAX || mesh.triangles.size() % 3 != 0 || mesh.triangles.size() > UINT_MAX ||
         mesh.material >= materials || (!mesh.normals.empty() && mesh.normals.size() != count) ||
         (!mesh.textureCoordinates.empty() && mesh.textureCoordinates.size() != count) ||
+        (!mesh.textureCoordinates2.empty() && mesh.textureCoordinates2.size() != count) ||
         (!mesh.colours.empty() && mesh.colours.size() != count))
         return false;
     for (uint32_t index : mesh.triangles) {
@@ -68,6 +72,15 @@ aiColor4D Colour(const RecordColour& c) {
     return aiColor4D(c[0], c[1], c[2], c[3]);
 }
 
+// The transform as the rows of its matrix (scale, then rotation, then offset), the key LookOf
+// reads.
+void AddTextureTransform(const ModelMaterial::TextureTransform& t, aiMaterial* out) {
+    double c = std::cos(double(t.rotation)), n = std::sin(double(t.rotation));
+    float  rows[6] = {float(c * t.scale[0]),  float(n * t.scale[1]), t.offset[0],
+                      float(-n * t.scale[0]), float(c * t.scale[1]), t.offset[1]};
+    out->AddProperty(rows, 6, uvMatrixKey, aiTextureType_DIFFUSE, 0);
+}
+
 aiMaterial* MakeMaterial(const ModelMaterial& from) {
     aiMaterial* material = new aiMaterial;
     if (!from.name.empty()) {
@@ -89,6 +102,11 @@ aiMaterial* MakeMaterial(const ModelMaterial& from) {
     if (!from.texture.empty()) {
         aiString texture(from.texture);
         material->AddProperty(&texture, AI_MATKEY_TEXTURE_DIFFUSE(0));
+        int set = int(from.uvSet);
+        if (set > 0)
+            material->AddProperty(&set, 1, AI_MATKEY_UVWSRC(aiTextureType_DIFFUSE, 0));
+        if (from.textureTransform)
+            AddTextureTransform(*from.textureTransform, material);
     }
     if (from.emissive) {
         aiColor4D emissive = Colour(*from.emissive);
@@ -144,6 +162,9 @@ aiMesh* TakeMesh(ModelMesh* from) {
     mesh->mTextureCoords[0] = TakeVectors(&from->textureCoordinates);
     if (mesh->mTextureCoords[0])
         mesh->mNumUVComponents[0] = 2;
+    mesh->mTextureCoords[1] = TakeVectors(&from->textureCoordinates2);
+    if (mesh->mTextureCoords[1])
+        mesh->mNumUVComponents[1] = 2;
     mesh->mColors[0] = TakeColours(&from->colours);
     size_t    corners = from->triangles.size();
     unsigned* block = new unsigned[corners];
@@ -152,6 +173,22 @@ aiMesh* TakeMesh(ModelMesh* from) {
     std::vector<uint32_t>().swap(from->triangles);
     AttachTriangles(mesh.get(), block, unsigned(corners / 3));
     return mesh.release();
+}
+
+// An image the model holds, as the importer's compressed embedded texture.
+aiTexture* MakeTexture(ModelImage* from) {
+    aiTexture*  texture = new aiTexture;
+    std::string hint = from->mimeType.substr(from->mimeType.find('/') + 1);
+    if (hint == "jpeg")
+        hint = "jpg";
+    std::strncpy(texture->achFormatHint, hint.c_str(), HINTMAXTEXTURELEN - 1);
+    texture->mWidth = unsigned(from->bytes.size());
+    texture->mHeight = 0;
+    texture->pcData = new aiTexel[(from->bytes.size() + 3) / 4];
+    if (!from->bytes.empty())
+        std::memcpy(texture->pcData, from->bytes.data(), from->bytes.size());
+    std::vector<unsigned char>().swap(from->bytes);
+    return texture;
 }
 
 // matrix · translation · rotation · scale, of the parts given, in the importer's arithmetic.
@@ -216,6 +253,11 @@ ScenePointer SceneFromRecord(ModelRecord record) {
     scene->mMaterials = new aiMaterial*[record.materials.size()]();
     for (const ModelMaterial& material : record.materials)
         scene->mMaterials[scene->mNumMaterials++] = MakeMaterial(material);
+    if (!record.images.empty()) {
+        scene->mTextures = new aiTexture*[record.images.size()]();
+        for (ModelImage& image : record.images)
+            scene->mTextures[scene->mNumTextures++] = MakeTexture(&image);
+    }
     scene->mRootNode = MakeNodes(record);
     FinishMeshes(scene.get());
     return scene;

@@ -2,6 +2,7 @@
 // three flat tables; numbers are read with std::from_chars, so each is the nearest double.
 #include "tools/convert/Json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -178,17 +179,13 @@ bool Json::ParseArray(int depth, uint32_t index) {
     return true;
 }
 
-// A key given twice is refused, as which one counts is not agreed; so is a member past the limit,
-// which also bounds the search for twins.
+// A key given twice is refused (DistinctKeys, once the object is read), as which one counts is
+// not agreed; so is a member past the limit.
 bool Json::ParseMember(int depth, std::vector<uint32_t>* pairs) {
     Space();
     std::string key;
     if (p == end || *p != '"' || !ParseString(&key))
         return false;
-    for (size_t i = 0; i < pairs->size(); i += 2) {
-        if (strings[(*pairs)[i]] == key)
-            return false;
-    }
     if (pairs->size() / 2 == memberLimit)
         return false;
     pairs->push_back(uint32_t(strings.size()));
@@ -204,6 +201,28 @@ bool Json::ParseMember(int depth, std::vector<uint32_t>* pairs) {
     return true;
 }
 
+// Whether no key of the pairs (key, value, key, value, ...) is given twice: compared pairwise for
+// a few, sorted for many.
+bool Json::DistinctKeys(const std::vector<uint32_t>& pairs) const {
+    size_t count = pairs.size() / 2;
+    if (count <= 16) {
+        for (size_t i = 0; i < count; ++i)
+            for (size_t k = i + 1; k < count; ++k)
+                if (strings[pairs[2 * i]] == strings[pairs[2 * k]])
+                    return false;
+        return true;
+    }
+    std::vector<const std::string*> keys(count);
+    for (size_t i = 0; i < count; ++i)
+        keys[i] = &strings[pairs[2 * i]];
+    std::sort(keys.begin(), keys.end(),
+              [](const std::string* a, const std::string* b) { return *a < *b; });
+    for (size_t i = 1; i < count; ++i)
+        if (*keys[i] == *keys[i - 1])
+            return false;
+    return true;
+}
+
 bool Json::ParseObject(int depth, uint32_t index) {
     ++p;
     std::vector<uint32_t> pairs;
@@ -215,6 +234,8 @@ bool Json::ParseObject(int depth, uint32_t index) {
         if (!ParseMember(depth, &pairs) || !ListEnd('}', &more))
             return false;
     }
+    if (!DistinctKeys(pairs))
+        return false;
     JsonValue& object = values[index];
     object.kind = JsonValue::Object;
     object.first = uint32_t(items.size());

@@ -22,8 +22,8 @@ struct JsonValue {
 
 class Json {
 public:
-    static constexpr int    depthLimit = 64;  // nesting of arrays and objects
-    static constexpr size_t memberLimit = 64; // members of one object
+    static constexpr int    depthLimit = 64;     // nesting of arrays and objects
+    static constexpr size_t memberLimit = 65536; // members of one object
 
     // Reads the text as one JSON value (the document's value 0), replacing what was held. False
     // when it is not JSON, nests deeper than depthLimit, gives an object more than memberLimit
@@ -62,6 +62,7 @@ private:
     bool ParseUnit(unsigned* unit);
     bool ParseNumber(JsonValue* value);
     bool ListEnd(char close, bool* more);
+    bool DistinctKeys(const std::vector<uint32_t>& pairs) const;
 
     std::vector<JsonValue>   values;
     std::vector<uint32_t>    items;

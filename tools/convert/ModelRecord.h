@@ -139,4 +139,5 @@ struct ModelRecord {
     std::vector<ModelImage>     images;
     std::vector<ModelSkin>      skins;
     std::vector<ModelAnimation> animations;
+    std::vector<std::string>    notes; // what the reader left out of the file, one line each
 };

@@ -1,5 +1,5 @@
 // The table of the converter's own model readers; the readers live in a file each
-// (ConvertObj.cpp, ConvertGlb.cpp).
+// (ConvertObj.cpp; GltfScene.cpp with GltfDocument and GltfAccessors).
 #include "tools/convert/OwnReaders.h"
 
 #include "io/FileName.h"
@@ -7,7 +7,8 @@
 const std::vector<OwnReader>& OwnReaders() {
     static const std::vector<OwnReader> readers = {
         {".obj", ReadPlainObj},
-        {".glb", ReadPlainGlb},
+        {".glb", ReadGltf},
+        {".gltf", ReadGltf},
     };
     return readers;
 }

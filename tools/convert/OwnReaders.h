@@ -49,10 +49,10 @@ const OwnReader* FindOwnReader(const std::string& extension);
 OwnRead ReadPlainObj(const unsigned char* bytes, size_t size, const ModelSource& source,
                      ModelRecord* out, std::string* problem);
 
-// A plain binary glTF file (one JSON chunk and one BIN chunk holding the only buffer; triangle
-// meshes of float positions, normals and texture coordinates; nodes with matrices or translation,
-// rotation and scale; materials of colours and factors only) read as the importer reads it.
-// Broken for an empty file and for one that begins as a binary glTF file but ends before its
-// header does or before the length that its header gives.
-OwnRead ReadPlainGlb(const unsigned char* bytes, size_t size, const ModelSource& source,
-                     ModelRecord* out, std::string* problem);
+// A glTF 2.0 file, text (.gltf, its buffers and images in data URIs or files in the source's
+// folder) or binary (.glb): every accessor form, KHR_mesh_quantization, compressed geometry
+// (GltfCompression.h), materials with their textures, the node hierarchy, skins, morph targets and
+// animations, as GltfScene.cpp says. Never Declined: a file it cannot read is Broken, the problem
+// naming what does not hold (each required extension it does not support, for one).
+OwnRead ReadGltf(const unsigned char* bytes, size_t size, const ModelSource& source,
+                 ModelRecord* out, std::string* problem);

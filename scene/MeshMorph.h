@@ -18,8 +18,8 @@ struct MeshMorph {
     bool Active() const;
     // Writes into morphedPositions each of count positions plus the sum of weight x offset over
     // the targets whose weight is not 0; with normals (and normal offsets) the same into
-    // morphedNormals, made unit length again when unit is set (a normal that comes to nothing
-    // stays as it was). Returns the arrays to deform from: the morphed ones, or the given normals
+    // morphedNormals, made unit length again when unit is set (a normal that sums to nothing
+    // is left so). Returns the arrays to deform from: the morphed ones, or the given normals
     // when the targets carry no normal offsets.
     void Apply(const Vector3* positions, const Vector3* normals, int32_t count, bool unit,
                const Vector3** outPositions, const Vector3** outNormals);

@@ -33,7 +33,7 @@ struct MeshSkin {
     void Pose(const Matrix34* nodeMatrices);
     // Writes the positions of count vertices (each the weighted sum of its joints' palette
     // matrices applied to positions[i]), and with normals also their normals (the palette's
-    // rotations applied, made unit length again; a normal that comes to nothing stays as it was).
+    // rotations applied, made unit length again; a normal that sums to nothing is written as zero).
     void Deform(const Vector3* positions, const Vector3* normals, MeshVertex* vertices,
                 int32_t count) const;
 

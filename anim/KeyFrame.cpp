@@ -19,7 +19,7 @@ bool ReadWord(CFileStream* stream, void* word) {
 
 CKeyFrame::CKeyFrame()
     : nodeCount(0), tracks(nullptr), frameCount(0), reserved(0), currentFrame(0.0f),
-      framesPerSecond(30.0f) {
+      framesPerSecond(30.0f), tracksEnd(-1), morphTrackCount(0), morphTracks(nullptr) {
     className = "CKeyFrame";
 }
 
@@ -32,6 +32,8 @@ void CKeyFrame::Release() {
         delete[] tracks;
         tracks = nullptr;
     }
+    ReleaseMorphWeights(this);
+    tracksEnd = -1;
     CUnknown::Release();
 }
 
@@ -75,7 +77,16 @@ bool CKeyFrame::Load(const char* fileName) {
         if (tracks[i].parent < -1 || tracks[i].parent >= i)
             return false;
     }
+    tracksEnd = stream.Tell();
     return true;
+}
+
+void ReleaseMorphWeights(CKeyFrame* animation) {
+    for (int32_t i = 0; i < animation->morphTrackCount; ++i)
+        delete[] animation->morphTracks[i].weights;
+    delete[] animation->morphTracks;
+    animation->morphTracks = nullptr;
+    animation->morphTrackCount = 0;
 }
 
 void CKeyFrame::Advance(float elapsed) {

@@ -1,5 +1,6 @@
-// CKeyFrame: a loaded keyframe animation (.KNX): one CNodeKey track per scene node and a
-// playback clock in frames. It does not evaluate poses; the mesh frame interpolates the keys.
+// CKeyFrame: a loaded keyframe animation (.KNX): one CNodeKey track per scene node, the morph
+// weights of its extras block when they have been read (anim/KeyFrameExtras.h) and a playback
+// clock in frames. It does not evaluate poses; the mesh frame interpolates the keys and weights.
 #pragma once
 
 #include "core/Unknown.h"
@@ -9,12 +10,22 @@
 class CFileStream;
 class CNodeKey;
 
+// The morph weights of one mesh at every frame (the extras block's MWGT record): weights holds
+// frameCount x targetCount floats, frame by frame. The mesh index is not checked against any
+// scene here; the scene checks it before following the weights.
+struct MorphWeightTrack {
+    int32_t mesh;
+    int32_t targetCount;
+    float*  weights; // owned
+};
+
 class CKeyFrame : public CUnknown {
 public:
     CKeyFrame();
     ~CKeyFrame() override;
 
-    void Release() override; // destroys the track array, then the name and chain
+    // Destroys the track array and the morph weights, then the name and chain.
+    void Release() override;
 
     // Loads the animation file and names the object after it. False when the file cannot be
     // opened, its header is wrong, it is malformed (a negative node count, counts that do not fit
@@ -40,4 +51,11 @@ public:
     uint32_t  reserved;        // header word between the two counts; kept, never interpreted
     float     currentFrame;    // playback position in frames
     float     framesPerSecond; // playback rate, 30
+
+    int64_t           tracksEnd;       // the file offset after the last track; -1 until loaded
+    int32_t           morphTrackCount; // entries of morphTracks
+    MorphWeightTrack* morphTracks;     // owned: in mesh order, or null
 };
+
+// Frees the animation's morph weights and leaves it with none.
+void ReleaseMorphWeights(CKeyFrame* animation);

@@ -1,13 +1,15 @@
 // Mesh scene: Animate plus Deform over a million vertices beside a STREAM-style triad (memory
-// bandwidth), and loading a ~100 MB .MES beside one fread of the same file, for two shapes of
-// scene: millions of one-triangle faces, and a converted model's few large face records. Each
-// run reports both measures and their ratio. No OpenGL: the scenes are posed and loaded, never
-// drawn.
+// bandwidth), each vertex following one node or blended from four joints of a skin, and loading a
+// ~100 MB .MES beside one fread of the same file, for two shapes of scene: millions of one-triangle
+// faces, and a converted model's few large face records. Each run reports both measures and their
+// ratio. No OpenGL: the scenes are posed and loaded, never drawn.
 #include "io/MesFormat.h"
+#include "math/Math.h"
 #include "resource/Kernel.h"
 #include "scene/KeyNode.h"
 #include "scene/Mesh.h"
 #include "scene/MeshFrame.h"
+#include "scene/MeshSkin.h"
 
 #include <benchmark/benchmark.h>
 
@@ -75,6 +77,39 @@ void BuildScene(CMeshFrame* frame) {
     }
 }
 
+// The same scene with every mesh skinned: 64 joints (one per node, the bind matrices turned and
+// moved), each vertex following four of them chosen at random, weighted 0.4, 0.3, 0.2 and 0.1.
+void SkinScene(CMeshFrame* frame) {
+    Random random;
+    for (int32_t m = 0; m < meshes; ++m) {
+        CMesh&    mesh = frame->meshes[m];
+        MeshSkin* skin = mesh.skin = new MeshSkin;
+        skin->jointCount = nodes;
+        skin->jointNodes = new int32_t[nodes];
+        skin->bindMatrices = new Matrix34[nodes];
+        skin->palette = new SkinColumns[nodes];
+        for (int32_t j = 0; j < nodes; ++j) {
+            PoseKey pose = TurnedPose(random);
+            skin->jointNodes[j] = j;
+            QuaternionToMatrix(&pose.rotation, &skin->bindMatrices[j]);
+            skin->bindMatrices[j].m[3] = pose.position.x;
+            skin->bindMatrices[j].m[7] = pose.position.y;
+            skin->bindMatrices[j].m[11] = pose.position.z;
+        }
+        skin->positions = new Vector3[verticesPerMesh];
+        skin->normals = new Vector3[verticesPerMesh];
+        skin->influences = new SkinInfluence[verticesPerMesh];
+        for (int32_t v = 0; v < verticesPerMesh; ++v) {
+            skin->positions[v] = mesh.restPositions[v];
+            skin->normals[v] = Vector3{0.0f, 0.0f, 1.0f};
+            SkinInfluence& f = skin->influences[v];
+            for (int k = 0; k < 4; ++k)
+                f.joints[k] = static_cast<uint16_t>(random.Next() % nodes);
+            f.weights[0] = 0.4f, f.weights[1] = 0.3f, f.weights[2] = 0.2f, f.weights[3] = 0.1f;
+        }
+    }
+}
+
 // a = b + s c over arrays each as large as the scene's vertex array.
 void Triad(std::vector<float>& a, const std::vector<float>& b, const std::vector<float>& c,
            float s) {
@@ -87,12 +122,20 @@ void Triad(std::vector<float>& a, const std::vector<float>& b, const std::vector
 // included: per vertex its rest position (12) and node index (4) read, and its 32-byte vertex
 // read and written back (the position is a part of it); per triad element 4 bytes from each of b
 // and c, and a's 4 bytes read and written.
+// A skinned vertex reads its skin position (12) and its four joints and weights (24) instead of
+// the rest position and node index.
 const double deformBytesPerVertex = 12 + 4 + 32 + 32;
+const double skinnedBytesPerVertex = 12 + 24 + 32 + 32;
 const double triadBytesPerElement = 4 + 4 + 4 + 4;
 
+// Argument 0: each vertex follows one node; 1: four joints of a skin.
 void BM_AnimateDeform(benchmark::State& state) {
     CMeshFrame frame;
     BuildScene(&frame);
+    bool skinned = state.range(0) == 1;
+    if (skinned)
+        SkinScene(&frame);
+    const double       bytesPerVertex = skinned ? skinnedBytesPerVertex : deformBytesPerVertex;
     const double       vertices = double{meshes} * verticesPerMesh;
     size_t             elements = static_cast<size_t>(vertices) * sizeof(MeshVertex) / 4;
     std::vector<float> a(elements, 0.0f), b(elements, 1.0f), c(elements, 2.0f);
@@ -108,15 +151,16 @@ void BM_AnimateDeform(benchmark::State& state) {
         triad += Seconds(start);
     }
     double runs = static_cast<double>(state.iterations());
-    double deformRate = vertices * deformBytesPerVertex * runs / animate;
+    double deformRate = vertices * bytesPerVertex * runs / animate;
     double triadRate = static_cast<double>(elements) * triadBytesPerElement * runs / triad;
     state.counters["Mvertices/s"] = vertices * runs / animate / 1e6;
     state.counters["deform_GB/s"] = deformRate / 1e9;
     state.counters["triad_GB/s"] = triadRate / 1e9;
     state.counters["deform/triad"] = deformRate / triadRate;
-    state.SetLabel("1,048,576 vertices over 64 nodes; triad over 3 x 32 MiB");
+    state.SetLabel(skinned ? "1,048,576 vertices, four of 64 joints each; triad over 3 x 32 MiB"
+                           : "1,048,576 vertices over 64 nodes; triad over 3 x 32 MiB");
 }
-BENCHMARK(BM_AnimateDeform)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_AnimateDeform)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // How a written scene is made: mesh m has Vertices(m) vertices and Groups(m) face groups, the
 // group g of material g, each of Faces(m) faces of Triangles(m) triangles.

@@ -27,3 +27,9 @@ constexpr int64_t knxHeaderSize = 1 + knxTagLength + knxHeaderWords * knxWordByt
 constexpr int32_t knxMaxNameLength = 79;
 constexpr int64_t knxKeyBytes = 28;     // position x, y, z; rotation quaternion x, y, z, w
 constexpr int64_t knxMinTrackBytes = 5; // an empty name and the parent index
+
+// The extras block that may follow the last track (docs/mes-extras.md): the .MES block's tag,
+// version and chunk layout (io/MesFormat.h). Its one known chunk holds morph weights per frame:
+// records of mesh index, target count, frame count and frame count x target count weights.
+constexpr char    knxChunkMorphWeights[] = "MWGT";
+constexpr int64_t knxMinMorphWeightsBytes = 4 + 4 + 4;

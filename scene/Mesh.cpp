@@ -5,6 +5,9 @@
 #include "io/FileStream.h"
 #include "io/MesFormat.h"
 #include "scene/MeshFace.h"
+#include "scene/MeshMorph.h"
+#include "scene/MeshPrimitives.h"
+#include "scene/MeshSkin.h"
 #include "scene/SceneFile.h"
 
 #include <algorithm>
@@ -49,7 +52,7 @@ bool LeavesUnitSquare(const CMeshFace& group, const MeshVertex* vertices) {
 CMesh::CMesh()
     : restPositions(nullptr), restNormals(nullptr), vertexCount(0), vertices(nullptr),
       vertexNodes(nullptr), faceGroupCount(0), faceGroups(nullptr), nodeMatrices(nullptr),
-      turnNormals(false), colours(nullptr) {
+      turnNormals(false), colours(nullptr), skin(nullptr), morph(nullptr), primitives(nullptr) {
     className = "CMesh";
 }
 
@@ -77,6 +80,18 @@ void CMesh::Release() {
     if (colours) {
         delete[] colours;
         colours = nullptr;
+    }
+    if (skin) {
+        delete skin;
+        skin = nullptr;
+    }
+    if (morph) {
+        delete morph;
+        morph = nullptr;
+    }
+    if (primitives) {
+        delete primitives;
+        primitives = nullptr;
     }
     if (faceGroups) {
         delete[] faceGroups;
@@ -133,15 +148,34 @@ bool CMesh::Load(CFileStream* stream) {
 }
 
 void CMesh::Deform() {
-    if (turnNormals) {
-        DeformWithNormals();
+    if (!skin && !morph) {
+        if (turnNormals)
+            DeformWithNormals(restPositions, restNormals);
+        else
+            DeformPositions(restPositions);
         return;
     }
-    // Each position is computed into locals before it is stored, so the stores cannot make the
-    // compiler reload the matrix or the rest position.
+    // A skin's own positions and normals stand for the rest ones; morph targets add to either.
+    const Vector3* from = skin ? skin->positions : restPositions;
+    const Vector3* fromNormals = turnNormals ? (skin ? skin->normals : restNormals) : nullptr;
+    if (morph && morph->Active())
+        morph->Apply(from, fromNormals, vertexCount, !skin, &from, &fromNormals);
+    if (skin) {
+        skin->Pose(nodeMatrices);
+        skin->Deform(from, fromNormals, vertices, vertexCount);
+    } else if (fromNormals) {
+        DeformWithNormals(from, fromNormals);
+    } else {
+        DeformPositions(from);
+    }
+}
+
+// Each position is computed into locals before it is stored, so the stores cannot make the
+// compiler reload the matrix or the rest position.
+void CMesh::DeformPositions(const Vector3* from) {
     for (int32_t i = 0; i < vertexCount; ++i) {
         const float*   w = nodeMatrices[vertexNodes[i]].m;
-        const Vector3& r = restPositions[i];
+        const Vector3& r = from[i];
         float          x = w[0] * r.x + w[1] * r.y + w[2] * r.z + w[3];
         float          y = w[4] * r.x + w[5] * r.y + w[6] * r.z + w[7];
         float          z = w[8] * r.x + w[9] * r.y + w[10] * r.z + w[11];
@@ -154,11 +188,11 @@ void CMesh::Deform() {
 
 // The node matrices are rigid (a rotation and a translation), so the rotation part turns a normal
 // without a change of length.
-void CMesh::DeformWithNormals() {
+void CMesh::DeformWithNormals(const Vector3* from, const Vector3* fromNormals) {
     for (int32_t i = 0; i < vertexCount; ++i) {
         const float*   w = nodeMatrices[vertexNodes[i]].m;
-        const Vector3& r = restPositions[i];
-        const Vector3& n = restNormals[i];
+        const Vector3& r = from[i];
+        const Vector3& n = fromNormals[i];
         float          x = w[0] * r.x + w[1] * r.y + w[2] * r.z + w[3];
         float          y = w[4] * r.x + w[5] * r.y + w[6] * r.z + w[7];
         float          z = w[8] * r.x + w[9] * r.y + w[10] * r.z + w[11];
@@ -199,6 +233,8 @@ void CMesh::Render() {
         if (!faceGroups[i].Blended())
             faceGroups[i].Render();
     }
+    if (primitives)
+        primitives->Render(colours != nullptr);
     EndArrays();
 }
 

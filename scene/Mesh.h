@@ -1,8 +1,9 @@
 // CMesh: one mesh of a scene: its interleaved vertex array (the very array handed to OpenGL),
-// the node each vertex follows, the positions and normals as loaded, its face groups, and the
-// vertex colours of the scene's extras block when it has them. It owns all of these but not the
-// node matrices it reads, which belong to its frame. It does not check its vertices' node indices
-// (only the frame knows the node count), nor read the extras block (scene/SceneExtras.h does).
+// the node each vertex follows, the positions and normals as loaded, its face groups, and what
+// the scene's extras block adds when it has them: vertex colours, a skin, morph targets, points or
+// lines. It owns all of these but not the node matrices it reads, which belong to its frame. It
+// does not check its vertices' node indices (only the frame knows the node count), nor read the
+// extras block (scene/SceneExtras.h does).
 #pragma once
 
 #include "core/Unknown.h"
@@ -12,14 +13,17 @@
 
 class CFileStream;
 class CMeshFace;
+struct MeshMorph;
+struct MeshPrimitives;
+struct MeshSkin;
 
 class CMesh : public CUnknown {
 public:
     CMesh();
     ~CMesh() override;
 
-    // Frees the rest positions and normals, the node indices, the vertices, the colours and the
-    // face groups, then the name and chain.
+    // Frees the rest positions and normals, the node indices, the vertices, the colours, the
+    // skin, the morph targets, the points or lines and the face groups, then the name and chain.
     void Release() override;
 
     // Reads one mesh record at the stream's position: name, vertices and their node indices (one
@@ -30,13 +34,16 @@ public:
     virtual bool Load(CFileStream* stream);
     // Rewrites every vertex position from its rest position and its node's matrix; with
     // turnNormals also every normal from its rest normal and the matrix's rotation. Texture
-    // coordinates, and otherwise the normals, stay as loaded.
+    // coordinates, and otherwise the normals, stay as loaded. Morph targets whose weight is not 0
+    // add their offsets first; a skinned mesh's vertices are the weighted sums of their joints'
+    // palette matrices (world x bind, made once per call) applied to their skin positions, and
+    // lit, their normals likewise, made unit length again.
     virtual void Deform();
     // Hands the vertex array (and the colours) to OpenGL once, then draws each face group in
     // order but the blended ones, which its frame draws after every other group of the scene.
     // With colours, the current colour and lighting state are saved around the groups and the
     // colours stand for the ambient and diffuse colours (GL_COLOR_MATERIAL); a texture modulates
-    // them.
+    // them. Then its points or lines (MeshPrimitives::Render), unlit.
     virtual void Render();
     // Draws face group index alone, with the arrays handed over as Render does.
     void RenderGroup(int32_t index);
@@ -56,9 +63,13 @@ public:
     Matrix34*   nodeMatrices; // the frame's world matrices; not owned
     bool        turnNormals;  // Deform turns the normals too; false after construction
     uint8_t*    colours; // owned: red, green, blue, alpha of each vertex (4 x vertexCount), or null
+    MeshSkin*   skin;    // owned: the joints its vertices follow instead of vertexNodes, or null
+    MeshMorph*  morph;   // owned: its morph targets and their weights, or null
+    MeshPrimitives* primitives; // owned: its points or lines, or null
 
 private:
-    void DeformWithNormals();
+    void DeformPositions(const Vector3* from);
+    void DeformWithNormals(const Vector3* from, const Vector3* fromNormals);
     void BeginArrays();
     void EndArrays();
 };

@@ -12,6 +12,9 @@
 #include "scene/KeyNode.h"
 #include "scene/Mesh.h"
 #include "scene/MeshFace.h"
+#include "scene/MeshMorph.h"
+#include "scene/MeshPrimitives.h"
+#include "scene/SceneExtras.h"
 #include "scene/SceneFile.h"
 
 #include <algorithm>
@@ -115,9 +118,13 @@ void PoseFromRest(const CKeyNode* nodes, int32_t nodeCount, Matrix34* matrices) 
     }
 }
 
-// World matrices from the two keys around the clock's position, in track order: rotations
-// slerped, positions blended linearly, each track under its own parent.
-void PoseFromKeys(const CKeyFrame& animation, Matrix34* matrices) {
+// The two keys around the clock's position and how far it is from the first to the second.
+struct KeyPair {
+    uint32_t first, second;
+    float    t;
+};
+
+KeyPair KeysAt(const CKeyFrame& animation) {
     // The clock keeps the position in [0, frameCount); one outside it (or not a number) is held
     // at the nearest end key instead of reading past the keys. Doubles hold every frame index
     // exactly.
@@ -134,15 +141,21 @@ void PoseFromKeys(const CKeyFrame& animation, Matrix34* matrices) {
         t = 0.0f;
     else if (t > 1.0f)
         t = 1.0f;
-    float s = 1.0f - t;
     // The next key is taken only below the last frame: from there on the last key is held, and
     // nothing wraps round to key 0.
-    uint32_t        k1 = last > f ? k + 1 : k;
+    return KeyPair{k, last > f ? k + 1 : k, t};
+}
+
+// World matrices from the two keys around the clock's position, in track order: rotations
+// slerped, positions blended linearly, each track under its own parent.
+void PoseFromKeys(const CKeyFrame& animation, Matrix34* matrices) {
+    KeyPair         at = KeysAt(animation);
+    float           t = at.t, s = 1.0f - t;
     const CNodeKey* tracks = animation.GetTracks();
     Matrix34        local;
     for (int32_t i = 0; i < animation.GetNodeCount(); ++i) {
-        const PoseKey& key0 = tracks[i].GetKeys()[k];
-        const PoseKey& key1 = tracks[i].GetKeys()[k1];
+        const PoseKey& key0 = tracks[i].GetKeys()[at.first];
+        const PoseKey& key1 = tracks[i].GetKeys()[at.second];
         Quaternion     q;
         QuaternionSlerp(&key0.rotation, &key1.rotation, t, &q);
         Vector3 p = {s * key0.position.x + t * key1.position.x,
@@ -150,6 +163,30 @@ void PoseFromKeys(const CKeyFrame& animation, Matrix34* matrices) {
                      s * key0.position.z + t * key1.position.z};
         PoseMatrix(q, p, &local);
         SetWorld(matrices, i, tracks[i].GetParent(), local);
+    }
+}
+
+// Every morphed mesh's weights: its defaults, then where the animation (when it drives the frame
+// and its weights fit) has a track for it, blended linearly between the two keys as the positions
+// are.
+void SetMorphWeights(CMeshFrame* frame, const CKeyFrame* animation) {
+    for (int32_t i = 0; i < frame->meshCount; ++i) {
+        MeshMorph* morph = frame->meshes[i].morph;
+        if (morph)
+            std::copy(morph->defaultWeights, morph->defaultWeights + morph->targetCount,
+                      morph->weights);
+    }
+    if (!animation || animation->morphTrackCount == 0 || !MorphWeightsFit(*frame, *animation))
+        return;
+    KeyPair at = KeysAt(*animation);
+    float   t = at.t, s = 1.0f - t;
+    for (int32_t i = 0; i < animation->morphTrackCount; ++i) {
+        const MorphWeightTrack& track = animation->morphTracks[i];
+        const float*            w0 = track.weights + int64_t{at.first} * track.targetCount;
+        const float*            w1 = track.weights + int64_t{at.second} * track.targetCount;
+        float*                  weights = frame->meshes[track.mesh].morph->weights;
+        for (int32_t k = 0; k < track.targetCount; ++k)
+            weights[k] = s * w0[k] + t * w1[k];
     }
 }
 
@@ -176,6 +213,26 @@ bool DrawsBefore(const BlendedGroup& a, const BlendedGroup& b) {
     if (a.depth != b.depth)
         return a.depth < b.depth;
     return a.mesh != b.mesh ? a.mesh < b.mesh : a.group < b.group;
+}
+
+// Gives every mesh's points the size that suits their count in the view (PointSizeFor): the
+// viewport is asked only when the frame has points.
+void SizePoints(CMeshFrame* frame) {
+    int64_t points = 0;
+    for (int32_t i = 0; i < frame->meshCount; ++i) {
+        const MeshPrimitives* p = frame->meshes[i].primitives;
+        if (p && p->kind == mesPrimitivePoints)
+            points += p->indexCount;
+    }
+    if (points == 0)
+        return;
+    GLint view[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, view);
+    float size = PointSizeFor(points, view[2], view[3]);
+    for (int32_t i = 0; i < frame->meshCount; ++i) {
+        if (frame->meshes[i].primitives)
+            frame->meshes[i].primitives->pointSize = size;
+    }
 }
 
 // How many materials the registry's chain holds from material on.
@@ -263,10 +320,12 @@ bool CMeshFrame::SetKeyFrame(CKeyFrame* animation) {
 
 void CMeshFrame::Animate() {
     // An animation changed since it was attached so that it no longer fits is not followed.
-    if (keyFrame && Drives(keyFrame, nodeCount))
+    bool driven = keyFrame && Drives(keyFrame, nodeCount);
+    if (driven)
         PoseFromKeys(*keyFrame, nodeMatrices);
     else
         PoseFromRest(nodes, nodeCount, nodeMatrices);
+    SetMorphWeights(this, driven ? keyFrame : nullptr);
     for (int32_t i = 0; i < meshCount; ++i)
         meshes[i].Deform();
 }
@@ -277,6 +336,7 @@ void CMeshFrame::SetTurnNormals(bool turn) {
 }
 
 void CMeshFrame::Render() {
+    SizePoints(this);
     for (int32_t i = 0; i < meshCount; ++i)
         meshes[i].Render();
     if (blendedCount == 0)

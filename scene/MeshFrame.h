@@ -39,11 +39,13 @@ public:
     // stays for Release, and a frame whose Load failed must not be animated or drawn.
     virtual bool Load(const char* fileName);
     // Writes every node's world matrix into nodeMatrices (from the key frame when one is
-    // attached, else from the rest poses), then deforms every mesh.
+    // attached, else from the rest poses) and every morphed mesh's weights (from the key frame's
+    // morph weights when it has them and they fit, MorphWeightsFit, else the meshes' defaults),
+    // then deforms every mesh.
     virtual void Animate();
     // Draws every mesh in file order, then the blended face groups sorted far to near by their
     // centres in eye space (the model-view matrix as it stands); needs the rendering context and
-    // the frame's matrices.
+    // the frame's matrices. Points are sized for their number in the viewport (PointSizeFor).
     virtual void Render();
 
     // Reads the tag and version: true for a tag whose first four characters are "RIFF" followed

@@ -37,7 +37,8 @@ REFERENCES = {
 
 # The target of each ratio, by benchmark (its name up to "/iterations") and ratio.
 TARGETS = {
-    ("BM_AnimateDeform", "deform/triad"): ">= 0.9",
+    ("BM_AnimateDeform/0", "deform/triad"): ">= 0.9",
+    ("BM_AnimateDeform/1", "deform/triad"): ">= 0.9",
     ("BM_LoadScene/0", "load/fread"): "<= 3",
     ("BM_LoadScene/1", "load/fread"): "<= 1.3",
     ("BM_TgaDecode/0", "ours/stb"): "<= 1.0",

@@ -2,12 +2,14 @@
 #include "viewer/ShownScene.h"
 
 #include "anim/KeyFrame.h"
+#include "anim/KeyFrameExtras.h"
 #include "app/DemoApplication.h"
 #include "resource/Kernel.h"
 #include "resource/Texture.h"
 #include "scene/Mesh.h"
 #include "scene/MeshFace.h"
 #include "scene/MeshFrame.h"
+#include "scene/MeshPrimitives.h"
 #include "scene/SceneExtras.h"
 #include "viewer/PlainTextures.h"
 
@@ -16,11 +18,13 @@
 namespace {
 
 // Whether some triangle of the posed scene covers an area: one whose two edges are not parallel
-// (to a millionth of their lengths). A scene of only points and lines shows nothing.
+// (to a millionth of their lengths), or the scene has points or lines to draw.
 bool HasArea(CMeshFrame& scene) {
     scene.Animate();
     for (int32_t m = 0; m < scene.meshCount; ++m) {
         const CMesh& mesh = scene.meshes[m];
+        if (mesh.primitives && mesh.primitives->indexCount > 0)
+            return true;
         for (int32_t g = 0; g < mesh.faceGroupCount; ++g) {
             const CMeshFace& group = mesh.faceGroups[g];
             for (int32_t i = 0; i + 2 < group.indexCount; i += 3) {
@@ -45,6 +49,22 @@ bool HasArea(CMeshFrame& scene) {
     return false;
 }
 
+// Reads the animation's extras block (its morph weights) and keeps the weights only when they fit
+// the scene; otherwise drops them (the meshes keep their own weights) and returns why.
+std::string LoadMorphWeights(ShownScene& next) {
+    std::string name = next.file.model ? next.file.path + ": the extras block of its converted "
+                                                          "animation"
+                                       : next.animationFile + ": the extras block";
+    if (!LoadKeyFrameExtras(next.animation, next.animationFile.c_str()))
+        return name + " is refused (vorn-tool validate names the problem), so the morph targets "
+                      "keep their own weights";
+    if (MorphWeightsFit(*next.scene, *next.animation))
+        return "";
+    ReleaseMorphWeights(next.animation);
+    return name + " names morph weights for meshes of the scene that do not have as many "
+                  "targets, so the morph targets keep their own weights";
+}
+
 } // namespace
 
 ShownScene::~ShownScene() {
@@ -56,7 +76,8 @@ ShownScene::ShownScene(ShownScene&& other) noexcept
     : index(other.index), file(std::move(other.file)), sceneFile(std::move(other.sceneFile)),
       animationFile(std::move(other.animationFile)), scene(other.scene), animation(other.animation),
       resources(std::move(other.resources)), warning(std::move(other.warning)),
-      extrasWarning(std::move(other.extrasWarning)), hasArea(other.hasArea) {
+      extrasWarning(std::move(other.extrasWarning)), morphWarning(std::move(other.morphWarning)),
+      hasArea(other.hasArea) {
     other.scene = nullptr, other.animation = nullptr;
 }
 
@@ -71,6 +92,7 @@ ShownScene& ShownScene::operator=(ShownScene&& other) noexcept {
         resources = std::move(other.resources);
         warning = std::move(other.warning), hasArea = other.hasArea;
         extrasWarning = std::move(other.extrasWarning);
+        morphWarning = std::move(other.morphWarning);
     }
     return *this;
 }
@@ -102,6 +124,7 @@ bool LoadShownScene(const ViewerFile& file, size_t index, const std::string& sce
                         : next.sceneFile + ": the extras block") +
             " is refused (vorn-tool validate names the problem), so the scene is drawn without its "
             "vertex colours and material extras";
+    next.morphWarning = LoadMorphWeights(next);
     if (poseAt)
         PoseKeyFrameAt(next.animation, *poseAt);
     next.hasArea = HasArea(*next.scene);

@@ -32,7 +32,8 @@ public:
     ResourceSet resources;                // the scene's materials and textures
     std::string warning;         // why the animation does not drive the scene; empty when it does
     std::string extrasWarning;   // why the scene's extras block was refused; empty when it was not
-    bool        hasArea = false; // some triangle covers an area: there is something to draw
+    std::string morphWarning;    // why the animation's morph weights are not followed, or empty
+    bool        hasArea = false; // some triangle covers an area, or there are points or lines
 };
 
 // Loads file into out from the files to load for it (for a model file, the ones its import child
@@ -44,7 +45,9 @@ public:
 // could not be used go to textureProblems, whether or not the load succeeds. False with one line
 // naming the file and what failed; the registry is then empty and out untouched.
 // The scene's extras block (scene/SceneExtras.h) is read after it: one that is refused leaves the
-// scene as its mesh records say, and a line in out->extrasWarning.
+// scene as its mesh records say, and a line in out->extrasWarning. Then the animation's
+// (anim/KeyFrameExtras.h): morph weights that are refused or do not fit the scene are dropped,
+// with a line in out->morphWarning.
 bool LoadShownScene(const ViewerFile& file, size_t index, const std::string& sceneFile,
                     const std::string& animationFile, const float* poseAt, ShownScene* out,
                     std::string* problem, std::vector<TextureProblem>* textureProblems);

@@ -204,6 +204,8 @@ void CViewerApplication::Show(ShownScene&& next, bool keepView) {
         std::fprintf(stderr, "vorn-demo: warning: %s\n", warning);
     if (!shown.extrasWarning.empty())
         std::fprintf(stderr, "vorn-demo: warning: %s\n", shown.extrasWarning.c_str());
+    if (!shown.morphWarning.empty())
+        std::fprintf(stderr, "vorn-demo: warning: %s\n", shown.morphWarning.c_str());
     if (!shown.hasArea)
         std::fprintf(stderr,
                      "vorn-demo: %s: its triangles have no area, so there is nothing to draw\n",

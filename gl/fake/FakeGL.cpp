@@ -8,6 +8,7 @@
 #include "gl/Framebuffers.h"
 #include "gl/gen/GLEnumNames.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -18,14 +19,15 @@
 namespace fakegl {
 namespace {
 
-std::vector<Call>              calls;
-std::map<GLenum, std::string>  strings;
-std::map<GLenum, GLint>        integers;
-std::map<std::string, int64_t> returns;
-std::set<std::string>          hidden;
-DWORD                          pixelFormatFlags = 0;
-GLuint                         nextTexture = 1;
-GLuint                         nextFramebuffer = 1;
+std::vector<Call>                    calls;
+std::map<GLenum, std::string>        strings;
+std::map<GLenum, GLint>              integers;
+std::map<GLenum, std::vector<GLint>> integerLists;
+std::map<std::string, int64_t>       returns;
+std::set<std::string>                hidden;
+DWORD                                pixelFormatFlags = 0;
+GLuint                               nextTexture = 1;
+GLuint                               nextFramebuffer = 1;
 
 // The framebuffer functions' numbers, after the table's slots.
 enum FramebufferNumber : int {
@@ -85,6 +87,11 @@ const GLubyte* AnswerGetString(GLenum name) {
 void AnswerGetIntegerv(GLenum name, GLint* value) {
     if (!value)
         return;
+    auto list = integerLists.find(name);
+    if (list != integerLists.end()) {
+        std::copy(list->second.begin(), list->second.end(), value);
+        return;
+    }
     auto it = integers.find(name);
     *value = it == integers.end() ? 0 : it->second;
 }
@@ -379,6 +386,7 @@ void Reset() {
                {GL_RENDERER, "Vorn fake"},
                {GL_VERSION, "1.1"}};
     integers = {{GL_MAX_TEXTURE_SIZE, 1024}, {GL_MAX_TEXTURE_UNITS_ARB, 4}};
+    integerLists.clear();
     returns.clear();
     hidden.clear();
     pixelFormatFlags = PFD_GENERIC_FORMAT;
@@ -394,6 +402,9 @@ void SetString(GLenum name, const char* value) {
 }
 void SetInteger(GLenum name, GLint value) {
     integers[name] = value;
+}
+void SetIntegers(GLenum name, const std::vector<GLint>& values) {
+    integerLists[name] = values;
 }
 void SetReturn(const char* function, int64_t value) {
     returns[function] = value;

@@ -62,8 +62,9 @@ int                      Count(const char* name); // how often a function was ca
 void Reset();
 void SetString(GLenum name, const char* value); // null makes glGetString answer null
 void SetInteger(GLenum name, GLint value);
-void SetReturn(const char* function, int64_t value); // overrides any function's answer
-void HideProc(const char* name);                     // wglGetProcAddress answers null for it
+void SetIntegers(GLenum name, const std::vector<GLint>& values); // glGetIntegerv writes them all
+void SetReturn(const char* function, int64_t value);             // overrides any function's answer
+void HideProc(const char* name); // wglGetProcAddress answers null for it
 void SetPixelFormatFlags(DWORD flags);
 
 } // namespace fakegl

@@ -6,6 +6,7 @@
 #include "support/TempFile.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct KnxTrack {
@@ -32,4 +33,38 @@ inline std::vector<uint8_t> BuildKnx(const std::vector<KnxTrack>& tracks, uint32
         out.Raw(track.keys.data(), track.keys.size() * sizeof(PoseKey));
     }
     return out.bytes;
+}
+
+// One MWGT record: frames x targets weights, frame by frame.
+struct KnxMorphWeights {
+    int32_t            mesh = 0;
+    int32_t            targetCount = 1;
+    int32_t            frameCount = 0;
+    std::vector<float> weights;
+};
+
+// The extras block after an animation's tracks: the tag, version, the MWGT chunk (when records is
+// given) and the other chunks as given (id and payload).
+inline std::vector<uint8_t>
+BuildKnxExtras(const std::vector<KnxMorphWeights>*                              records,
+               const std::vector<std::pair<std::string, std::vector<uint8_t>>>& others = {},
+               const std::string& tag = "VEXT", int32_t version = 1) {
+    ByteWriter w;
+    w.Text(tag).I32(version).I32(static_cast<int32_t>((records ? 1 : 0) + others.size()));
+    if (records) {
+        ByteWriter p;
+        p.I32(static_cast<int32_t>(records->size()));
+        for (const KnxMorphWeights& r : *records)
+            p.I32(r.mesh)
+                .I32(r.targetCount)
+                .I32(r.frameCount)
+                .Raw(r.weights.data(), 4 * r.weights.size());
+        w.Raw(knxChunkMorphWeights, 4).U32(static_cast<uint32_t>(p.bytes.size()));
+        w.Raw(p.bytes.data(), p.bytes.size());
+    }
+    for (const auto& [id, payload] : others) {
+        w.Raw(id.data(), 4).U32(static_cast<uint32_t>(payload.size()));
+        w.Raw(payload.data(), payload.size());
+    }
+    return w.bytes;
 }

@@ -2,8 +2,10 @@
 // read back. Quads, each its own face group: textured, moved by their nodes, untextured in their
 // colour, and a texture that repeats; lit, a sphere shaded across and a turning part whose shading
 // follows it; and what the extras block adds: vertex colours, alpha masks and blending, emissive,
-// unlit and one-sided groups. Fails (never skips) when no display or context can be had.
+// unlit and one-sided groups, skins, morph targets, points. Fails (never skips) when no display or
+// context can be had.
 #include "MesBuilder.h"
+#include "MeshPartsBuilder.h"
 
 #include "anim/KeyFrame.h"
 #include "anim/KnxBuilder.h"
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -521,6 +524,128 @@ TEST_F(SceneMesaTest, AOneSidedGroupsBackIsNotDrawn) {
     Draw(scene, twoSided);
     EXPECT_EQ(At(side / 4, side / 2), (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(At(3 * side / 4, side / 2), (std::vector<int>{0, 255, 255}));
+}
+
+// A bar along x from -0.8 to 0.8, 0.2 high, of two quads in "grey" on the root: vertex columns
+// at x = -0.8, 0 and 0.8, each a bottom and a top vertex, wound clockwise on screen.
+MesScene Bar(const std::vector<std::array<float, 2>>& places) {
+    MesScene scene;
+    scene.materials = {Matte("grey", 0.8f, 0.8f, 0.8f)};
+    scene.nodes = {{"root", -1}, {"turned", 0, {{0, 0, 0}, {0, 0, 0.70710678f, 0.70710678f}}}};
+    MesMesh mesh;
+    mesh.name = "bar";
+    for (const auto& p : places) {
+        mesh.vertices.push_back(MeshVertex{0, 0, 0, 0, 1, p[0], p[1], 0});
+        mesh.vertexNodes.push_back(0);
+    }
+    mesh.groups = {{"grey", {{0, 1, 3}, {0, 3, 2}, {2, 3, 5}, {2, 5, 4}}}};
+    scene.meshes = {mesh};
+    return scene;
+}
+
+const std::vector<std::array<float, 2>> straight = {{-0.8f, -0.1f}, {-0.8f, 0.1f}, {0, -0.1f},
+                                                    {0, 0.1f},      {0.8f, -0.1f}, {0.8f, 0.1f}};
+
+int DifferingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    int differing = 0;
+    for (size_t i = 0; i < a.size(); i += 4)
+        differing += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+    return differing;
+}
+
+// The bar skinned to the root and to a node turned 90 degrees about z: the left column follows
+// the root, the right one the turned node, the middle one half each. It is drawn as the same bar
+// bent beforehand (the blend worked out by hand) is drawn without a skin: its right end stands
+// up at x = 0.
+TEST_F(SceneMesaTest, ASkinBentNinetyDegreesMatchesTheBentMesh) {
+    MesScene   skinned = Bar(straight);
+    SkinRecord skin;
+    skin.joints = {{0}, {1}};
+    const float weights[3][2] = {{1, 0}, {0.5f, 0.5f}, {0, 1}};
+    for (size_t v = 0; v < straight.size(); ++v) {
+        SkinVertexRecord record;
+        record.place = {straight[v][0], straight[v][1], 0, 0, 0, 1};
+        record.joints = {0, 1, 0, 0};
+        record.weights = {weights[v / 2][0], weights[v / 2][1], 0, 0};
+        skin.vertices.push_back(record);
+    }
+    skinned.extras = MesExtras{};
+    skinned.extras->others = {{mesChunkSkins, SkinChunk({skin})}};
+    Draw(skinned);
+    std::vector<uint8_t> bent = pixels;
+
+    // Turned 90 degrees about z, (x, y) goes to (-y, x); the middle column takes half of each.
+    MesScene prebent = Bar({{-0.8f, -0.1f},
+                            {-0.8f, 0.1f},
+                            {0.05f, -0.05f},
+                            {-0.05f, 0.05f},
+                            {0.1f, 0.8f},
+                            {-0.1f, 0.8f}});
+    Draw(prebent);
+    EXPECT_LE(DifferingPixels(bent, pixels), 1);
+    EXPECT_EQ(At(side / 2, 7 * side / 8), (std::vector<int>{204, 204, 204})); // the end stands up
+    EXPECT_EQ(At(7 * side / 8, side / 2), (std::vector<int>{0, 0, 0}));
+    Draw(Bar(straight));
+    EXPECT_GT(DifferingPixels(bent, pixels), 20);
+}
+
+// The straight bar with one morph target that lifts its right column by 0.6, at weight 1 from the
+// file, is drawn as the bar with that column lifted.
+TEST_F(SceneMesaTest, AMorphAtWeightOneMatchesItsTarget) {
+    MesScene    morphed = Bar(straight);
+    MorphRecord morph;
+    morph.vertexCount = 6;
+    morph.weights = {1.0f};
+    morph.positions = std::vector<float>(18, 0.0f);
+    morph.positions[13] = morph.positions[16] = 0.6f; // vertices 4 and 5, y
+    morphed.extras = MesExtras{};
+    morphed.extras->others = {{mesChunkMorphs, MorphChunk({morph})}};
+    Draw(morphed);
+    std::vector<uint8_t>              lifted = pixels;
+    std::vector<std::array<float, 2>> target = straight;
+    target[4][1] += 0.6f, target[5][1] += 0.6f;
+    Draw(Bar(target));
+    EXPECT_EQ(DifferingPixels(lifted, pixels), 0);
+    Draw(Bar(straight));
+    EXPECT_GT(DifferingPixels(lifted, pixels), 10);
+}
+
+// A mesh of three vertices and no face group, drawn as points in their vertex colours: each shows
+// at its place in its colour, and nothing else is drawn. Without colours they take the material's
+// diffuse colour.
+TEST_F(SceneMesaTest, APointCloudShowsItsPointsInTheirColours) {
+    MesScene scene;
+    scene.materials = {Matte("grey", 0.8f, 0.8f, 0.8f)};
+    scene.nodes = {{"root", -1}};
+    MesMesh cloud;
+    cloud.name = "cloud";
+    const float places[3][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.0f, 0.5f}};
+    for (const auto& p : places) {
+        cloud.vertices.push_back(MeshVertex{0, 0, 0, 0, 1, p[0], p[1], 0});
+        cloud.vertexNodes.push_back(0);
+    }
+    scene.meshes = {cloud};
+    scene.extras = MesExtras{};
+    scene.extras->others = {
+        {mesChunkPrimitives, PrimitiveChunk({{0, mesPrimitivePoints, 0, {0, 1, 2}}})}};
+    scene.extras->colours = {{0, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255}}};
+    lit = true; // points are never lit
+    Draw(scene);
+    const std::vector<int> colours[3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    for (int i = 0; i < 3; ++i) {
+        int x = int((places[i][0] + 1) * side / 2), y = int((places[i][1] + 1) * side / 2);
+        EXPECT_EQ(At(x, y), colours[i]) << "point " << i;
+    }
+    EXPECT_EQ(Colours().size(), 3u);
+    int drawn = 0;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            drawn += At(x, y) != std::vector<int>{0, 0, 0};
+    EXPECT_EQ(drawn, 3 * 2 * 2); // 2 x 2 pixels each: the least size
+
+    scene.extras->colours.clear();
+    Draw(scene);
+    EXPECT_EQ(Colours(), (std::set<std::vector<int>>{{204, 204, 204}}));
 }
 
 } // namespace

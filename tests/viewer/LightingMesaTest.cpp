@@ -2,15 +2,18 @@
 // sphere opened as a model file is lit (many grey levels across it, as bright as its colour where
 // it faces the light) where the same sphere converted to a .MES opens unlit in one flat colour; a
 // lit part on a turning node changes its shading between two --at times, where unlit it keeps its
-// colour. Fails, never skips, without a display.
+// colour. The extras blocks of a scene and of its animation are read: vertex colours, a cloud of
+// points alone, morph weights that the animation sets. Fails, never skips, without a display.
 #include "anim/KnxBuilder.h"
 #include "scene/MesBuilder.h"
+#include "scene/MeshPartsBuilder.h"
 #include "support/Picture.h"
 #include "support/Process.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -168,6 +171,90 @@ TEST_F(LightingMesaTest, TheViewerDrawsAScenesExtrasAndNamesABlockItRefuses) {
     EXPECT_EQ(err, "vorn-demo: warning: quad.MES: the extras block is refused (vorn-tool validate "
                    "names the problem), so the scene is drawn without its vertex colours and "
                    "material extras\n");
+}
+
+// A .MES of points alone (no face group) opens framed by its points, each in its vertex colour,
+// without the line for a scene with nothing to draw.
+TEST_F(LightingMesaTest, TheViewerFramesAndDrawsACloudOfPointsAlone) {
+    MesScene scene;
+    scene.materials = {{"grey", ""}};
+    scene.nodes = {{"root", -1}};
+    MesMesh cloud;
+    cloud.name = "cloud";
+    std::vector<int32_t> indices;
+    for (int i = 0; i < 5; ++i) {
+        cloud.vertices.push_back(MeshVertex{0, 0, 0, 0, 1, 10.0f + i, 20.0f - i, 0});
+        cloud.vertexNodes.push_back(0);
+        indices.push_back(i);
+    }
+    scene.meshes = {cloud};
+    scene.extras = MesExtras{};
+    scene.extras->colours = {{0, SameColour(5, 0, 255, 0)}};
+    scene.extras->others = {
+        {mesChunkPrimitives, PrimitiveChunk({{0, mesPrimitivePoints, 0, indices}})}};
+    Write("cloud.MES", BuildMes(scene).bytes);
+    Write("cloud.KNX", BuildKnx({KnxTrack{"root", -1, {PoseKey{{0, 0, 0}, {0, 0, 0, 1}}}}}, 1));
+    std::string   png = folder.File("cloud.png");
+    ProcessResult run = RunProcess({VORN_DEMO_PATH, "--bg", "0,0,0", "--frames", "2", "--fit",
+                                    "--no-overlay", "--screenshot", png, "cloud.MES", "cloud.KNX"},
+                                   {"SDL_VIDEODRIVER=offscreen"}, folder.path);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    Picture picture(png);
+    ASSERT_NE(picture.pixels, nullptr);
+    int left = picture.width, right = -1, drawn = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            Pixel p = picture.At(x, y);
+            if (p.red == 0 && p.green == 0 && p.blue == 0)
+                continue;
+            EXPECT_EQ(std::vector<int>({p.red, p.green, p.blue}), std::vector<int>({0, 255, 0}));
+            left = std::min(left, x), right = std::max(right, x), ++drawn;
+        }
+    EXPECT_GT(drawn, 5);
+    EXPECT_GT(right - left, picture.width / 3); // framed: the cloud spans the view
+}
+
+// A quad whose morph target widens it to the right, the target's weight 0 in the scene and 1 in
+// its animation: the animation's weight is followed. An animation whose weights name another
+// target count is not, and one line says so.
+TEST_F(LightingMesaTest, TheViewerFollowsTheAnimationsMorphWeightsWhenTheyFit) {
+    MesScene    scene = GreyQuadOnATurningNode(0.25f);
+    MorphRecord morph;
+    morph.vertexCount = 4;
+    morph.weights = {0.0f};
+    morph.positions = {0, 0, 0, 0, 0, 0, 0.5f, 0, 0, 0.5f, 0, 0}; // the right corners
+    scene.extras = MesExtras{};
+    scene.extras->others = {{mesChunkMorphs, MorphChunk({morph})}};
+    Write("quad.MES", BuildMes(scene).bytes);
+    auto width = [&](int32_t targets, std::string* err) {
+        std::vector<KnxMorphWeights> weights = {{0, targets, 1, std::vector<float>(targets, 1.0f)}};
+        std::vector<uint8_t>         knx =
+            BuildKnx({KnxTrack{"turning", -1, {PoseKey{{0, 0, 0}, {0, 0, 0, 1}}}}}, 1);
+        std::vector<uint8_t> block = BuildKnxExtras(&weights);
+        knx.insert(knx.end(), block.begin(), block.end());
+        Write("quad.KNX", knx);
+        std::string   png = folder.File("quad" + std::to_string(targets) + ".png");
+        ProcessResult run =
+            RunProcess({VORN_DEMO_PATH, "--bg", "0,0,0", "--frames", "2", "--no-overlay",
+                        "--screenshot", png, "quad.MES", "quad.KNX"},
+                       {"SDL_VIDEODRIVER=offscreen"}, folder.path);
+        EXPECT_EQ(run.status, 0) << run.err;
+        *err = run.err;
+        Picture picture(png);
+        int     drawn = 0;
+        for (int x = 0; picture.pixels && x < picture.width; ++x) {
+            Pixel p = picture.At(x, picture.height / 2);
+            drawn += p.red != 0 || p.green != 0 || p.blue != 0;
+        }
+        return drawn;
+    };
+    std::string err;
+    int         followed = width(1, &err);
+    EXPECT_EQ(err, "");
+    int kept = width(2, &err);
+    EXPECT_NE(err.find("quad.KNX: the extras block names morph weights"), std::string::npos) << err;
+    EXPECT_GT(followed, kept + 10);
 }
 
 } // namespace

@@ -1,0 +1,200 @@
+// MeshSkin: the palette, and the blend of four joints per vertex, four lanes at a time where the
+// processor has them (SSE2, with fused multiply-adds when the processor offers them and the
+// compiler can target them at run time) and one float at a time elsewhere.
+#include "scene/MeshSkin.h"
+
+#include "math/Math.h"
+
+#include <cmath>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define VORN_SKIN_SSE 1
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define VORN_SKIN_FMA 1
+#define VORN_FMA_TARGET __attribute__((target("avx,fma")))
+#endif
+#endif
+
+namespace {
+
+#if VORN_SKIN_SSE
+
+// Column c of the joint's palette matrix times the broadcast component, summed over c < 3 (a
+// direction), and the translation column added for a point.
+inline __m128 Turned(const SkinColumns& m, __m128 x, __m128 y, __m128 z) {
+    __m128 r = _mm_mul_ps(_mm_load_ps(m.c[0]), x);
+    r = _mm_add_ps(r, _mm_mul_ps(_mm_load_ps(m.c[1]), y));
+    return _mm_add_ps(r, _mm_mul_ps(_mm_load_ps(m.c[2]), z));
+}
+
+inline void StorePoint(__m128 p, float* xyz) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(xyz), p);
+    _mm_store_ss(xyz + 2, _mm_movehl_ps(p, p));
+}
+
+// The normal's length made 1, unless it is 0.
+inline __m128 Unit(__m128 normal) {
+    __m128 squares = _mm_mul_ps(normal, normal);
+    __m128 sum = _mm_add_ss(squares, _mm_shuffle_ps(squares, squares, 1));
+    sum = _mm_add_ss(sum, _mm_movehl_ps(squares, squares));
+    float length = std::sqrt(_mm_cvtss_f32(sum));
+    return length > 0.0f ? _mm_div_ps(normal, _mm_set1_ps(length)) : normal;
+}
+
+// One joint's matrix applied to the point (x, y, z), weighted, added to sum; with a direction
+// (nx, ny, nz), its turn of it likewise added to normalSum.
+template <bool withNormals>
+inline void AddJoint(const SkinColumns& m, __m128 w, __m128 px, __m128 py, __m128 pz, __m128 nx,
+                     __m128 ny, __m128 nz, __m128* sum, __m128* normalSum) {
+    __m128 moved = _mm_add_ps(Turned(m, px, py, pz), _mm_load_ps(m.c[3]));
+    *sum = _mm_add_ps(*sum, _mm_mul_ps(moved, w));
+    if (withNormals)
+        *normalSum = _mm_add_ps(*normalSum, _mm_mul_ps(Turned(m, nx, ny, nz), w));
+}
+
+// The sum of the joints' matrices, each weighted, applied to the point p; with a direction n,
+// also to it, made unit length again. The four joints are written out so that the compiler keeps
+// every broadcast in a register.
+template <bool withNormals>
+inline void Blend(const SkinColumns* palette, const SkinInfluence& f, const Vector3& p,
+                  const Vector3* n, MeshVertex* v) {
+    __m128 px = _mm_set1_ps(p.x), py = _mm_set1_ps(p.y), pz = _mm_set1_ps(p.z);
+    __m128 nx = px, ny = py, nz = pz;
+    if (withNormals)
+        nx = _mm_set1_ps(n->x), ny = _mm_set1_ps(n->y), nz = _mm_set1_ps(n->z);
+    __m128 weights = _mm_loadu_ps(f.weights), point = _mm_setzero_ps(), normal = point;
+    AddJoint<withNormals>(palette[f.joints[0]], _mm_shuffle_ps(weights, weights, 0x00), px, py, pz,
+                          nx, ny, nz, &point, &normal);
+    AddJoint<withNormals>(palette[f.joints[1]], _mm_shuffle_ps(weights, weights, 0x55), px, py, pz,
+                          nx, ny, nz, &point, &normal);
+    AddJoint<withNormals>(palette[f.joints[2]], _mm_shuffle_ps(weights, weights, 0xAA), px, py, pz,
+                          nx, ny, nz, &point, &normal);
+    AddJoint<withNormals>(palette[f.joints[3]], _mm_shuffle_ps(weights, weights, 0xFF), px, py, pz,
+                          nx, ny, nz, &point, &normal);
+    StorePoint(point, &v->x);
+    if (withNormals)
+        StorePoint(Unit(normal), &v->nx);
+}
+
+#if VORN_SKIN_FMA
+
+// Blend with fused multiply-adds: the same sums with one rounding each, in half the instructions.
+VORN_FMA_TARGET inline __m128 TurnedFused(const SkinColumns& m, __m128 x, __m128 y, __m128 z,
+                                          __m128 start) {
+    __m128 r = _mm_fmadd_ps(_mm_load_ps(m.c[0]), x, start);
+    r = _mm_fmadd_ps(_mm_load_ps(m.c[1]), y, r);
+    return _mm_fmadd_ps(_mm_load_ps(m.c[2]), z, r);
+}
+
+template <bool withNormals>
+VORN_FMA_TARGET inline void AddJointFused(const SkinColumns& m, __m128 w, __m128 px, __m128 py,
+                                          __m128 pz, __m128 nx, __m128 ny, __m128 nz, __m128* sum,
+                                          __m128* normalSum) {
+    *sum = _mm_fmadd_ps(TurnedFused(m, px, py, pz, _mm_load_ps(m.c[3])), w, *sum);
+    if (withNormals)
+        *normalSum = _mm_fmadd_ps(TurnedFused(m, nx, ny, nz, _mm_setzero_ps()), w, *normalSum);
+}
+
+template <bool withNormals>
+VORN_FMA_TARGET void BlendAllFused(const SkinColumns* palette, const SkinInfluence* influences,
+                                   const Vector3* from, const Vector3* fromNormals,
+                                   MeshVertex* vertices, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        const SkinInfluence& f = influences[i];
+        __m128               px = _mm_broadcast_ss(&from[i].x), py = _mm_broadcast_ss(&from[i].y);
+        __m128               pz = _mm_broadcast_ss(&from[i].z), nx = px, ny = py, nz = pz;
+        if (withNormals) {
+            const Vector3& n = fromNormals[i];
+            nx = _mm_broadcast_ss(&n.x), ny = _mm_broadcast_ss(&n.y), nz = _mm_broadcast_ss(&n.z);
+        }
+        __m128 point = _mm_setzero_ps(), normal = point;
+        for (int k = 0; k < 4; ++k)
+            AddJointFused<withNormals>(palette[f.joints[k]], _mm_broadcast_ss(&f.weights[k]), px,
+                                       py, pz, nx, ny, nz, &point, &normal);
+        StorePoint(point, &vertices[i].x);
+        if (withNormals)
+            StorePoint(Unit(normal), &vertices[i].nx);
+    }
+}
+
+const bool fusedMultiplyAdd = __builtin_cpu_supports("avx") && __builtin_cpu_supports("fma");
+
+#endif
+
+#else
+
+template <bool withNormals>
+inline void Blend(const SkinColumns* palette, const SkinInfluence& f, const Vector3& p,
+                  const Vector3* n, MeshVertex* v) {
+    float point[3] = {0, 0, 0}, normal[3] = {0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+        const SkinColumns& m = palette[f.joints[k]];
+        float              w = f.weights[k];
+        for (int r = 0; r < 3; ++r) {
+            point[r] += w * (m.c[0][r] * p.x + m.c[1][r] * p.y + m.c[2][r] * p.z + m.c[3][r]);
+            if (withNormals)
+                normal[r] += w * (m.c[0][r] * n->x + m.c[1][r] * n->y + m.c[2][r] * n->z);
+        }
+    }
+    v->x = point[0], v->y = point[1], v->z = point[2];
+    if (withNormals) {
+        float length =
+            std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+        float scale = length > 0.0f ? 1.0f / length : 1.0f;
+        v->nx = normal[0] * scale, v->ny = normal[1] * scale, v->nz = normal[2] * scale;
+    }
+}
+
+#endif
+
+// Every vertex blended; the arrays are locals so that the stores into the vertices cannot make the
+// compiler reload them.
+template <bool withNormals>
+void BlendAll(const SkinColumns* palette, const SkinInfluence* influences, const Vector3* from,
+              const Vector3* fromNormals, MeshVertex* vertices, int32_t count) {
+    for (int32_t i = 0; i < count; ++i)
+        Blend<withNormals>(palette, influences[i], from[i], withNormals ? &fromNormals[i] : nullptr,
+                           &vertices[i]);
+}
+
+} // namespace
+
+MeshSkin::~MeshSkin() {
+    delete[] jointNodes;
+    delete[] bindMatrices;
+    delete[] palette;
+    delete[] positions;
+    delete[] normals;
+    delete[] influences;
+}
+
+void MeshSkin::Pose(const Matrix34* nodeMatrices) {
+    for (int32_t j = 0; j < jointCount; ++j) {
+        Matrix34 m;
+        MatrixMultiply(&nodeMatrices[jointNodes[j]], &bindMatrices[j], &m);
+        for (int c = 0; c < 4; ++c) {
+            for (int r = 0; r < 3; ++r)
+                palette[j].c[c][r] = m.m[4 * r + c];
+            palette[j].c[c][3] = 0.0f;
+        }
+    }
+}
+
+void MeshSkin::Deform(const Vector3* from, const Vector3* fromNormals, MeshVertex* vertices,
+                      int32_t count) const {
+#if VORN_SKIN_FMA
+    if (fusedMultiplyAdd) {
+        if (fromNormals)
+            BlendAllFused<true>(palette, influences, from, fromNormals, vertices, count);
+        else
+            BlendAllFused<false>(palette, influences, from, nullptr, vertices, count);
+        return;
+    }
+#endif
+    if (fromNormals)
+        BlendAll<true>(palette, influences, from, fromNormals, vertices, count);
+    else
+        BlendAll<false>(palette, influences, from, nullptr, vertices, count);
+}

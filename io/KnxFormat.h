@@ -27,3 +27,10 @@ constexpr int64_t knxHeaderSize = 1 + knxTagLength + knxHeaderWords * knxWordByt
 constexpr int32_t knxMaxNameLength = 79;
 constexpr int64_t knxKeyBytes = 28;     // position x, y, z; rotation quaternion x, y, z, w
 constexpr int64_t knxMinTrackBytes = 5; // an empty name and the parent index
+
+// The extras block that may follow the last track (docs/mes-extras.md): the .MES block's tag,
+// version and chunk layout (io/MesFormat.h), holding these chunks. The engine's keyframe loader
+// stops before it.
+constexpr char knxChunkMorphWeights[] = "MWGT"; // morph weights per frame
+// An MWGT record: mesh index, target count, frame count, then frames x targets weights.
+constexpr int64_t knxMinMorphWeightsBytes = 4 + 4 + 4;

@@ -47,8 +47,11 @@ constexpr int64_t mesMinFaceBytes = 4;                    // index count
 constexpr char    mesExtrasTag[] = "VEXT";
 constexpr int32_t mesExtrasTagLength = sizeof mesExtrasTag - 1;
 constexpr int32_t mesExtrasVersion = 1;
-constexpr char    mesChunkMaterials[] = "MATL"; // material extras
-constexpr char    mesChunkColours[] = "VCOL";   // vertex colours
+constexpr char    mesChunkMaterials[] = "MATL";  // material extras
+constexpr char    mesChunkColours[] = "VCOL";    // vertex colours
+constexpr char    mesChunkSkins[] = "SKIN";      // vertices that follow several joints
+constexpr char    mesChunkMorphs[] = "MORF";     // morph targets
+constexpr char    mesChunkPrimitives[] = "PRIM"; // points and lines
 constexpr int32_t mesChunkIdLength = 4;
 
 constexpr int64_t mesChunkHeaderBytes = mesChunkIdLength + 4; // id, payload size
@@ -56,6 +59,24 @@ constexpr int64_t mesChunkHeaderBytes = mesChunkIdLength + 4; // id, payload siz
 constexpr int64_t mesMaterialExtrasBytes = 4 + 1 + 4 + 3 * 4 + 1;
 constexpr int64_t mesMinColoursBytes = 4 + 4; // a VCOL record: mesh index, vertex count, colours
 constexpr int64_t mesColourBytes = 4;         // red, green, blue, alpha of one vertex
+// A SKIN record: mesh index, vertex count, joint count, then per joint its node index and the
+// bind matrix's three rows, per vertex its position and normal, per vertex four joints (uint16)
+// and four weights.
+constexpr int64_t mesMinSkinBytes = 4 + 4 + 4;
+constexpr int64_t mesSkinJointBytes = 4 + 12 * 4;
+constexpr int64_t mesSkinVertexBytes = 6 * 4 + 4 * 2 + 4 * 4;
+constexpr int32_t mesMaxSkinJoints = 65535;
+constexpr int     mesSkinInfluences = 4;
+// A MORF record: mesh index, vertex count, target count, then per target its weight, the flags
+// byte, and the offsets (three floats per vertex per target, positions then normals).
+constexpr int64_t mesMinMorphBytes = 4 + 4 + 4 + 1;
+constexpr uint8_t mesMorphFlagNormals = 1; // normal offsets follow the position offsets
+// A PRIM record: mesh index, kind, material index, index count, the indices.
+constexpr int64_t mesMinPrimitivesBytes = 4 + 1 + 4 + 4;
+constexpr uint8_t mesPrimitivePoints = 1;
+constexpr uint8_t mesPrimitiveLines = 2;
+// Weights of a vertex sum to 1 within this.
+constexpr float mesWeightSumTolerance = 0.001f;
 
 // A material's alpha modes, and the bits of its flags byte (the others are 0).
 constexpr uint8_t mesAlphaOpaque = 0;  // alpha ignored

@@ -94,8 +94,6 @@ ScenePointer Import(Assimp::Importer& importer, const std::string& input,
         return own;
     if (broken)
         return nullptr;
-    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
-                                aiPrimitiveType_POINT | aiPrimitiveType_LINE);
     if (importer.ReadFile(input, ConvertImportFlags())) {
         ScenePointer               scene(importer.GetOrphanedScene());
         std::vector<unsigned char> bytes;

@@ -129,7 +129,8 @@ struct ConvertedScene {
     size_t                       vertexCount = 0;
     size_t                       droppedVertices = 0; // non-finite and used by no triangle
     size_t                       triangleCount = 0;
-    size_t                       primitiveCount = 0;      // points and lines
+    size_t                       pointCount = 0;
+    size_t                       lineCount = 0;
     size_t                       skinnedVertices = 0;     // vertices that follow a bone
     size_t                       multiWeightVertices = 0; // ... with more than one weight >= 0.01
     std::vector<ConvertDeformed> deformed;                // in mesh order

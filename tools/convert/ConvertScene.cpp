@@ -483,7 +483,8 @@ uint32_t VertexColour(const VertexLook& look, unsigned v) {
 
 // Each usable vertex of the input mesh into target, and where each goes (offset by target's
 // vertices so far), or -1 for a vertex dropped because it holds a non-finite number and no
-// triangle uses it; each drop is noted. first counts the node's input vertices before this mesh,
+// triangle or line uses it (each drop is noted), or because it is such a point (a mesh's dropped
+// points are noted once). first counts the node's input vertices before this mesh,
 // so that vertices are named as they come in. False, with the problem naming the mesh and the
 // vertex, when a triangle uses such a vertex. With a plain texture every vertex takes the middle
 // of its one texel: the engine clamps texture coordinates to the edge, where filtering would blend
@@ -497,6 +498,9 @@ bool AddVertices(const aiMesh& mesh, const Placement& place, const VertexLook& l
     int               worstKind = 3;
     size_t            refused = 0, next = target->vertices.size();
     const aiVector3D* uv = look.uv;
+    bool              points = KindOf(mesh) == Kind::Points;
+    size_t            droppedPoints = 0;
+    std::string       firstDropped;
     for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
         const aiVector3D& q = mesh.mVertices[v];
         int32_t           binding = place.binding[v];
@@ -519,7 +523,11 @@ bool AddVertices(const aiMesh& mesh, const Placement& place, const VertexLook& l
             int         kind = 0;
             std::string what = NonFinite(mesh, place, uv, v, &kind);
             std::string name = "mesh \"" + meshName + "\" vertex " + std::to_string(first + v);
-            if (!used[v]) {
+            if (points) { // a point cloud's unmeasured points: dropped with their points
+                if (droppedPoints++ == 0)
+                    firstDropped = name + ": its " + what + " is not finite";
+                ++out->droppedVertices;
+            } else if (!used[v]) {
                 out->notes.push_back(name + ": dropped: its " + what + " is not finite and no " +
                                      FaceWord(mesh) + " uses it");
                 ++out->droppedVertices;
@@ -554,6 +562,11 @@ bool AddVertices(const aiMesh& mesh, const Placement& place, const VertexLook& l
         out->nodes[node].hasVertices = true;
         ++out->vertexCount;
     }
+    if (droppedPoints > 0)
+        out->notes.push_back(
+            firstDropped + "; dropped with its point" +
+            (droppedPoints > 1 ? " (" + std::to_string(droppedPoints) + " such points in this mesh)"
+                               : std::string()));
     if (refused == 0)
         return true;
     *problem = worst;
@@ -657,6 +670,8 @@ void AddPrimitives(const aiMesh& mesh, unsigned corners, const std::vector<int32
         const aiFace& face = mesh.mFaces[f];
         if (!UsableFace(mesh, face, corners))
             continue;
+        if (corners == 1 && slot[face.mIndices[0]] < 0)
+            continue; // a point dropped for its non-finite position
         for (unsigned i = 0; i < corners; ++i)
             indices->push_back(slot[face.mIndices[i]]);
     }
@@ -909,8 +924,10 @@ bool AddMesh(const aiScene& input, int32_t holder, const MeshPart& part,
     if (targets > 0 || !target.skin.joints.empty())
         out->deformed.push_back(ConvertDeformed{int32_t(out->scene.meshes.size()), holder,
                                                 int32_t(targets), !target.skin.joints.empty()});
-    out->primitiveCount +=
-        target.primitives.indices.size() / (target.primitives.kind == mesPrimitiveLines ? 2 : 1);
+    if (target.primitives.kind == mesPrimitiveLines)
+        out->lineCount += target.primitives.indices.size() / 2;
+    else
+        out->pointCount += target.primitives.indices.size();
     out->scene.meshes.push_back(std::move(target));
     return true;
 }
@@ -1003,7 +1020,7 @@ bool BuildScene(const aiScene& input, const std::string& baseName, const std::st
         out->notes.push_back(std::to_string(turned) +
                              " triangles were wound against all three of their vertex normals; "
                              "they face the way the normals point");
-    if (out->triangleCount == 0 && out->primitiveCount == 0) {
+    if (out->triangleCount == 0 && out->pointCount == 0 && out->lineCount == 0) {
         *problem = "the model holds no triangle meshes";
         return false;
     }

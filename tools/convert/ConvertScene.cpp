@@ -738,9 +738,12 @@ struct SkinGather {
 // The skin coordinates (the input mesh's own) and influences of each vertex kept.
 void AddSkin(const aiMesh& mesh, const Placement& place, const std::vector<int32_t>& slot,
              SkinGather* gather) {
-    std::vector<uint16_t> joints;
-    for (size_t b = 0; b < place.transforms.size(); ++b)
-        joints.push_back(gather->Joint(place.nodes[b], place.transforms[b]));
+    std::vector<int32_t> joints(place.transforms.size(), -1); // made on first use
+    auto                 joint = [&](int32_t binding) {
+        if (joints[binding] < 0)
+            joints[binding] = gather->Joint(place.nodes[binding], place.transforms[binding]);
+        return uint16_t(joints[binding]);
+    };
     MesSkin& skin = gather->skin;
     for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
         if (slot[v] < 0)
@@ -751,11 +754,11 @@ void AddSkin(const aiMesh& mesh, const Placement& place, const std::vector<int32
         skin.normals.push_back({n.x, n.y, n.z});
         MesInfluence influence{};
         if (place.influences.empty()) { // a mesh without bones in a skinned one: its holder
-            influence.joints[0] = joints[0], influence.weights[0] = 1.0f;
+            influence.joints[0] = joint(0), influence.weights[0] = 1.0f;
         } else {
             const Placement::Influence& from = place.influences[v];
             for (int i = 0; i < 4; ++i) {
-                influence.joints[i] = from.weight[i] > 0.0f ? joints[from.binding[i]] : 0;
+                influence.joints[i] = from.weight[i] > 0.0f ? joint(from.binding[i]) : 0;
                 influence.weights[i] = from.weight[i];
             }
         }

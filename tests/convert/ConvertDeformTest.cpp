@@ -229,9 +229,11 @@ TEST(ConvertDeform, ASkinWhoseVerticesFollowOneJointEachIsRigid) {
     EXPECT_EQ(ChunkAt(built.bytes, mesChunkSkins), 0u);
 }
 
-// The importer's skins (glTF, FBX, Collada): blended at rest, every vertex lands on its rigid self.
+// The importer's skins (glTF, FBX, Collada, MD5): blended at rest, every vertex lands on its rigid
+// self.
 TEST(ConvertDeform, ImportedSkinsBlendAtRestWhereTheRigidVerticesLie) {
-    for (const char* path : {"glTF2/simple_skin/simple_skin.gltf", "FBX/huesitos.fbx"}) {
+    for (const char* path :
+         {"glTF2/simple_skin/simple_skin.gltf", "FBX/huesitos.fbx", "MD5/SimpleCube.md5mesh"}) {
         Assimp::Importer importer;
         const aiScene*   scene =
             importer.ReadFile(std::string(VORN_ASSIMP_MODELS) + "/" + path, ConvertImportFlags());

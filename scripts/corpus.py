@@ -2,6 +2,9 @@
 """Every model visible at first sight: opens each model with vorn-demo offscreen
 (`--frames 2 --screenshot`) as a new user would, and measures whether its picture fills the view.
 
+Models of points or lines count as any other: their picture is measured even when the viewer
+says that no triangle has an area.
+
 A picture fills the view when the pixels that differ from the background span 40% or more of its
 width or height and their box is roughly centred (its centre within 15% of the picture's size from
 the middle). The background is the viewer's gradient for model files, computed here from the same
@@ -77,14 +80,14 @@ def run(demo, model, out, timeout):
     if done.returncode != 0 or not os.path.exists(shot):
         lines = [line for line in done.stderr.splitlines() if line.strip()]
         return model, "no", lines[-1] if lines else f"exit {done.returncode}"
-    # A scene without a triangle of any area is shown as an empty view: nothing was converted that
-    # could be drawn.
+    # A scene without a triangle of any area says there is nothing to draw; its points and lines
+    # are drawn all the same, so its picture counts when it shows them. One that shows nothing
+    # held nothing that could be drawn.
     nothing = [line for line in done.stderr.splitlines() if line.endswith("nothing to draw")]
-    if nothing:
-        os.remove(shot)
-        return model, "no", nothing[-1]
     fills, empty, text = measure(shot)
     os.remove(shot)
+    if nothing and empty:
+        return model, "no", nothing[-1]
     return model, "fills" if fills else "empty" if empty else "short", text
 
 

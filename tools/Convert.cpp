@@ -20,8 +20,9 @@ const char* const usage =
     "usage: vorn-tool convert INPUT OUTDIR [--name BASE] [--anim N] [--fps F]\n\n"
     "Reads a model in any format the Open Asset Import Library reads (glTF 2.0, Collada,\n"
     "FBX, OBJ, 3DS, X, ...) and writes into OUTDIR, created when missing:\n"
-    "  BASE.MES  the scene: nodes, materials and triangle meshes (BASE defaults to\n"
-    "            INPUT's file name without its extension)\n"
+    "  BASE.MES  the scene: nodes, materials and meshes of triangles, lines or points,\n"
+    "            with their skins and morph targets (BASE defaults to INPUT's file\n"
+    "            name without its extension)\n"
     "  BASE.KNX  the animation: animation N of INPUT (counted from 0, default 0)\n"
     "            sampled at F frames per second (default 30, the rate the demo plays);\n"
     "            one frame of the rest pose when INPUT has no animation\n"
@@ -151,6 +152,20 @@ void PrintSummary(const Options& o, const ConvertResult& result) {
         std::printf(" (%zu dropped: not finite and used by no triangle)", scene.droppedVertices);
     std::printf("\n");
     std::printf("  triangles  %zu\n", scene.triangleCount);
+    if (scene.lineCount > 0)
+        std::printf("  lines      %zu\n", scene.lineCount);
+    if (scene.pointCount > 0)
+        std::printf("  points     %zu\n", scene.pointCount);
+    size_t skins = 0, joints = 0, morphed = 0, targets = 0;
+    for (const MesMesh& mesh : scene.scene.meshes) {
+        skins += !mesh.skin.joints.empty(), joints += mesh.skin.joints.size();
+        morphed += !mesh.morphs.weights.empty(), targets += mesh.morphs.weights.size();
+    }
+    if (skins > 0)
+        std::printf("  skins      %zu meshes, %zu joints\n", skins, joints);
+    if (morphed > 0)
+        std::printf("  morphs     %zu meshes, %zu targets%s\n", morphed, targets,
+                    result.animation.morphWeights.empty() ? "" : ", weights animated");
     std::printf("  materials  %zu\n", scene.scene.materials.size());
     std::printf("  textures   %zu (%zu of them plain colours)\n",
                 result.textures[0] + result.textures[1], result.textures[1]);

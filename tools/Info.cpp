@@ -4,6 +4,7 @@
 #include "anim/KeyFrame.h"
 #include "anim/NodeKey.h"
 #include "io/FileName.h"
+#include "io/MesFormat.h"
 #include "io/TGAImage.h"
 #include "io/TgaFormat.h"
 #include "resource/Kernel.h"
@@ -126,6 +127,21 @@ void PrintNodes(const MesScene& scene) {
     }
 }
 
+// What the extras block adds to a mesh: ", skin of 3 joints, 2 morph targets, 40 points".
+std::string Deformation(const MesMesh& mesh) {
+    std::string text;
+    if (!mesh.skin.joints.empty())
+        text += ", skin of " + std::to_string(mesh.skin.joints.size()) + " joints";
+    if (!mesh.morphs.weights.empty())
+        text += ", " + std::to_string(mesh.morphs.weights.size()) + " morph targets" +
+                (mesh.morphs.normals.empty() ? "" : " with normals");
+    if (mesh.primitives.kind == mesPrimitivePoints)
+        text += ", " + std::to_string(mesh.primitives.indices.size()) + " points";
+    if (mesh.primitives.kind == mesPrimitiveLines)
+        text += ", " + std::to_string(mesh.primitives.indices.size() / 2) + " lines";
+    return text;
+}
+
 void PrintMeshes(const MesScene& scene) {
     std::printf("meshes: %zu\n", scene.meshes.size());
     for (size_t i = 0; i < scene.meshes.size(); ++i) {
@@ -133,9 +149,9 @@ void PrintMeshes(const MesScene& scene) {
         size_t         triangles = 0;
         for (const MesFaceGroup& group : mesh.faceGroups)
             triangles += Triangles(group);
-        std::printf("mesh %zu \"%s\": %zu vertices, %zu triangles, %zu face groups%s\n", i,
+        std::printf("mesh %zu \"%s\": %zu vertices, %zu triangles, %zu face groups%s%s\n", i,
                     mesh.name.c_str(), mesh.vertices.size(), triangles, mesh.faceGroups.size(),
-                    mesh.colours.empty() ? "" : ", vertex colours");
+                    mesh.colours.empty() ? "" : ", vertex colours", Deformation(mesh).c_str());
         for (size_t g = 0; g < mesh.faceGroups.size(); ++g)
             std::printf("  face group %zu: material \"%s\", %zu faces, %zu triangles\n", g,
                         mesh.faceGroups[g].material.c_str(), mesh.faceGroups[g].faces.size(),
@@ -166,6 +182,19 @@ void PrintExtras(const MesScene& scene) {
                 "colours\n",
                 chunks.empty() ? "none" : chunks.c_str(), materials, modes[0], modes[1], modes[2],
                 glowing, unlit, oneSided, meshes);
+    size_t skinned = 0, joints = 0, morphed = 0, targets = 0, points = 0, lines = 0;
+    for (const MesMesh& mesh : scene.meshes) {
+        skinned += !mesh.skin.joints.empty(), joints += mesh.skin.joints.size();
+        morphed += !mesh.morphs.weights.empty(), targets += mesh.morphs.weights.size();
+        if (mesh.primitives.kind == mesPrimitivePoints)
+            points += mesh.primitives.indices.size();
+        if (mesh.primitives.kind == mesPrimitiveLines)
+            lines += mesh.primitives.indices.size() / 2;
+    }
+    if (skinned + morphed + points + lines > 0)
+        std::printf("extras block: %zu skinned meshes (%zu joints), %zu meshes with morph targets "
+                    "(%zu targets), %zu points, %zu lines\n",
+                    skinned, joints, morphed, targets, points, lines);
 }
 
 void PrintWarnings(const Findings& findings) {
@@ -191,8 +220,9 @@ int InfoMes(const char* path) {
 }
 
 int InfoKnx(const char* path) {
-    Findings findings;
-    if (!CheckKnxFile(path, &findings)) {
+    Findings  findings;
+    KnxExtras extras;
+    if (!CheckKnxFile(path, &findings, &extras)) {
         ToolError("%s: %s", path, findings.errors.front().c_str());
         return 1;
     }
@@ -209,6 +239,15 @@ int InfoKnx(const char* path) {
         const CNodeKey& track = animation.GetTracks()[i];
         std::printf("track %d: name \"%s\" parent %d\n", i, track.GetName() ? track.GetName() : "",
                     track.GetParent());
+    }
+    if (extras.present) {
+        std::string chunks;
+        for (const std::string& id : extras.chunks)
+            chunks += (chunks.empty() ? "" : ", ") + id;
+        std::printf("extras block: chunks %s; %zu meshes with morph weights\n",
+                    chunks.empty() ? "none" : chunks.c_str(), extras.morphWeights.size());
+        for (const KnxMorphWeights& record : extras.morphWeights)
+            std::printf("morph weights: mesh %d, %d targets\n", record.mesh, record.targets);
     }
     PrintWarnings(findings);
     return 0;

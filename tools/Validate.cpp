@@ -59,9 +59,31 @@ void CheckAgainstScene(const CKeyFrame& animation, const std::string& scenePath,
     }
 }
 
+// Each morph weights record names a mesh of the scene with as many targets; the first that does
+// not is the block's refusal.
+void CheckWeightsAgainstScene(const KnxExtras& extras, const std::string& scenePath,
+                              const MesScene& scene, Problems* problems) {
+    for (size_t i = 0; i < extras.morphWeights.size(); ++i) {
+        const KnxMorphWeights& record = extras.morphWeights[i];
+        size_t                 mesh = size_t(record.mesh);
+        size_t targets = mesh < scene.meshes.size() ? scene.meshes[mesh].morphs.weights.size() : 0;
+        if (targets == size_t(record.targets))
+            continue;
+        problems->push_back("extras block, MWGT record " + std::to_string(i) + ": mesh " +
+                            std::to_string(record.mesh) + " of " + scenePath +
+                            (mesh < scene.meshes.size()
+                                 ? " has " + std::to_string(targets) + " morph targets, not " +
+                                       std::to_string(record.targets)
+                                 : " does not exist") +
+                            " (the block is ignored)");
+        return;
+    }
+}
+
 void CheckKnx(const std::string& path, const std::string& scenePath, const MesScene* scene,
               Findings* findings) {
-    if (!CheckKnxFile(path.c_str(), findings))
+    KnxExtras extras;
+    if (!CheckKnxFile(path.c_str(), findings, &extras))
         return;
     CKeyFrame animation;
     if (!animation.Load(path.c_str())) {
@@ -70,6 +92,8 @@ void CheckKnx(const std::string& path, const std::string& scenePath, const MesSc
     }
     if (scene)
         CheckAgainstScene(animation, scenePath, *scene, &findings->warnings);
+    if (scene)
+        CheckWeightsAgainstScene(extras, scenePath, *scene, &findings->warnings);
 }
 
 void CheckTga(const std::string& path, Problems* problems) {

@@ -292,12 +292,12 @@ TEST(Convert, SkinnedVerticesFollowTheirHeaviestBoneInItsBindFrame) {
         size_t meshes = 0;
         ExpectSamePositions(EngineVertices(c.Scene(), &meshes), WorldVertices(*scene, RestLocal),
                             path);
-        EXPECT_THAT(c.result.err, testing::ContainsRegex("note: [0-9]+ of [0-9]+ skinned "
-                                                         "vertices have more than one"));
+        // Vertices of more than one joint are blended by the scene's SKIN chunk.
+        EXPECT_THAT(c.result.out, testing::ContainsRegex("skins +[1-9][0-9]* meshes")) << path;
     }
     Conversion c;
     ASSERT_NO_FATAL_FAILURE(Convert(Model("glTF2/simple_skin/simple_skin.gltf"), &c));
-    EXPECT_THAT(c.result.err, HasSubstr("note: 6 of 10 skinned vertices"));
+    EXPECT_THAT(c.result.out, HasSubstr("skins      1 meshes, 2 joints"));
     // Notes go to stderr, so stdout holds only what was written and the summary.
     EXPECT_THAT(c.result.out, testing::Not(HasSubstr("note:")));
 }
@@ -603,12 +603,9 @@ TEST(Convert, HelpAndUsageErrors) {
 // Each refused input: exit 1, one clear line, nothing written.
 TEST(Convert, RefusesWhatItCannotConvert) {
     TempDir     inputs;
-    std::string text = inputs.File("notes.xyz"), broken = inputs.File("broken.gltf"),
-                points = inputs.File("points.obj");
+    std::string text = inputs.File("notes.xyz"), broken = inputs.File("broken.gltf");
     ASSERT_TRUE(WriteFile(text, {'h', 'e', 'l', 'l', 'o', '\n'}));
     ASSERT_TRUE(WriteFile(broken, {'{', '"', 'a', 's'}));
-    std::string cloud = "v 0 0 0\nv 1 0 0\nv 0 1 0\np 1 2 3\n";
-    ASSERT_TRUE(WriteFile(points, std::vector<uint8_t>(cloud.begin(), cloud.end())));
     struct Case {
         std::vector<std::string> args;
         const char*              says;
@@ -617,7 +614,6 @@ TEST(Convert, RefusesWhatItCannotConvert) {
         {{inputs.path}, "cannot read"},
         {{text}, "not a model format that can be converted"},
         {{broken}, "cannot be read as a model"},
-        {{points}, "holds no triangle meshes"},
         {{Model("glTF2/simple_skin/simple_skin.gltf"), "--anim", "1"},
          "has 1 animations (0 to 0), not animation 1"},
         {{Model("Collada/duck.dae"), "--anim", "1"},

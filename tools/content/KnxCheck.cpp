@@ -2,6 +2,7 @@
 #include "tools/content/KnxCheck.h"
 
 #include "io/KnxFormat.h"
+#include "io/MesFormat.h"
 #include "tools/content/FileBytes.h"
 #include "tools/content/MesCheck.h"
 
@@ -110,8 +111,148 @@ void CheckTrackKeys(const std::vector<unsigned char>& bytes, size_t keysAt, uint
     note(notUnit, firstNotUnit, 12, "rotation is not a unit quaternion");
 }
 
-// The warnings of a file that CheckKnxBytes takes.
-void KnxWarnings(const std::vector<unsigned char>& bytes, std::vector<std::string>* warnings) {
+// The extras block after the last track (docs/mes-extras.md): its first problem is one warning
+// and the block is taken whole or not at all.
+struct ExtrasWalk {
+    const std::vector<unsigned char>& bytes;
+    size_t                            at;
+    uint32_t                          frames;
+    std::vector<std::string>*         warnings;
+    KnxExtras                         found;
+
+    bool Fail(const std::string& place, size_t offset, const std::string& text) {
+        warnings->push_back(place + " at byte " + std::to_string(offset) + ": " + text +
+                            " (the block is ignored)");
+        return false;
+    }
+    bool Word(int32_t* value, size_t end, const std::string& place, const char* what) {
+        if (end - at < 4)
+            return Fail(place, at,
+                        std::string(end == bytes.size() ? "the file" : "the chunk") +
+                            " ends early (" + what + " needs 4 bytes, " + std::to_string(end - at) +
+                            " left)");
+        *value = int32_t(WordAt(bytes, at));
+        at += 4;
+        return true;
+    }
+    bool Record(size_t end, int32_t index, int32_t* previous) {
+        std::string place = "extras block, MWGT record " + std::to_string(index);
+        size_t      meshAt = at;
+        int32_t     mesh = 0, targets = 0, frameCount = 0;
+        if (!Word(&mesh, end, place, "mesh index"))
+            return false;
+        if (mesh < 0 || mesh <= *previous)
+            return Fail(place, meshAt,
+                        "mesh index " + std::to_string(mesh) +
+                            (mesh < 0 ? " is negative"
+                                      : " does not follow the one before it (" +
+                                            std::to_string(*previous) + ")"));
+        *previous = mesh;
+        size_t targetsAt = at;
+        if (!Word(&targets, end, place, "target count"))
+            return false;
+        if (targets < 1)
+            return Fail(place, targetsAt,
+                        "target count " + std::to_string(targets) + " is not 1 or more");
+        size_t framesAt = at;
+        if (!Word(&frameCount, end, place, "frame count"))
+            return false;
+        if (uint32_t(frameCount) != frames)
+            return Fail(place, framesAt,
+                        "frame count " + std::to_string(frameCount) + " is not the header's " +
+                            std::to_string(frames));
+        uint64_t need = uint64_t(4) * uint64_t(frames) * uint64_t(targets);
+        if (need > end - at)
+            return Fail(place, at,
+                        "the weights need " + std::to_string(need) + " bytes, the chunk has " +
+                            std::to_string(end - at) + " left");
+        KnxMorphWeights record{mesh, targets, std::vector<float>(size_t(need / 4))};
+        for (size_t i = 0; i < record.weights.size(); ++i) {
+            record.weights[i] = FloatAt(bytes, at + 4 * i);
+            if (!std::isfinite(record.weights[i]))
+                return Fail(place, at + 4 * i, "a weight is not a finite number");
+        }
+        at += need;
+        found.morphWeights.push_back(std::move(record));
+        return true;
+    }
+    bool MorphWeights(size_t end) {
+        size_t  countAt = at;
+        int32_t count = 0;
+        if (!Word(&count, end, "extras block, MWGT chunk", "record count"))
+            return false;
+        if (count < 0 || uint64_t(count) * uint64_t(knxMinMorphWeightsBytes) > end - at)
+            return Fail("extras block, MWGT chunk", countAt,
+                        "record count " + std::to_string(count) +
+                            (count < 0 ? " is negative" : " does not fit in the chunk"));
+        for (int32_t i = 0, previous = -1; i < count; ++i) {
+            if (!Record(end, i, &previous))
+                return false;
+        }
+        if (at != end)
+            return Fail("extras block, MWGT chunk", at,
+                        std::to_string(end - at) + " bytes of the chunk follow its last record");
+        return true;
+    }
+    bool Chunk(int32_t index) {
+        std::string place = "extras block, chunk " + std::to_string(index);
+        size_t      idAt = at;
+        if (bytes.size() - at < size_t(mesChunkHeaderBytes))
+            return Fail(place, idAt,
+                        "the file ends early (the chunk's id and size need 8 bytes, " +
+                            std::to_string(bytes.size() - at) + " left)");
+        std::string id(bytes.begin() + at, bytes.begin() + at + mesChunkIdLength);
+        for (char& c : id)
+            c = c >= 0x20 && c < 0x7F ? c : '?';
+        uint32_t size = WordAt(bytes, at + mesChunkIdLength);
+        at += mesChunkHeaderBytes;
+        place += " \"" + id + "\"";
+        if (size > bytes.size() - at)
+            return Fail(place, idAt + mesChunkIdLength,
+                        "size " + std::to_string(size) + " runs past the end of the file (" +
+                            std::to_string(bytes.size() - at) + " bytes left)");
+        bool known = id == knxChunkMorphWeights;
+        for (const std::string& seen : found.chunks) {
+            if (known && seen == id)
+                return Fail(place, idAt, "a second \"" + id + "\" chunk (each id appears once)");
+        }
+        found.chunks.push_back(id);
+        size_t end = at + size;
+        if (known)
+            return MorphWeights(end);
+        at = end; // a chunk of a later version: passed over by its size
+        return true;
+    }
+    bool Read() {
+        size_t  versionAt = at;
+        int32_t version = 0, chunks = 0;
+        if (!Word(&version, bytes.size(), "extras block", "version"))
+            return false;
+        if (version != mesExtrasVersion)
+            return Fail("extras block", versionAt,
+                        "bad version " + std::to_string(version) + " (expected " +
+                            std::to_string(mesExtrasVersion) + ")");
+        size_t countAt = at;
+        if (!Word(&chunks, bytes.size(), "extras block", "chunk count"))
+            return false;
+        if (chunks < 0)
+            return Fail("extras block", countAt,
+                        "chunk count " + std::to_string(chunks) + " is negative");
+        for (int32_t i = 0; i < chunks; ++i) {
+            if (!Chunk(i))
+                return false;
+        }
+        if (at != bytes.size())
+            return Fail("extras block", at,
+                        std::to_string(bytes.size() - at) + " bytes follow the last chunk");
+        return true;
+    }
+};
+
+// The warnings of a file that CheckKnxBytes takes, and its extras block when it has one that a
+// reader takes.
+void KnxWarnings(const std::vector<unsigned char>& bytes, std::vector<std::string>* warnings,
+                 KnxExtras* extras) {
     size_t   words = 1 + bytes[0]; // the header's words follow the tag
     int32_t  nodeCount = static_cast<int32_t>(WordAt(bytes, words + 4 * knxNodeCountWord));
     uint32_t frames = WordAt(bytes, words + 4 * knxFrameCountWord);
@@ -124,9 +265,20 @@ void KnxWarnings(const std::vector<unsigned char>& bytes, std::vector<std::strin
                        warnings);
         at = keysAt + uint64_t{knxKeyBytes} * frames;
     }
-    if (at < bytes.size())
-        warnings->push_back("end at byte " + std::to_string(at) + ": " +
-                            std::to_string(bytes.size() - at) + " bytes follow the last track");
+    if (at == bytes.size())
+        return;
+    if (bytes.size() - at >= 1 + size_t(mesExtrasTagLength) && bytes[at] == mesExtrasTagLength &&
+        std::memcmp(&bytes[at + 1], mesExtrasTag, mesExtrasTagLength) == 0) {
+        ExtrasWalk walk{bytes, at + 1 + mesExtrasTagLength, frames, warnings, {}};
+        if (walk.Read() && extras) {
+            extras->present = true;
+            extras->chunks = std::move(walk.found.chunks);
+            extras->morphWeights = std::move(walk.found.morphWeights);
+        }
+        return;
+    }
+    warnings->push_back("end at byte " + std::to_string(at) + ": " +
+                        std::to_string(bytes.size() - at) + " bytes follow the last track");
 }
 
 } // namespace
@@ -176,7 +328,7 @@ bool CheckKnxBytes(const std::vector<unsigned char>& bytes, std::string* problem
     return true;
 }
 
-bool CheckKnxFile(const char* path, Findings* findings) {
+bool CheckKnxFile(const char* path, Findings* findings, KnxExtras* extras) {
     std::vector<unsigned char> bytes;
     std::string                problem;
     *findings = Findings();
@@ -193,6 +345,8 @@ bool CheckKnxFile(const char* path, Findings* findings) {
         findings->errors.push_back(problem);
         return false;
     }
-    KnxWarnings(bytes, &findings->warnings);
+    if (extras)
+        *extras = KnxExtras();
+    KnxWarnings(bytes, &findings->warnings, extras);
     return true;
 }

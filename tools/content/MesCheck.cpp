@@ -427,6 +427,9 @@ struct ExtrasWalk {
     MesScene*                                             scene;
     std::vector<std::pair<size_t, MesMaterialExtras>>     materials; // by material index
     std::vector<std::pair<size_t, std::vector<uint32_t>>> colours;   // by mesh index
+    std::vector<std::pair<size_t, MesSkin>>               skins;
+    std::vector<std::pair<size_t, MesMorphs>>             morphs;
+    std::vector<std::pair<size_t, MesPrimitives>>         primitives;
     std::vector<std::string>                              chunks;
 
     size_t Left() const { return in.bytes.size() - in.at; }
@@ -588,6 +591,229 @@ struct ExtrasWalk {
         return true;
     }
 
+    // A record's mesh index (naming a mesh, after previous) and, when withVertices, its vertex
+    // count (the mesh's).
+    bool MeshHead(size_t end, const std::string& place, int32_t previous, bool withVertices,
+                  int32_t* mesh) {
+        size_t  at = in.at;
+        int32_t count = static_cast<int32_t>(scene->meshes.size()), vertices = 0;
+        if (!Word(mesh, end, place, "mesh index"))
+            return false;
+        if (*mesh < 0 || *mesh >= count)
+            return Fail(place, at,
+                        "mesh index " + std::to_string(*mesh) + " names no mesh (0 to " +
+                            std::to_string(count - 1) + ")");
+        if (*mesh <= previous)
+            return Fail(place, at,
+                        "mesh index " + std::to_string(*mesh) +
+                            " does not follow the one before it (" + std::to_string(previous) +
+                            ")");
+        if (!withVertices)
+            return true;
+        size_t countAt = in.at;
+        if (!Word(&vertices, end, place, "vertex count"))
+            return false;
+        const MesMesh& target = scene->meshes[*mesh];
+        if (vertices < 0 || static_cast<size_t>(vertices) != target.vertices.size())
+            return Fail(place, countAt,
+                        "vertex count " + std::to_string(vertices) + " is not the " +
+                            std::to_string(target.vertices.size()) + " of mesh " +
+                            std::to_string(*mesh) + " " + Quoted(target.name));
+        return true;
+    }
+    // The bytes of a record's rest, within the chunk.
+    bool Room(size_t end, int64_t bytes, const std::string& place, const char* what) {
+        if (bytes <= static_cast<int64_t>(end - in.at))
+            return true;
+        return Fail(place, in.at,
+                    std::string(what) + " need " + std::to_string(bytes) +
+                        " bytes, the chunk has " + std::to_string(end - in.at) + " left");
+    }
+    float NextFloat() {
+        float value = 0.0f;
+        in.Float(&value, "", ""); // within a size checked before
+        return value;
+    }
+    bool Vectors(size_t count, const std::string& place, const char* what,
+                 std::vector<Vector3>* out) {
+        size_t at = in.at;
+        out->resize(count);
+        for (Vector3& v : *out) {
+            v.x = NextFloat(), v.y = NextFloat(), v.z = NextFloat();
+            if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+                return Fail(place, at + 12 * static_cast<size_t>(&v - out->data()),
+                            std::string(what) + " holds a number that is not finite");
+        }
+        return true;
+    }
+
+    bool Skin(size_t end, int32_t index, int32_t previous, int32_t* mesh) {
+        std::string place = "extras block, SKIN record " + std::to_string(index);
+        int32_t     joints = 0;
+        if (!MeshHead(end, place, previous, true, mesh))
+            return false;
+        size_t countAt = in.at;
+        if (!Word(&joints, end, place, "joint count"))
+            return false;
+        if (joints < 1 || joints > mesMaxSkinJoints)
+            return Fail(place, countAt,
+                        "joint count " + std::to_string(joints) + " is not 1 to " +
+                            std::to_string(mesMaxSkinJoints));
+        size_t vertices = scene->meshes[*mesh].vertices.size();
+        if (!Room(end,
+                  mesSkinJointBytes * joints +
+                      (mesSkinVertexBytes + mesSkinInfluenceBytes) * int64_t(vertices),
+                  place, "the joints and vertices"))
+            return false;
+        MesSkin skin;
+        skin.joints.resize(static_cast<size_t>(joints));
+        for (MesSkinJoint& joint : skin.joints) {
+            size_t at = in.at;
+            in.Word(&joint.node, place, "joint node");
+            if (joint.node < 0 || static_cast<size_t>(joint.node) >= scene->nodes.size())
+                return Fail(place, at,
+                            "joint node " + std::to_string(joint.node) + " names no node (0 to " +
+                                std::to_string(int64_t(scene->nodes.size()) - 1) + ")");
+            for (float& value : joint.bind)
+                value = NextFloat();
+            if (!AllFinite(joint.bind, 12))
+                return Fail(place, at + 4, "a bind matrix holds a number that is not finite");
+        }
+        skin.positions.resize(vertices), skin.normals.resize(vertices);
+        size_t verticesAt = in.at;
+        for (size_t v = 0; v < vertices; ++v) {
+            Vector3 &p = skin.positions[v], &n = skin.normals[v];
+            p.x = NextFloat(), p.y = NextFloat(), p.z = NextFloat();
+            n.x = NextFloat(), n.y = NextFloat(), n.z = NextFloat();
+            const float fields[6] = {p.x, p.y, p.z, n.x, n.y, n.z};
+            if (!AllFinite(fields, 6))
+                return Fail(place, verticesAt + 24 * v,
+                            "vertex " + std::to_string(v) + " holds a number that is not finite");
+        }
+        skin.influences.resize(vertices);
+        for (size_t v = 0; v < vertices; ++v) {
+            size_t        at = in.at;
+            MesInfluence& influence = skin.influences[v];
+            for (uint16_t& joint : influence.joints) {
+                joint = static_cast<uint16_t>(in.bytes[in.at] | in.bytes[in.at + 1] << 8);
+                in.at += 2;
+            }
+            float sum = 0.0f;
+            for (float& weight : influence.weights)
+                weight = NextFloat(), sum += weight;
+            for (int i = 0; i < 4; ++i) {
+                if (influence.joints[i] >= joints)
+                    return Fail(place, at + 2 * i,
+                                "vertex " + std::to_string(v) + ": joint " +
+                                    std::to_string(influence.joints[i]) +
+                                    " is not below the joint count " + std::to_string(joints));
+                if (!(influence.weights[i] >= 0.0f && influence.weights[i] <= 1.0f))
+                    return Fail(place, at + 8 + 4 * i,
+                                "vertex " + std::to_string(v) + ": weight " +
+                                    std::to_string(influence.weights[i]) + " is not 0 to 1");
+            }
+            if (!(std::fabs(sum - 1.0f) <= mesSkinWeightSlack))
+                return Fail(place, at + 8,
+                            "vertex " + std::to_string(v) + ": the weights sum to " +
+                                std::to_string(sum) + ", not 1");
+        }
+        skins.emplace_back(static_cast<size_t>(*mesh), std::move(skin));
+        return true;
+    }
+
+    bool Morphs(size_t end, int32_t index, int32_t previous, int32_t* mesh) {
+        std::string place = "extras block, MORF record " + std::to_string(index);
+        int32_t     targets = 0;
+        if (!MeshHead(end, place, previous, true, mesh))
+            return false;
+        size_t countAt = in.at;
+        if (!Word(&targets, end, place, "target count"))
+            return false;
+        if (targets < 1 || !Room(end, 4 * int64_t(targets) + 1, place, "the weights and flags"))
+            return targets < 1
+                       ? Fail(place, countAt,
+                              "target count " + std::to_string(targets) + " is not 1 or more")
+                       : false;
+        MesMorphs morph;
+        size_t    weightsAt = in.at;
+        morph.weights.resize(static_cast<size_t>(targets));
+        for (float& weight : morph.weights)
+            weight = NextFloat();
+        if (!AllFinite(morph.weights.data(), targets))
+            return Fail(place, weightsAt, "a weight is not a finite number");
+        size_t  flagsAt = in.at;
+        uint8_t flags = Byte();
+        if (flags & ~mesMorphNormals)
+            return Fail(place, flagsAt, "flags " + std::to_string(flags) + " hold an unknown bit");
+        size_t  offsets = static_cast<size_t>(targets) * scene->meshes[*mesh].vertices.size();
+        int64_t lists = (flags & mesMorphNormals) ? 2 : 1;
+        if (!Room(end, 12 * int64_t(offsets) * lists, place, "the offsets") ||
+            !Vectors(offsets, place, "a position offset", &morph.positions))
+            return false;
+        if ((flags & mesMorphNormals) &&
+            !Vectors(offsets, place, "a normal offset", &morph.normals))
+            return false;
+        morphs.emplace_back(static_cast<size_t>(*mesh), std::move(morph));
+        return true;
+    }
+
+    bool Primitives(size_t end, int32_t index, int32_t previous, int32_t* mesh) {
+        std::string place = "extras block, PRIM record " + std::to_string(index);
+        if (!MeshHead(end, place, previous, false, mesh) ||
+            !Room(end, 1 + 4 + 4, place, "the kind, material and index count"))
+            return false;
+        MesPrimitives made;
+        size_t        kindAt = in.at;
+        made.kind = Byte();
+        if (made.kind != mesPrimitivePoints && made.kind != mesPrimitiveLines)
+            return Fail(place, kindAt, "kind " + std::to_string(made.kind) + " is not 1 or 2");
+        size_t  materialAt = in.at;
+        int32_t materials = static_cast<int32_t>(scene->materials.size()), count = 0;
+        in.Word(&made.material, place, "material");
+        if (made.material < 0 || made.material >= materials)
+            return Fail(place, materialAt,
+                        "material index " + std::to_string(made.material) +
+                            " names no material (0 to " + std::to_string(materials - 1) + ")");
+        size_t countAt = in.at;
+        in.Word(&count, place, "index count");
+        if (count < 0 || (made.kind == mesPrimitiveLines && count % 2 != 0))
+            return Fail(place, countAt,
+                        "index count " + std::to_string(count) +
+                            (count < 0 ? " is negative" : " is odd for lines"));
+        if (!Room(end, 4 * int64_t(count), place, "the indices"))
+            return false;
+        int32_t vertices = static_cast<int32_t>(scene->meshes[*mesh].vertices.size());
+        made.indices.resize(static_cast<size_t>(count));
+        for (int32_t& vertex : made.indices) {
+            size_t at = in.at;
+            in.Word(&vertex, place, "index");
+            if (vertex < 0 || vertex >= vertices)
+                return Fail(place, at,
+                            "vertex index " + std::to_string(vertex) + " out of range (0 to " +
+                                std::to_string(vertices - 1) + ")");
+        }
+        primitives.emplace_back(static_cast<size_t>(*mesh), std::move(made));
+        return true;
+    }
+
+    // A chunk of per-mesh records read by record, which fills its size exactly.
+    bool MeshRecords(size_t end, const char* id, int64_t least,
+                     bool (ExtrasWalk::*record)(size_t, int32_t, int32_t, int32_t*)) {
+        int32_t     count = 0;
+        std::string place = std::string("extras block, ") + id + " chunk";
+        if (!Count(&count, least, end, static_cast<int64_t>(scene->meshes.size()), place,
+                   "record count"))
+            return false;
+        for (int32_t i = 0, mesh = -1; i < count; ++i) {
+            if (!(this->*record)(end, i, mesh, &mesh))
+                return false;
+        }
+        if (in.at != end)
+            return Fail(place, in.at,
+                        std::to_string(end - in.at) + " bytes of the chunk follow its last record");
+        return true;
+    }
+
     bool Chunk(int32_t index) {
         std::string place = "extras block, chunk " + std::to_string(index);
         size_t      idAt = in.at;
@@ -606,7 +832,8 @@ struct ExtrasWalk {
             return Fail(place, sizeAt,
                         "size " + std::to_string(size) + " runs past the end of the file (" +
                             std::to_string(Left()) + " bytes left)");
-        bool known = id == mesChunkMaterials || id == mesChunkColours;
+        bool known = id == mesChunkMaterials || id == mesChunkColours || id == mesChunkSkins ||
+                     id == mesChunkMorphs || id == mesChunkPrimitives;
         if (known && std::find(chunks.begin(), chunks.end(), id) != chunks.end())
             return Fail(place, idAt, "a second " + Quoted(id) + " chunk (each id appears once)");
         chunks.push_back(Printable(id));
@@ -615,6 +842,13 @@ struct ExtrasWalk {
             return Materials(end);
         if (id == mesChunkColours)
             return ColourChunk(end);
+        if (id == mesChunkSkins)
+            return MeshRecords(end, mesChunkSkins, mesMinSkinBytes, &ExtrasWalk::Skin);
+        if (id == mesChunkMorphs)
+            return MeshRecords(end, mesChunkMorphs, mesMinMorphBytes, &ExtrasWalk::Morphs);
+        if (id == mesChunkPrimitives)
+            return MeshRecords(end, mesChunkPrimitives, mesMinPrimitivesBytes,
+                               &ExtrasWalk::Primitives);
         in.at = end; // a chunk of a later version: passed over by its size
         return true;
     }
@@ -638,6 +872,12 @@ struct ExtrasWalk {
             scene->materials[index].extras = extras;
         for (auto& [index, values] : colours)
             scene->meshes[index].colours = std::move(values);
+        for (auto& [index, skin] : skins)
+            scene->meshes[index].skin = std::move(skin);
+        for (auto& [index, morph] : morphs)
+            scene->meshes[index].morphs = std::move(morph);
+        for (auto& [index, made] : primitives)
+            scene->meshes[index].primitives = std::move(made);
         scene->extras.present = true;
         scene->extras.chunks = chunks;
     }
@@ -660,7 +900,7 @@ void AfterMeshes(Walk& in, MesScene* scene) {
                    std::to_string(in.bytes.size() - in.at) + " bytes follow the last mesh");
         return;
     }
-    ExtrasWalk extras{in, scene, {}, {}, {}};
+    ExtrasWalk extras{in, scene, {}, {}, {}, {}, {}, {}};
     if (extras.Read())
         extras.Store();
 }

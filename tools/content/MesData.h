@@ -48,6 +48,37 @@ struct MesNode {
     PoseKey     pose;   // rest pose relative to the parent
 };
 
+// The SKIN chunk's record of a mesh (docs/mes-extras.md): empty joints for none.
+struct MesSkinJoint {
+    int32_t node;
+    float bind[12]; // the first three rows of the skin-to-node matrix at the bind pose, row by row
+};
+struct MesInfluence {
+    uint16_t joints[4];  // indices into the skin's joints
+    float    weights[4]; // together 1; 0 for the unused ones
+};
+struct MesSkin {
+    std::vector<MesSkinJoint> joints;
+    std::vector<Vector3>      positions; // per vertex, in the skin's coordinates
+    std::vector<Vector3>      normals;
+    std::vector<MesInfluence> influences; // per vertex
+};
+
+// The MORF chunk's record of a mesh: empty weights for none. The offsets are target by target,
+// one per vertex; normals is empty when the targets move no normal.
+struct MesMorphs {
+    std::vector<float>   weights; // per target, when nothing animates it
+    std::vector<Vector3> positions;
+    std::vector<Vector3> normals;
+};
+
+// The PRIM chunk's record of a mesh: kind 0 for none.
+struct MesPrimitives {
+    uint8_t              kind = 0; // mesPrimitivePoints or mesPrimitiveLines
+    int32_t              material = 0;
+    std::vector<int32_t> indices; // one per point, two per line
+};
+
 // A face is a list of vertex indices, three per triangle.
 struct MesFaceGroup {
     std::string                       material; // the name of a material of the scene
@@ -62,10 +93,14 @@ struct MesMesh {
     // The extras block's vertex colours: one per vertex, red in the lowest byte, then green,
     // blue, alpha (0 to 255 each); empty for none.
     std::vector<uint32_t> colours;
+    MesSkin               skin;
+    MesMorphs             morphs;
+    MesPrimitives         primitives;
 };
 
 // The extras block as the checker found it. The writer does not look at it: it writes a block
-// exactly when a material's extras or a mesh's colours call for one.
+// exactly when a material's extras or a mesh's colours, skin, morph targets or primitives call for
+// one.
 struct MesExtrasBlock {
     bool                     present = false; // the file has a block that a reader takes
     std::vector<std::string> chunks;          // their ids in file order, unknown ones included

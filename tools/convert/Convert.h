@@ -33,9 +33,10 @@ using ScenePointer = std::unique_ptr<aiScene, SceneDeleter>;
 // Frees a mesh of the importer's (blockFaces false) or of SceneFromRecord's.
 void DeleteMesh(aiMesh* mesh, bool blockFaces);
 
-// The post-processing asked of the importer: triangles only (points and lines dropped), texture t
-// running down the image (as the engine's textures do), and the imported data checked. The tests
-// read models the same way, then call FinishMeshes.
+// The post-processing asked of the importer: polygons made triangles and each mesh holding one
+// kind of primitive (triangles, lines or points), texture t running down the image (as the engine's
+// textures do), and the imported data checked. The tests read models the same way, then call
+// FinishMeshes.
 unsigned ConvertImportFlags();
 
 // Gives each mesh without normals smooth ones (per exact position, weighted by triangle area),
@@ -45,8 +46,9 @@ void FinishMeshes(aiScene* scene);
 
 // The importer's scene for a record of our own readers, finished (FinishMeshes), as the importer's
 // own reading of the same model would be after ConvertImportFlags. The record's lists are emptied
-// on the way. Null when the record does not hold together (an index past its list, an attribute
-// list of another length than the positions, a parent after its child).
+// on the way. Null when the record does not hold together (an index past its list, an attribute,
+// skin or target list of another length than the positions, a parent after its child, a channel
+// whose values do not fit its keys, or weights animated on a node without targets).
 ScenePointer SceneFromRecord(ModelRecord record);
 
 // One input node, in output order: parents before children (a depth-first walk), so its index is
@@ -105,17 +107,28 @@ struct ConvertTexture {
     uint8_t colour[4] = {}; // red, green, blue, alpha: the first material's diffuse colour
 };
 
+// A .MES mesh whose vertices a skin blends or morph targets move.
+struct ConvertDeformed {
+    int32_t mesh;    // in the scene's mesh list
+    int32_t node;    // the node holding it
+    int32_t targets; // its morph targets' count, or 0
+    bool    skinned; // it has a SKIN record
+};
+
 struct ConvertedScene {
-    std::vector<ConvertNode>    nodes;
-    MesScene                    scene;
-    std::vector<ConvertTexture> textures;
-    size_t                      vertexCount = 0;
-    size_t                      droppedVertices = 0; // non-finite and used by no triangle
-    size_t                      triangleCount = 0;
-    size_t                      skinnedVertices = 0;     // vertices that follow a bone
-    size_t                      multiWeightVertices = 0; // ... with more than one weight >= 0.01
-    Vector3                     boundsMin = {0, 0, 0};   // world positions at the rest pose
-    Vector3                     boundsMax = {0, 0, 0};
+    std::vector<ConvertNode>     nodes;
+    MesScene                     scene;
+    std::vector<ConvertTexture>  textures;
+    size_t                       vertexCount = 0;
+    size_t                       droppedVertices = 0; // non-finite and used by no triangle
+    size_t                       triangleCount = 0;
+    size_t                       pointCount = 0;
+    size_t                       lineCount = 0;
+    size_t                       skinnedVertices = 0;     // vertices that follow a bone
+    size_t                       multiWeightVertices = 0; // ... with more than one weight >= 0.01
+    std::vector<ConvertDeformed> deformed;                // in mesh order
+    Vector3                      boundsMin = {0, 0, 0};   // world positions at the rest pose
+    Vector3                      boundsMax = {0, 0, 0};
     // What was taken from every world position, the rest pose's and the animation's: the middle
     // of a scene that lies far from the origin for its size (BuildScene), otherwise zero.
     double                   recentred[3] = {0, 0, 0};
@@ -135,9 +148,10 @@ bool BuildScene(const aiScene& input, const std::string& baseName, const std::st
 
 // Samples the animation at fps frames per second from its first to its last key, one key per node
 // per frame, into one track per node with the nodes' parents. Nodes without a channel keep their
-// rest pose. Notes name the nodes whose animated scale or shear differs from the rest pose (the
-// vertices keep the rest pose's). False, with the problem, when the samples would not fit in
-// memory or a key is not finite (naming the node and the frame).
+// rest pose. The morph weights of each mesh with targets whose node a morph channel names are
+// sampled at the same frames (out's morphWeights). Notes name the nodes whose animated scale or
+// shear differs from the rest pose (the vertices keep the rest pose's). False, with the problem,
+// when the samples would not fit in memory or a key is not finite (naming the node and the frame).
 bool SampleAnimation(const aiAnimation& animation, double fps, ConvertedScene* scene,
                      KnxAnimation* out, std::string* problem);
 

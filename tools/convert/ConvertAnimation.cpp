@@ -131,6 +131,11 @@ void KeyRange(const aiAnimation& animation, double* start, double* end) {
         for (unsigned k = 0; k < channel->mNumScalingKeys; ++k)
             take(channel->mScalingKeys[k].mTime);
     }
+    for (unsigned c = 0; c < animation.mNumMorphMeshChannels; ++c) {
+        const aiMeshMorphAnim* channel = animation.mMorphMeshChannels[c];
+        for (unsigned k = 0; channel && k < channel->mNumKeys; ++k)
+            take(channel->mKeys[k].mTime);
+    }
     if (!any)
         *start = *end = 0.0;
 }
@@ -216,6 +221,48 @@ bool SampleFrame(const ConvertedScene& scene, const std::vector<const aiNodeAnim
     return true;
 }
 
+// Target t's weight in a morph key: the weight the key gives it, or 0.
+double KeyWeight(const aiMeshMorphKey& key, int32_t t) {
+    for (unsigned i = 0; i < key.mNumValuesAndWeights; ++i) {
+        if (key.mValues[i] == unsigned(t))
+            return std::isfinite(key.mWeights[i]) ? key.mWeights[i] : 0.0;
+    }
+    return 0.0;
+}
+
+// The morph weights of every mesh that a channel of the animation drives (through the node that
+// holds it, named as node channels name theirs), sampled at the frames' times.
+void SampleMorphWeights(const aiAnimation& animation, const ConvertedScene& scene, double start,
+                        double end, double ticksPerSecond, double fps, KnxAnimation* out) {
+    std::map<std::string, const aiMeshMorphAnim*> channels;
+    for (unsigned c = 0; c < animation.mNumMorphMeshChannels; ++c) {
+        const aiMeshMorphAnim* channel = animation.mMorphMeshChannels[c];
+        if (channel && channel->mNumKeys > 0)
+            channels.emplace(channel->mName.C_Str(), channel);
+    }
+    for (const ConvertDeformed& mesh : scene.deformed) {
+        if (mesh.targets == 0)
+            continue;
+        auto found = channels.find(scene.nodes[mesh.node].source->mName.C_Str());
+        if (found == channels.end())
+            continue;
+        const aiMeshMorphAnim& channel = *found->second;
+        KnxMorphWeights        record{mesh.mesh, mesh.targets, {}};
+        record.weights.reserve(size_t(out->frameCount) * size_t(mesh.targets));
+        for (uint32_t f = 0; f < out->frameCount; ++f) {
+            double   time = std::min(start + f * ticksPerSecond / fps, end);
+            unsigned k = KeyAt(channel.mKeys, channel.mNumKeys, time);
+            float    t = Between(channel.mKeys, channel.mNumKeys, k, time);
+            for (int32_t target = 0; target < mesh.targets; ++target) {
+                double a = KeyWeight(channel.mKeys[k], target);
+                double b = t > 0.0f ? KeyWeight(channel.mKeys[k + 1], target) : a;
+                record.weights.push_back(float(a + (b - a) * t));
+            }
+        }
+        out->morphWeights.push_back(std::move(record));
+    }
+}
+
 } // namespace
 
 bool SampleAnimation(const aiAnimation& animation, double fps, ConvertedScene* scene,
@@ -237,6 +284,7 @@ bool SampleAnimation(const aiAnimation& animation, double fps, ConvertedScene* s
     }
     out->frameCount = static_cast<uint32_t>(frames);
     out->tracks.clear();
+    out->morphWeights.clear();
     for (const ConvertNode& node : scene->nodes)
         out->tracks.push_back(KnxTrackData{node.name, node.parent, {}});
 
@@ -246,6 +294,7 @@ bool SampleAnimation(const aiAnimation& animation, double fps, ConvertedScene* s
         if (!SampleFrame(*scene, driven, f, std::min(start + f * ticksPerSecond / fps, end), fps,
                          out, &rescaled, problem))
             return false;
+    SampleMorphWeights(animation, *scene, start, end, ticksPerSecond, fps, out);
     for (size_t i = 0; i < nodeCount; ++i) {
         if (rescaled[i])
             scene->notes.push_back("node \"" + scene->nodes[i].name +

@@ -73,6 +73,38 @@ ScenePointer ReadByOwnReader(const std::string& input, bool* broken, std::string
     return SceneFromRecord(std::move(record));
 }
 
+// Gives each mesh that holds vertices but no face (a point cloud, as some readers give it) one
+// point per vertex, which the importer's checks then take.
+void FacelessToPoints(aiScene* scene) {
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+        aiMesh* mesh = scene->mMeshes[m];
+        if (!mesh || mesh->mNumFaces > 0 || mesh->mNumVertices == 0 || !mesh->mVertices)
+            continue;
+        mesh->mFaces = new aiFace[mesh->mNumVertices];
+        mesh->mNumFaces = mesh->mNumVertices;
+        for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+            mesh->mFaces[v].mNumIndices = 1;
+            mesh->mFaces[v].mIndices = new unsigned[1]{v};
+        }
+        mesh->mPrimitiveTypes = aiPrimitiveType_POINT;
+    }
+}
+
+// The model as the importer reads it with ConvertImportFlags; a model the importer's checks
+// refuse for a mesh without faces is read again without any step, its faceless meshes made
+// points, and then checked and processed. Null with the importer's error otherwise.
+const aiScene* ReadWithPoints(Assimp::Importer& importer, const std::string& input) {
+    if (const aiScene* scene = importer.ReadFile(input, ConvertImportFlags()))
+        return scene;
+    if (!std::strstr(importer.GetErrorString(), "contains no faces"))
+        return nullptr;
+    const aiScene* raw = importer.ReadFile(input, 0);
+    if (!raw)
+        return nullptr;
+    FacelessToPoints(const_cast<aiScene*>(raw)); // the importer's own, before any step has run
+    return importer.ApplyPostProcessing(ConvertImportFlags());
+}
+
 // The model, finished (FinishMeshes), with the own reader's notes into notes; or null with the
 // problem saying why it cannot be read.
 ScenePointer Import(Assimp::Importer& importer, const std::string& input,
@@ -96,9 +128,7 @@ ScenePointer Import(Assimp::Importer& importer, const std::string& input,
         return own;
     if (broken)
         return nullptr;
-    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,
-                                aiPrimitiveType_POINT | aiPrimitiveType_LINE);
-    if (importer.ReadFile(input, ConvertImportFlags())) {
+    if (ReadWithPoints(importer, input)) {
         ScenePointer scene(importer.GetOrphanedScene());
         FinishMeshes(scene.get());
         return scene;
@@ -108,8 +138,6 @@ ScenePointer Import(Assimp::Importer& importer, const std::string& input,
     if (!importer.IsExtensionSupported(extension.c_str()) &&
         std::strstr(reason, "No suitable reader"))
         *problem = input + ": not a model format that can be converted";
-    else if (std::strstr(reason, "No meshes remaining"))
-        *problem = input + ": holds no triangle meshes (only points or lines)";
     else
         *problem = input + ": cannot be read as a model: " + reason;
     return nullptr;

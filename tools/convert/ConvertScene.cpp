@@ -138,6 +138,7 @@ std::string TextureStem(const std::string& path) {
 // What the meshes of one input material take from it.
 struct UsedMaterial {
     std::string  name;  // as written
+    int32_t      index; // in the scene's material list
     bool         plain; // shows a plain colour rather than an image
     MaterialLook look;
 };
@@ -163,7 +164,7 @@ public:
         if (found != used.end())
             return found->second;
         const aiMaterial* source = index < input.mNumMaterials ? input.mMaterials[index] : nullptr;
-        UsedMaterial      entry{"", false, {}};
+        UsedMaterial      entry{"", int32_t(out->scene.materials.size()), false, {}};
         out->scene.materials.push_back(Convert(source, index, &entry.look));
         entry.name = out->scene.materials.back().name;
         for (const ConvertTexture& texture : out->textures) {
@@ -274,7 +275,46 @@ struct Placement {
     std::vector<Affine>          transforms; // one per distinct binding, indexed by binding
     std::vector<NormalTransform> normals;    // the same transforms, as normals take them
     std::vector<int32_t>         binding;    // per vertex, an index into transforms
+    // Per vertex of a mesh with bones, its heaviest four bindings with their weights, heaviest
+    // first (the first is binding's), made to sum to 1; a vertex without a weight has binding 0
+    // at weight 1. Empty for a mesh without bones.
+    struct Influence {
+        int32_t binding[4] = {0, 0, 0, 0};
+        float   weight[4] = {0, 0, 0, 0};
+    };
+    std::vector<Influence> influences;
+    bool                   blended = false; // some vertex has two influences or more
 };
+
+// Adds the weight of a binding to the vertex's heaviest four, keeping them heaviest first; a
+// weight equal to one held goes after it, as the first bone of the heaviest weight is the one
+// the vertex follows.
+void Influence(Placement::Influence* influence, int32_t binding, float weight) {
+    int at = 4;
+    while (at > 0 && weight > influence->weight[at - 1])
+        --at;
+    if (at == 4)
+        return;
+    for (int i = 3; i > at; --i)
+        influence->binding[i] = influence->binding[i - 1],
+        influence->weight[i] = influence->weight[i - 1];
+    influence->binding[at] = binding, influence->weight[at] = weight;
+}
+
+// The heaviest four made to sum to 1; none at all is binding 0 at weight 1.
+void Normalise(Placement::Influence* influence, bool* blended) {
+    float sum = 0.0f;
+    for (float weight : influence->weight)
+        sum += weight;
+    if (!(sum > 0.0f) || !std::isfinite(sum)) {
+        *influence = Placement::Influence();
+        influence->weight[0] = 1.0f;
+        return;
+    }
+    for (float& weight : influence->weight)
+        weight /= sum;
+    *blended = *blended || influence->weight[1] > 0.0f;
+}
 
 // Each vertex follows the bone that weighs most on it, in the bone's frame at the bind pose;
 // vertices without a weight (or whose bone is not a node) follow the node holding the mesh.
@@ -290,6 +330,7 @@ Placement Place(const aiMesh& mesh, int32_t holder, const std::map<const aiNode*
     }
     std::vector<float> best(mesh.mNumVertices, 0.0f);
     std::vector<int>   significant(mesh.mNumVertices, 0);
+    place.influences.resize(mesh.mNumVertices);
     for (unsigned b = 0; b < mesh.mNumBones; ++b) {
         const aiBone* bone = mesh.mBones[b];
         auto          node = index.find(root.FindNode(bone->mName));
@@ -305,6 +346,8 @@ Placement Place(const aiMesh& mesh, int32_t holder, const std::map<const aiNode*
                 continue;
             if (weight.mWeight >= significantWeight)
                 ++significant[weight.mVertexId];
+            if (std::isfinite(weight.mWeight))
+                Influence(&place.influences[weight.mVertexId], slot, weight.mWeight);
             if (weight.mWeight > best[weight.mVertexId]) {
                 best[weight.mVertexId] = weight.mWeight;
                 place.binding[weight.mVertexId] = slot;
@@ -314,15 +357,46 @@ Placement Place(const aiMesh& mesh, int32_t holder, const std::map<const aiNode*
     for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
         out->skinnedVertices += place.binding[v] != 0;
         out->multiWeightVertices += significant[v] > 1;
+        Normalise(&place.influences[v], &place.blended);
     }
     for (const Affine& transform : place.transforms)
         place.normals.push_back(AffineNormalTransform(transform));
     return place;
 }
 
-bool UsableFace(const aiMesh& mesh, const aiFace& face) {
-    return face.mNumIndices == 3 && face.mIndices[0] < mesh.mNumVertices &&
-           face.mIndices[1] < mesh.mNumVertices && face.mIndices[2] < mesh.mNumVertices;
+// What a mesh's faces are drawn as: its triangles where it has them (other faces beside them are
+// left out), otherwise its lines, otherwise its points; None for a mesh without faces or vertices.
+enum class Kind { None, Triangles, Lines, Points };
+
+Kind KindOf(const aiMesh& mesh) {
+    if (mesh.mNumFaces == 0 || mesh.mNumVertices == 0)
+        return Kind::None;
+    if (mesh.mPrimitiveTypes & aiPrimitiveType_TRIANGLE)
+        return Kind::Triangles;
+    if (mesh.mPrimitiveTypes & aiPrimitiveType_LINE)
+        return Kind::Lines;
+    return mesh.mPrimitiveTypes & aiPrimitiveType_POINT ? Kind::Points : Kind::None;
+}
+
+unsigned Corners(Kind kind) {
+    return kind == Kind::Triangles ? 3 : kind == Kind::Lines ? 2 : 1;
+}
+
+// "triangle", "line" or "point", as the mesh's faces are.
+std::string FaceWord(const aiMesh& mesh) {
+    Kind kind = KindOf(mesh);
+    return kind == Kind::Lines ? "line" : kind == Kind::Points ? "point" : "triangle";
+}
+
+// A face of the mesh's kind whose indices all name vertices.
+bool UsableFace(const aiMesh& mesh, const aiFace& face, unsigned corners = 3) {
+    if (face.mNumIndices != corners)
+        return false;
+    for (unsigned i = 0; i < corners; ++i) {
+        if (face.mIndices[i] >= mesh.mNumVertices)
+            return false;
+    }
+    return true;
 }
 
 bool Finite(float x, float y, float z) {
@@ -409,7 +483,8 @@ uint32_t VertexColour(const VertexLook& look, unsigned v) {
 
 // Each usable vertex of the input mesh into target, and where each goes (offset by target's
 // vertices so far), or -1 for a vertex dropped because it holds a non-finite number and no
-// triangle uses it; each drop is noted. first counts the node's input vertices before this mesh,
+// triangle or line uses it (each drop is noted), or because it is such a point (a mesh's dropped
+// points are noted once). first counts the node's input vertices before this mesh,
 // so that vertices are named as they come in. False, with the problem naming the mesh and the
 // vertex, when a triangle uses such a vertex. With a plain texture every vertex takes the middle
 // of its one texel: the engine clamps texture coordinates to the edge, where filtering would blend
@@ -423,6 +498,9 @@ bool AddVertices(const aiMesh& mesh, const Placement& place, const VertexLook& l
     int               worstKind = 3;
     size_t            refused = 0, next = target->vertices.size();
     const aiVector3D* uv = look.uv;
+    bool              points = KindOf(mesh) == Kind::Points;
+    size_t            droppedPoints = 0;
+    std::string       firstDropped;
     for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
         const aiVector3D& q = mesh.mVertices[v];
         int32_t           binding = place.binding[v];
@@ -434,9 +512,10 @@ bool AddVertices(const aiMesh& mesh, const Placement& place, const VertexLook& l
         if (!finite) {
             if (used.empty()) {
                 used.assign(mesh.mNumVertices, false);
+                unsigned corners = Corners(KindOf(mesh));
                 for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
-                    if (UsableFace(mesh, mesh.mFaces[f])) {
-                        for (unsigned i = 0; i < 3; ++i)
+                    if (UsableFace(mesh, mesh.mFaces[f], corners)) {
+                        for (unsigned i = 0; i < corners; ++i)
                             used[mesh.mFaces[f].mIndices[i]] = true;
                     }
                 }
@@ -444,14 +523,19 @@ bool AddVertices(const aiMesh& mesh, const Placement& place, const VertexLook& l
             int         kind = 0;
             std::string what = NonFinite(mesh, place, uv, v, &kind);
             std::string name = "mesh \"" + meshName + "\" vertex " + std::to_string(first + v);
-            if (!used[v]) {
-                out->notes.push_back(name + ": dropped: its " + what +
-                                     " is not finite and no triangle uses it");
+            if (points) { // a point cloud's unmeasured points: dropped with their points
+                if (droppedPoints++ == 0)
+                    firstDropped = name + ": its " + what + " is not finite";
+                ++out->droppedVertices;
+            } else if (!used[v]) {
+                out->notes.push_back(name + ": dropped: its " + what + " is not finite and no " +
+                                     FaceWord(mesh) + " uses it");
                 ++out->droppedVertices;
             } else {
                 ++refused;
                 if (kind < worstKind)
-                    worst = name + " has a non-finite " + what + " and a triangle uses it";
+                    worst = name + " has a non-finite " + what + " and a " + FaceWord(mesh) +
+                            " uses it";
                 worstKind = std::min(worstKind, kind);
             }
             continue;
@@ -478,6 +562,11 @@ bool AddVertices(const aiMesh& mesh, const Placement& place, const VertexLook& l
         out->nodes[node].hasVertices = true;
         ++out->vertexCount;
     }
+    if (droppedPoints > 0)
+        out->notes.push_back(
+            firstDropped + "; dropped with its point" +
+            (droppedPoints > 1 ? " (" + std::to_string(droppedPoints) + " such points in this mesh)"
+                               : std::string()));
     if (refused == 0)
         return true;
     *problem = worst;
@@ -542,11 +631,6 @@ void AddTriangles(const aiMesh& mesh, const Placement& place, const MesMesh& tar
     }
 }
 
-bool HasTriangles(const aiMesh& mesh) {
-    return (mesh.mPrimitiveTypes & aiPrimitiveType_TRIANGLE) && mesh.mNumFaces > 0 &&
-           mesh.mNumVertices > 0;
-}
-
 // The mesh's vertex colours, or null when it has none or every one is 0, 0, 0, 0: some of the
 // importer's readers (AMF's) give every mesh such a set when the file holds no colour at all.
 const aiColor4D* GivenColours(const aiMesh& mesh) {
@@ -579,17 +663,205 @@ VertexLook Look(const aiMesh& mesh, const UsedMaterial& material, bool colours) 
     return look;
 }
 
-bool AddMesh(const aiScene& input, int32_t holder, const std::map<const aiNode*, int32_t>& index,
-             MaterialTable* materials, size_t* turned, ConvertedScene* out, std::string* problem) {
-    const aiNode& node = *out->nodes[holder].source;
-    MesMesh       target{out->nodes[holder].name, {}, {}, {}, {}};
-    size_t        inputVertices = 0; // of the node's meshes so far, dropped ones included
-    size_t        allVertices = 0;
-    bool          colours = false;
+// The mesh's points or lines, as indices of the vertices kept, into indices.
+void AddPrimitives(const aiMesh& mesh, unsigned corners, const std::vector<int32_t>& slot,
+                   std::vector<int32_t>* indices) {
+    for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+        const aiFace& face = mesh.mFaces[f];
+        if (!UsableFace(mesh, face, corners))
+            continue;
+        if (corners == 1 && slot[face.mIndices[0]] < 0)
+            continue; // a point dropped for its non-finite position
+        for (unsigned i = 0; i < corners; ++i)
+            indices->push_back(slot[face.mIndices[i]]);
+    }
+}
+
+// Which of a node's input meshes go into one .MES mesh: all its triangle meshes, or its meshes of
+// points or of lines in one material (a PRIM record holds one kind in one material).
+struct MeshPart {
+    Kind     kind = Kind::Triangles;
+    unsigned material = 0; // for points and lines
+};
+
+bool InPart(const aiScene& input, unsigned m, const MeshPart& part) {
+    if (m >= input.mNumMeshes || !input.mMeshes[m])
+        return false;
+    const aiMesh& mesh = *input.mMeshes[m];
+    Kind          kind = KindOf(mesh);
+    return kind == part.kind && (kind == Kind::Triangles || mesh.mMaterialIndex == part.material);
+}
+
+// The parts of a node's meshes in the order their first mesh comes: its triangles, then each kind
+// and material of points and lines.
+std::vector<MeshPart> PartsOf(const aiScene& input, const aiNode& node) {
+    std::vector<MeshPart> parts = {MeshPart{}};
     for (unsigned i = 0; i < node.mNumMeshes; ++i) {
-        if (node.mMeshes[i] < input.mNumMeshes && HasTriangles(*input.mMeshes[node.mMeshes[i]])) {
-            allVertices += input.mMeshes[node.mMeshes[i]]->mNumVertices;
-            colours = colours || GivenColours(*input.mMeshes[node.mMeshes[i]]);
+        if (node.mMeshes[i] >= input.mNumMeshes || !input.mMeshes[node.mMeshes[i]])
+            continue;
+        const aiMesh& mesh = *input.mMeshes[node.mMeshes[i]];
+        MeshPart      part{KindOf(mesh), mesh.mMaterialIndex};
+        if (part.kind != Kind::Lines && part.kind != Kind::Points)
+            continue;
+        if (std::none_of(parts.begin(), parts.end(), [&](const MeshPart& p) {
+                return p.kind == part.kind && p.material == part.material;
+            }))
+            parts.push_back(part);
+    }
+    return parts;
+}
+
+// The skin of one .MES mesh as it is gathered from its input meshes: joints shared by equal
+// node and bind matrix.
+struct SkinGather {
+    MesSkin skin;
+    bool    tooMany = false; // more joints than a record holds: the mesh stays rigid
+
+    uint16_t Joint(int32_t node, const Affine& bind) {
+        MesSkinJoint joint{node, {}};
+        for (int i = 0; i < 12; ++i)
+            joint.bind[i] = float(bind.m[i / 4][i % 4]);
+        for (size_t j = 0; j < skin.joints.size(); ++j) {
+            if (skin.joints[j].node == node &&
+                std::memcmp(skin.joints[j].bind, joint.bind, sizeof joint.bind) == 0)
+                return uint16_t(j);
+        }
+        if (skin.joints.size() >= size_t(mesMaxSkinJoints)) {
+            tooMany = true;
+            return 0;
+        }
+        skin.joints.push_back(joint);
+        return uint16_t(skin.joints.size() - 1);
+    }
+};
+
+// The skin coordinates (the input mesh's own) and influences of each vertex kept.
+void AddSkin(const aiMesh& mesh, const Placement& place, const std::vector<int32_t>& slot,
+             SkinGather* gather) {
+    std::vector<int32_t> joints(place.transforms.size(), -1); // made on first use
+    auto                 joint = [&](int32_t binding) {
+        if (joints[binding] < 0)
+            joints[binding] = gather->Joint(place.nodes[binding], place.transforms[binding]);
+        return uint16_t(joints[binding]);
+    };
+    MesSkin& skin = gather->skin;
+    for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+        if (slot[v] < 0)
+            continue;
+        const aiVector3D& p = mesh.mVertices[v];
+        skin.positions.push_back({p.x, p.y, p.z});
+        aiVector3D n = mesh.mNormals ? mesh.mNormals[v] : aiVector3D();
+        skin.normals.push_back({n.x, n.y, n.z});
+        MesInfluence influence{};
+        if (place.influences.empty()) { // a mesh without bones in a skinned one: its holder
+            influence.joints[0] = joint(0), influence.weights[0] = 1.0f;
+        } else {
+            const Placement::Influence& from = place.influences[v];
+            for (int i = 0; i < 4; ++i) {
+                influence.joints[i] = from.weight[i] > 0.0f ? joint(from.binding[i]) : 0;
+                influence.weights[i] = from.weight[i];
+            }
+        }
+        skin.influences.push_back(influence);
+    }
+}
+
+Vector3 Finite3(float x, float y, float z) {
+    return Finite(x, y, z) ? Vector3{x, y, z} : Vector3{0, 0, 0};
+}
+
+// The morph targets of one .MES mesh as they are gathered, target by target.
+struct MorphGather {
+    std::vector<float>                weights;
+    std::vector<std::vector<Vector3>> positions, normals; // per target; normals may stay empty
+};
+
+// Each kept vertex's offset in each target: in the input mesh's coordinates for a skinned mesh,
+// otherwise in its node's (through the vertex's transform).
+void AddMorphs(const aiMesh& mesh, const Placement& place, const std::vector<int32_t>& slot,
+               bool skinned, MorphGather* gather) {
+    size_t targets = gather->positions.size();
+    if (gather->weights.empty() && mesh.mNumAnimMeshes > 0) {
+        for (size_t t = 0; t < targets; ++t)
+            gather->weights.push_back(t < mesh.mNumAnimMeshes && mesh.mAnimMeshes[t] &&
+                                              std::isfinite(mesh.mAnimMeshes[t]->mWeight)
+                                          ? mesh.mAnimMeshes[t]->mWeight
+                                          : 0.0f);
+    }
+    for (size_t t = 0; t < targets; ++t) {
+        const aiAnimMesh* target = t < mesh.mNumAnimMeshes ? mesh.mAnimMeshes[t] : nullptr;
+        if (target && target->mNumVertices != mesh.mNumVertices)
+            target = nullptr;
+        bool normals = !gather->normals[t].empty() || (target && target->mNormals);
+        for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+            if (slot[v] < 0)
+                continue;
+            Vector3 d{0, 0, 0}, e{0, 0, 0};
+            int32_t b = place.binding[v];
+            if (target && target->mVertices) {
+                aiVector3D delta = target->mVertices[v] - mesh.mVertices[v];
+                d = Finite3(delta.x, delta.y, delta.z);
+                if (!skinned) {
+                    Affine linear = place.transforms[b];
+                    linear.m[0][3] = linear.m[1][3] = linear.m[2][3] = 0.0;
+                    d = AffinePoint(linear, d);
+                }
+            }
+            if (target && target->mNormals && mesh.mNormals) {
+                const aiVector3D &n = mesh.mNormals[v], m = target->mNormals[v];
+                if (skinned) {
+                    e = Finite3(m.x - n.x, m.y - n.y, m.z - n.z);
+                } else {
+                    Vector3 a = TransformNormal(place.normals[b], {n.x, n.y, n.z});
+                    Vector3 c = TransformNormal(place.normals[b], {m.x, m.y, m.z});
+                    e = Finite3(c.x - a.x, c.y - a.y, c.z - a.z);
+                }
+            }
+            gather->positions[t].push_back(d);
+            if (normals)
+                gather->normals[t].push_back(e);
+        }
+    }
+}
+
+// The gathered targets as the MORF record; normals filled with zeros where some target has them
+// and others do not.
+void StoreMorphs(MorphGather* gather, size_t vertices, MesMorphs* out) {
+    bool normals = false;
+    for (const std::vector<Vector3>& list : gather->normals)
+        normals = normals || !list.empty();
+    out->weights = gather->weights;
+    out->weights.resize(gather->positions.size(), 0.0f);
+    for (size_t t = 0; t < gather->positions.size(); ++t) {
+        std::vector<Vector3>& moved = gather->positions[t];
+        moved.resize(vertices, Vector3{0, 0, 0});
+        out->positions.insert(out->positions.end(), moved.begin(), moved.end());
+        if (!normals)
+            continue;
+        std::vector<Vector3>& turned = gather->normals[t];
+        // A target whose normals began after some vertices: zeros before them.
+        if (turned.size() < vertices)
+            turned.insert(turned.begin(), vertices - turned.size(), Vector3{0, 0, 0});
+        out->normals.insert(out->normals.end(), turned.begin(), turned.end());
+    }
+}
+
+bool AddMesh(const aiScene& input, int32_t holder, const MeshPart& part,
+             const std::map<const aiNode*, int32_t>& index, MaterialTable* materials,
+             size_t* turned, ConvertedScene* out, std::string* problem) {
+    const aiNode&         node = *out->nodes[holder].source;
+    MesMesh               target{out->nodes[holder].name, {}, {}, {}, {}, {}, {}, {}};
+    size_t                inputVertices = 0; // of the part's meshes so far, dropped ones included
+    size_t                allVertices = 0, targets = 0;
+    bool                  colours = false, skinned = false;
+    std::vector<unsigned> meshes;
+    for (unsigned i = 0; i < node.mNumMeshes; ++i) {
+        if (InPart(input, node.mMeshes[i], part)) {
+            const aiMesh& mesh = *input.mMeshes[node.mMeshes[i]];
+            meshes.push_back(node.mMeshes[i]);
+            allVertices += mesh.mNumVertices;
+            colours = colours || GivenColours(mesh);
+            targets = std::max<size_t>(targets, mesh.mNumAnimMeshes);
         }
     }
     if (allVertices <= static_cast<size_t>(INT32_MAX)) {
@@ -597,37 +869,69 @@ bool AddMesh(const aiScene& input, int32_t holder, const std::map<const aiNode*,
         target.vertexNodes.reserve(allVertices);
         target.colours.reserve(colours ? allVertices : 0);
     }
-    for (unsigned i = 0; i < node.mNumMeshes; ++i) {
-        if (node.mMeshes[i] >= input.mNumMeshes)
-            continue;
-        const aiMesh& mesh = *input.mMeshes[node.mMeshes[i]];
-        if (!HasTriangles(mesh))
-            continue;
+    std::vector<Placement> places;
+    for (unsigned m : meshes) {
+        places.push_back(Place(*input.mMeshes[m], holder, index, *input.mRootNode, out));
+        skinned = skinned || places.back().blended;
+    }
+    SkinGather  skin;
+    MorphGather morphs;
+    morphs.positions.resize(targets);
+    morphs.normals.resize(targets);
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        const aiMesh& mesh = *input.mMeshes[meshes[i]];
         if (target.vertices.size() + mesh.mNumVertices > static_cast<size_t>(INT32_MAX)) {
             *problem = "node \"" + target.name + "\" holds more than 2^31 - 1 vertices";
             return false;
         }
-        const UsedMaterial& material = materials->Use(mesh.mMaterialIndex);
-        auto                group =
-            std::find_if(target.faceGroups.begin(), target.faceGroups.end(),
-                         [&](const MesFaceGroup& g) { return g.material == material.name; });
-        if (group == target.faceGroups.end())
-            group = target.faceGroups.insert(target.faceGroups.end(),
-                                             MesFaceGroup{material.name, {{}}});
-        Placement            place = Place(mesh, holder, index, *input.mRootNode, out);
+        const UsedMaterial&  material = materials->Use(mesh.mMaterialIndex);
+        const Placement&     place = places[i];
         std::vector<int32_t> slot;
         if (!AddVertices(mesh, place, Look(mesh, material, colours), target.name, inputVertices,
                          &slot, &target, out, problem))
             return false;
         inputVertices += mesh.mNumVertices;
+        if (skinned)
+            AddSkin(mesh, place, slot, &skin);
+        if (targets > 0)
+            AddMorphs(mesh, place, slot, skinned, &morphs);
+        if (part.kind != Kind::Triangles) {
+            target.primitives.kind =
+                part.kind == Kind::Points ? mesPrimitivePoints : mesPrimitiveLines;
+            target.primitives.material = material.index;
+            AddPrimitives(mesh, Corners(part.kind), slot, &target.primitives.indices);
+            continue;
+        }
+        auto group =
+            std::find_if(target.faceGroups.begin(), target.faceGroups.end(),
+                         [&](const MesFaceGroup& g) { return g.material == material.name; });
+        if (group == target.faceGroups.end())
+            group = target.faceGroups.insert(target.faceGroups.end(),
+                                             MesFaceGroup{material.name, {{}}});
         std::vector<int32_t>& face = group->faces[0];
         size_t                need = face.size() + 3 * size_t(mesh.mNumFaces);
         if (need > face.capacity()) // doubling at least, so that many small meshes copy little
             face.reserve(std::max(need, 2 * face.capacity()));
         AddTriangles(mesh, place, target, slot, &face, turned, out);
     }
-    if (!target.vertices.empty())
-        out->scene.meshes.push_back(std::move(target));
+    if (target.vertices.empty())
+        return true;
+    if (skin.tooMany)
+        out->notes.push_back("mesh \"" + target.name + "\" follows more than " +
+                             std::to_string(mesMaxSkinJoints) +
+                             " joints; each vertex follows its heaviest one only");
+    else if (skinned)
+        target.skin = std::move(skin.skin);
+    if (targets > 0)
+        StoreMorphs(&morphs, target.vertices.size(), &target.morphs);
+    if (targets > 0 || !target.skin.joints.empty())
+        out->deformed.push_back(ConvertDeformed{int32_t(out->scene.meshes.size()), holder,
+                                                int32_t(targets), !target.skin.joints.empty()});
+    if (target.primitives.kind == mesPrimitiveLines)
+        out->lineCount += target.primitives.indices.size() / 2;
+    else
+        out->pointCount += target.primitives.indices.size();
+    out->scene.meshes.push_back(std::move(target));
     return true;
 }
 
@@ -708,22 +1012,20 @@ bool BuildScene(const aiScene& input, const std::string& baseName, const std::st
     MaterialTable materials(input, baseName, modelFolder, out);
     size_t        turned = 0;
     for (size_t i = 0; i < out->nodes.size(); ++i) {
-        if (!AddMesh(input, static_cast<int32_t>(i), index, &materials, &turned, out, problem))
-            return false;
+        for (const MeshPart& part : PartsOf(input, *out->nodes[i].source)) {
+            if (!AddMesh(input, static_cast<int32_t>(i), part, index, &materials, &turned, out,
+                         problem))
+                return false;
+        }
     }
     Recentre(out);
     if (turned > 0)
         out->notes.push_back(std::to_string(turned) +
                              " triangles were wound against all three of their vertex normals; "
                              "they face the way the normals point");
-    if (out->triangleCount == 0) {
+    if (out->triangleCount == 0 && out->pointCount == 0 && out->lineCount == 0) {
         *problem = "the model holds no triangle meshes";
         return false;
     }
-    if (out->multiWeightVertices > 0)
-        out->notes.push_back(std::to_string(out->multiWeightVertices) + " of " +
-                             std::to_string(out->skinnedVertices) +
-                             " skinned vertices have more than one significant bone weight; "
-                             "each follows its heaviest bone only");
     return true;
 }

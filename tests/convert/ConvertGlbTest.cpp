@@ -371,14 +371,12 @@ TEST(ConvertGlb, AnEmptyOrTruncatedFileSaysSo) {
 // assimp's own glTF test models, text and binary: every one that both read builds as the
 // importer's reading does, but for those the importer reads otherwise: a skin (whose vertices the
 // importer's bones carry, while the record's skins reach the scene only through SceneFromRecord
-// once it makes bones), the exact texture transform (which the importer gives in terms of its own)
-// and a material of KHR_materials_pbrSpecularGlossiness, whose diffuse colour and texture the
-// importer takes while the reader keeps to the metallic-roughness fallback.
+// once it makes bones) and the exact texture transform (which the importer gives in terms of its
+// own).
 TEST(ConvertGlb, TheImporterTestModelsThatItTakesBuildTheSame) {
     const std::set<std::string> differing = {
         "glTF2/simple_skin/simple_skin.gltf",
         "glTF2/textureTransform/TextureTransformTest.gltf",
-        "glTF2/BoxTextured-glTF-pbrSpecularGlossiness/BoxTextured.gltf",
     };
     size_t taken = 0;
     for (const auto& entry : fs::recursive_directory_iterator(VORN_ASSIMP_MODELS)) {

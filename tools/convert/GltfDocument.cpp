@@ -530,6 +530,14 @@ bool Parser::Materials() {
                 return false;
         }
         m.unlit = Extension(*object, "KHR_materials_unlit") != nullptr;
+        if (const JsonValue* sg = Extension(*object, "KHR_materials_pbrSpecularGlossiness")) {
+            m.specularGlossiness = true;
+            if (!Numbers(*sg, "diffuseFactor", 4, m.diffuse, where) ||
+                !Numbers(*sg, "specularFactor", 3, m.specular, where) ||
+                !Number(*sg, "glossinessFactor", &m.glossiness, where) ||
+                !TextureReference(json.Member(*sg, "diffuseTexture"), &m.diffuseTexture, where))
+                return false;
+        }
         doc.materials.push_back(m);
     }
     return true;

@@ -110,6 +110,10 @@ struct GltfMaterial {
     std::string          alphaMode = "OPAQUE";
     float                alphaCutoff = 0.5f;
     bool                 doubleSided = false, unlit = false;
+    // KHR_materials_pbrSpecularGlossiness where the material gives it (used, not required).
+    bool                 specularGlossiness = false;
+    float                diffuse[4] = {1, 1, 1, 1}, specular[3] = {1, 1, 1}, glossiness = 1;
+    GltfTextureReference diffuseTexture;
 };
 
 struct GltfTexture {

@@ -485,7 +485,15 @@ ModelMaterial Builder::Material(uint32_t index) {
                                      m.emissive[2] * strength, 1};
     material.doubleSided = m.doubleSided;
     material.unlit = m.unlit;
-    material.texture = Texture(m.baseTexture, &material);
+    if (m.specularGlossiness) { // the importer's reading of it: diffuse, specular and gloss
+        std::copy(m.diffuse, m.diffuse + 4, material.diffuse.begin());
+        material.opacity = material.diffuse[3];
+        material.specular = RecordColour{m.specular[0], m.specular[1], m.specular[2], 1};
+        material.shininess = 1000.0f * m.glossiness;
+        material.texture = Texture(m.diffuseTexture, &material);
+    }
+    if (material.texture.empty())
+        material.texture = Texture(m.baseTexture, &material);
     bool glows = m.emissive[0] > 0 || m.emissive[1] > 0 || m.emissive[2] > 0;
     if (material.texture.empty() && glows)
         material.texture = Texture(m.emissiveTexture, &material);

@@ -29,11 +29,12 @@ const char* const usage = "usage: vorn-tool info FILE.MES\n"
                           "frame count, reserved word and one line per track (index, name,\n"
                           "parent); or a TGA image's header fields and the image format the\n"
                           "reader chooses. A scene's extras block (vertex colours, alpha modes,\n"
-                          "emissive, unlit, one-sided) is shown under its materials and meshes\n"
-                          "and summed up after them. Whatever may draw unexpectedly (winding, a\n"
-                          "texture not found, a number that is not finite, a malformed extras\n"
-                          "block, ...) is listed after it as a\n"
-                          "\"warning:\" line. A file that the engine refuses is named on stderr\n"
+                          "emissive, unlit, one-sided, skins, morph targets, points and lines) is\n"
+                          "shown under its materials and meshes and summed up after them; an\n"
+                          "animation's (morph weights per frame) after its tracks. Whatever\n"
+                          "may draw unexpectedly (winding, a texture not found, a number that\n"
+                          "is not finite, a malformed extras block, ...) is listed after it as\n"
+                          "a \"warning:\" line. A file that the engine refuses is named on stderr\n"
                           "with the reason (every error of a .MES), and the exit code is 1.\n";
 
 size_t Triangles(const MesFaceGroup& group) {

@@ -36,7 +36,7 @@ inline std::vector<uint8_t> BuildKnx(const std::vector<KnxTrack>& tracks, uint32
 }
 
 // One MWGT record: frames x targets weights, frame by frame.
-struct KnxMorphWeights {
+struct BuiltMorphWeights {
     int32_t            mesh = 0;
     int32_t            targetCount = 1;
     int32_t            frameCount = 0;
@@ -46,7 +46,7 @@ struct KnxMorphWeights {
 // The extras block after an animation's tracks: the tag, version, the MWGT chunk (when records is
 // given) and the other chunks as given (id and payload).
 inline std::vector<uint8_t>
-BuildKnxExtras(const std::vector<KnxMorphWeights>*                              records,
+BuildKnxExtras(const std::vector<BuiltMorphWeights>*                            records,
                const std::vector<std::pair<std::string, std::vector<uint8_t>>>& others = {},
                const std::string& tag = "VEXT", int32_t version = 1) {
     ByteWriter w;
@@ -54,7 +54,7 @@ BuildKnxExtras(const std::vector<KnxMorphWeights>*                              
     if (records) {
         ByteWriter p;
         p.I32(static_cast<int32_t>(records->size()));
-        for (const KnxMorphWeights& r : *records)
+        for (const BuiltMorphWeights& r : *records)
             p.I32(r.mesh)
                 .I32(r.targetCount)
                 .I32(r.frameCount)

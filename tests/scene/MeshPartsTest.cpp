@@ -178,8 +178,8 @@ TEST_F(SceneTest, AMalformedMeshPartIsRefusedWithTheBlock) {
 }
 
 // Weights of three frames for the morphed mesh's two targets: the first target 0, 1, 0.
-std::vector<KnxMorphWeights> ThreeFramesOfWeights(int32_t mesh = 1, int32_t targets = 2) {
-    KnxMorphWeights record{mesh, targets, 3, {}};
+std::vector<BuiltMorphWeights> ThreeFramesOfWeights(int32_t mesh = 1, int32_t targets = 2) {
+    BuiltMorphWeights record{mesh, targets, 3, {}};
     for (float w : {0.0f, 1.0f, 0.0f}) {
         record.weights.push_back(w);
         for (int32_t t = 1; t < targets; ++t)
@@ -208,7 +208,7 @@ TEST_F(SceneTest, AnimatedMorphWeightsAreBlendedBetweenFramesWhenTheyFit) {
     ASSERT_TRUE(Load(BuildMes(WithParts({})).bytes, &frame));
     ASSERT_TRUE(LoadSceneExtras(&frame, "scene.MES"));
     for (int32_t targets : {2, 3}) {
-        std::vector<KnxMorphWeights> weights = ThreeFramesOfWeights(1, targets);
+        std::vector<BuiltMorphWeights> weights = ThreeFramesOfWeights(1, targets);
         WriteAnimation(BuildKnxExtras(&weights));
         CKeyFrame animation;
         ASSERT_TRUE(animation.Load("anim.KNX"));
@@ -227,9 +227,9 @@ TEST_F(SceneTest, AnimatedMorphWeightsAreBlendedBetweenFramesWhenTheyFit) {
 
 TEST(KeyFrameExtras, AMalformedBlockIsRefusedAndTheWeightsKept) {
     using Edit = std::function<std::vector<uint8_t>()>;
-    auto with = [](std::function<void(std::vector<KnxMorphWeights>&)> edit) {
+    auto with = [](std::function<void(std::vector<BuiltMorphWeights>&)> edit) {
         return [edit] {
-            std::vector<KnxMorphWeights> records = ThreeFramesOfWeights();
+            std::vector<BuiltMorphWeights> records = ThreeFramesOfWeights();
             edit(records);
             return BuildKnxExtras(&records);
         };
@@ -246,7 +246,7 @@ TEST(KeyFrameExtras, AMalformedBlockIsRefusedAndTheWeightsKept) {
         {"weights short of the size", with([](auto& r) { r[0].weights.push_back(0); })},
         {"a chunk twice",
          [] {
-             std::vector<KnxMorphWeights> records = ThreeFramesOfWeights();
+             std::vector<BuiltMorphWeights> records = ThreeFramesOfWeights();
              return BuildKnxExtras(&records, {{"MWGT", {0, 0, 0, 0}}});
          }},
         {"a byte after the last chunk",
@@ -256,11 +256,11 @@ TEST(KeyFrameExtras, AMalformedBlockIsRefusedAndTheWeightsKept) {
              return bytes;
          }},
     };
-    TempFile                     good(".KNX");
-    std::vector<KnxMorphWeights> records = ThreeFramesOfWeights();
-    std::vector<KnxTrack>        tracks = {{"root", -1, {MakeKey(0), MakeKey(1), MakeKey(2)}}};
-    std::vector<uint8_t>         bytes = BuildKnx(tracks, 3);
-    std::vector<uint8_t>         block = BuildKnxExtras(&records, {{"NEXT", {1, 2, 3}}});
+    TempFile                       good(".KNX");
+    std::vector<BuiltMorphWeights> records = ThreeFramesOfWeights();
+    std::vector<KnxTrack>          tracks = {{"root", -1, {MakeKey(0), MakeKey(1), MakeKey(2)}}};
+    std::vector<uint8_t>           bytes = BuildKnx(tracks, 3);
+    std::vector<uint8_t>           block = BuildKnxExtras(&records, {{"NEXT", {1, 2, 3}}});
     good.Write(bytes), good.Write([&] {
         std::vector<uint8_t> all = bytes;
         all.insert(all.end(), block.begin(), block.end());

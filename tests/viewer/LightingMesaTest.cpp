@@ -228,8 +228,9 @@ TEST_F(LightingMesaTest, TheViewerFollowsTheAnimationsMorphWeightsWhenTheyFit) {
     scene.extras->others = {{mesChunkMorphs, MorphChunk({morph})}};
     Write("quad.MES", BuildMes(scene).bytes);
     auto width = [&](int32_t targets, std::string* err) {
-        std::vector<KnxMorphWeights> weights = {{0, targets, 1, std::vector<float>(targets, 1.0f)}};
-        std::vector<uint8_t>         knx =
+        std::vector<BuiltMorphWeights> weights = {
+            {0, targets, 1, std::vector<float>(targets, 1.0f)}};
+        std::vector<uint8_t> knx =
             BuildKnx({KnxTrack{"turning", -1, {PoseKey{{0, 0, 0}, {0, 0, 0, 1}}}}}, 1);
         std::vector<uint8_t> block = BuildKnxExtras(&weights);
         knx.insert(knx.end(), block.begin(), block.end());

@@ -161,7 +161,9 @@ struct ExtrasWalk {
             return Fail(place, framesAt,
                         "frame count " + std::to_string(frameCount) + " is not the header's " +
                             std::to_string(frames));
-        uint64_t need = uint64_t(4) * uint64_t(frames) * uint64_t(targets);
+        // Frame by frame, so that counts past what the chunk holds cannot overflow.
+        uint64_t perFrame = uint64_t(4) * uint64_t(targets);
+        uint64_t need = frames > (end - at) / perFrame ? UINT64_MAX : perFrame * frames;
         if (need > end - at)
             return Fail(place, at,
                         "the weights need " + std::to_string(need) + " bytes, the chunk has " +

@@ -745,8 +745,16 @@ struct ExtrasWalk {
         uint8_t flags = Byte();
         if (flags & ~mesMorphNormals)
             return Fail(place, flagsAt, "flags " + std::to_string(flags) + " hold an unknown bit");
-        size_t  offsets = static_cast<size_t>(targets) * scene->meshes[*mesh].vertices.size();
+        size_t  vertices = scene->meshes[*mesh].vertices.size();
         int64_t lists = (flags & mesMorphNormals) ? 2 : 1;
+        // Per target first, so that a target count past what the chunk holds cannot overflow.
+        int64_t perTarget = 12 * int64_t(vertices) * lists;
+        if (perTarget > 0 && targets > static_cast<int64_t>(end - in.at) / perTarget)
+            return Fail(place, in.at,
+                        "the offsets of " + std::to_string(targets) +
+                            " targets need more than the " + std::to_string(end - in.at) +
+                            " bytes the chunk has left");
+        size_t offsets = static_cast<size_t>(targets) * vertices;
         if (!Room(end, 12 * int64_t(offsets) * lists, place, "the offsets") ||
             !Vectors(offsets, place, "a position offset", &morph.positions))
             return false;

@@ -1,10 +1,9 @@
 // Writes mesh scenes (.MES): the header ("RIFF", version 100), the material list, the nodes and
 // the meshes, little-endian and without padding, then the extras block (docs/mes-extras.md) when
-// a material's extras differ from the default or a mesh has colours, a skin, morph
-// targets or points or lines. It writes what it is given:
-// rules that the format can express but a loader would refuse (parent order, index ranges, name
-// limits) are the checker's business (tools/content/MesCheck.h), so tests can write broken scenes
-// on purpose.
+// a material's extras differ from the default or a mesh has colours, a skin, morph targets, or
+// points or lines. It writes what it is given: rules that the format can express but a loader
+// would refuse (parent order, index ranges, name limits, weights that do not sum to 1) are the
+// checker's business (tools/content/MesCheck.h), so tests can write broken scenes on purpose.
 #pragma once
 
 #include "tools/content/MesData.h"

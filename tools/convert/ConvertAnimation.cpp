@@ -223,7 +223,7 @@ bool SampleFrame(const ConvertedScene& scene, const std::vector<const aiNodeAnim
 
 // Target t's weight in a morph key: the weight the key gives it, or 0.
 double KeyWeight(const aiMeshMorphKey& key, int32_t t) {
-    for (unsigned i = 0; i < key.mNumValuesAndWeights; ++i) {
+    for (unsigned i = 0; key.mValues && key.mWeights && i < key.mNumValuesAndWeights; ++i) {
         if (key.mValues[i] == unsigned(t))
             return std::isfinite(key.mWeights[i]) ? key.mWeights[i] : 0.0;
     }
@@ -232,7 +232,7 @@ double KeyWeight(const aiMeshMorphKey& key, int32_t t) {
 
 // The morph weights of every mesh that a channel of the animation drives (through the node that
 // holds it, named as node channels name theirs), sampled at the frames' times.
-void SampleMorphWeights(const aiAnimation& animation, const ConvertedScene& scene, double start,
+void SampleMorphWeights(const aiAnimation& animation, ConvertedScene& scene, double start,
                         double end, double ticksPerSecond, double fps, KnxAnimation* out) {
     std::map<std::string, const aiMeshMorphAnim*> channels;
     for (unsigned c = 0; c < animation.mNumMorphMeshChannels; ++c) {
@@ -240,14 +240,22 @@ void SampleMorphWeights(const aiAnimation& animation, const ConvertedScene& scen
         if (channel && channel->mNumKeys > 0)
             channels.emplace(channel->mName.C_Str(), channel);
     }
-    for (const ConvertDeformed& mesh : scene.deformed) {
+    for (const ConvertDeformed mesh : scene.deformed) {
         if (mesh.targets == 0)
             continue;
         auto found = channels.find(scene.nodes[mesh.node].source->mName.C_Str());
         if (found == channels.end())
             continue;
         const aiMeshMorphAnim& channel = *found->second;
-        KnxMorphWeights        record{mesh.mesh, mesh.targets, {}};
+        if (double(out->frameCount) * mesh.targets * sizeof(float) > double(keyByteLimit)) {
+            scene.notes.push_back("node \"" + scene.nodes[mesh.node].name +
+                                  "\": " + std::to_string(out->frameCount) + " frames of " +
+                                  std::to_string(mesh.targets) +
+                                  " morph weights would not fit in memory; the weights keep "
+                                  "their defaults");
+            continue;
+        }
+        KnxMorphWeights record{mesh.mesh, mesh.targets, {}};
         record.weights.reserve(size_t(out->frameCount) * size_t(mesh.targets));
         for (uint32_t f = 0; f < out->frameCount; ++f) {
             double   time = std::min(start + f * ticksPerSecond / fps, end);

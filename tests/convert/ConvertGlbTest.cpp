@@ -369,13 +369,10 @@ TEST(ConvertGlb, AnEmptyOrTruncatedFileSaysSo) {
 }
 
 // assimp's own glTF test models, text and binary: every one that both read builds as the
-// importer's reading does, but for those the importer reads otherwise: a skin (whose vertices the
-// importer's bones carry, while the record's skins reach the scene only through SceneFromRecord
-// once it makes bones) and the exact texture transform (which the importer gives in terms of its
-// own).
+// importer's reading does, but for the one the importer reads otherwise: the exact texture
+// transform (which the importer gives in terms of its own).
 TEST(ConvertGlb, TheImporterTestModelsThatItTakesBuildTheSame) {
     const std::set<std::string> differing = {
-        "glTF2/simple_skin/simple_skin.gltf",
         "glTF2/textureTransform/TextureTransformTest.gltf",
     };
     size_t taken = 0;

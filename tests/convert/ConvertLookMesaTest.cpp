@@ -284,9 +284,7 @@ TEST_F(LookMesaTest, AnImageNamedInAnotherCaseAndSlashIsFound) {
 // The sample cube as web tools write it compressed or quantized, in text and binary files: each
 // draws the picture of its plain control, but for the few pixels that the lossy encodings (Draco's
 // and the quantized positions, 8-bit octahedral normals) move along the outline and in the shading.
-// Disabled until the converter's own glTF reader reads these files: the importer reads neither
-// compression and takes quantized positions for floats.
-TEST_F(LookMesaTest, DISABLED_ACompressedOrQuantizedMeshLooksAsItsPlainControl) {
+TEST_F(LookMesaTest, ACompressedOrQuantizedMeshLooksAsItsPlainControl) {
     PlainMesh mesh = SampleMesh();
     for (GltfContainer container : {GltfContainer::Text, GltfContainer::Glb}) {
         std::string extension = container == GltfContainer::Glb ? ".glb" : ".gltf";

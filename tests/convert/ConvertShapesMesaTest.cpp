@@ -92,8 +92,8 @@ Tube MakeTube() {
     for (int r = 0; r + 1 < rings; ++r)
         for (int s = 0; s < sides; ++s) {
             auto at = [&](int rr, int ss) { return uint16_t(rr * sides + (ss % sides)); };
-            for (uint16_t i : {at(r, s), at(r, s + 1), at(r + 1, s + 1), at(r, s),
-                               at(r + 1, s + 1), at(r + 1, s)})
+            for (uint16_t i : {at(r, s), at(r, s + 1), at(r + 1, s + 1), at(r, s), at(r + 1, s + 1),
+                               at(r + 1, s)})
                 tube.indices.push_back(i);
         }
     return tube;
@@ -104,7 +104,7 @@ Tube MakeTube() {
 // where its heavier joint takes it instead.
 Tube Bent(Tube tube, bool rigid) {
     for (size_t v = 0; v < tube.elbow.size(); ++v) {
-        float  w = tube.elbow[v];
+        float w = tube.elbow[v];
         if (rigid)
             w = w > 0.5f ? 1.0f : 0.0f;
         float* p = &tube.positions[3 * v];
@@ -116,8 +116,8 @@ Tube Bent(Tube tube, bool rigid) {
             p[i] = (1 - w) * p[i] + w * turned[i];
             blended[i] = (1 - w) * n[i] + w * turnedNormal[i];
         }
-        float length = std::sqrt(blended[0] * blended[0] + blended[1] * blended[1] +
-                                 blended[2] * blended[2]);
+        float length =
+            std::sqrt(blended[0] * blended[0] + blended[1] * blended[1] + blended[2] * blended[2]);
         for (int i = 0; i < 3; ++i)
             n[i] = blended[i] / length;
     }
@@ -151,22 +151,21 @@ std::string SkinnedTube(const Tube& tube) {
         joints.insert(joints.end(), {0, 1, 0, 0});
         weights.insert(weights.end(), {1 - w, w, 0, 0});
     }
-    std::vector<float> inverseBinds = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1,
+    std::vector<float> inverseBinds = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0,  0, 0, 1,
                                        1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, 0, 0, 1};
-    int position = a.AddPositions(tube.positions);
-    int normal = a.Add(tube.normals, 5126, "VEC3", tube.normals.size() / 3);
-    int joint = a.Add(joints, 5123, "VEC4", tube.elbow.size());
-    int weight = a.Add(weights, 5126, "VEC4", tube.elbow.size());
-    int index = a.Add(tube.indices, 5123, "SCALAR", tube.indices.size());
-    int bind = a.Add(inverseBinds, 5126, "MAT4", 2);
+    int                position = a.AddPositions(tube.positions);
+    int                normal = a.Add(tube.normals, 5126, "VEC3", tube.normals.size() / 3);
+    int                joint = a.Add(joints, 5123, "VEC4", tube.elbow.size());
+    int                weight = a.Add(weights, 5126, "VEC4", tube.elbow.size());
+    int                index = a.Add(tube.indices, 5123, "SCALAR", tube.indices.size());
+    int                bind = a.Add(inverseBinds, 5126, "MAT4", 2);
     return std::string(header) + R"("scenes":[{"nodes":[0,1]}],)" +
            R"("nodes":[{"name":"arm","mesh":0,"skin":0},{"name":"upper","children":[2]},)" +
            R"({"name":"lower","translation":[1,0,0],"rotation":[0,0,0.70710678,0.70710678]}],)" +
            R"("skins":[{"joints":[1,2],"inverseBindMatrices":)" + std::to_string(bind) +
-           R"(}],"meshes":[{"primitives":[{"attributes":{"POSITION":)" +
-           std::to_string(position) + R"(,"NORMAL":)" + std::to_string(normal) +
-           R"(,"JOINTS_0":)" + std::to_string(joint) + R"(,"WEIGHTS_0":)" +
-           std::to_string(weight) + R"(},"indices":)" + std::to_string(index) +
+           R"(}],"meshes":[{"primitives":[{"attributes":{"POSITION":)" + std::to_string(position) +
+           R"(,"NORMAL":)" + std::to_string(normal) + R"(,"JOINTS_0":)" + std::to_string(joint) +
+           R"(,"WEIGHTS_0":)" + std::to_string(weight) + R"(},"indices":)" + std::to_string(index) +
            R"(,"material":0}]}],)" + tubeMaterial + "," + a.Members() + "}";
 }
 
@@ -210,8 +209,8 @@ std::string Box(bool morphed, float lift, float weight) {
     return std::string(header) + R"("scenes":[{"nodes":[0]}],)" +
            R"("nodes":[{"name":"box","mesh":0,"rotation":[0.2,0.3,0,0.93273791]}],)" +
            R"("meshes":[{"primitives":[{"attributes":{"POSITION":)" + std::to_string(position) +
-           R"(,"NORMAL":)" + std::to_string(normal) + R"(},"indices":)" +
-           std::to_string(index) + R"(,"material":0)" + targets + "}]" +
+           R"(,"NORMAL":)" + std::to_string(normal) + R"(},"indices":)" + std::to_string(index) +
+           R"(,"material":0)" + targets + "}]" +
            (morphed ? R"(,"weights":[)" + std::to_string(weight) + "]" : "") + "}]," +
            tubeMaterial + "," + a.Members() + "}";
 }
@@ -224,7 +223,7 @@ protected:
     // last of two frames.
     std::string Shoot(const std::string& name, const std::string& text) {
         std::ofstream(folder.File(name + ".gltf")) << text;
-        std::string    png = folder.File(name + ".png");
+        std::string   png = folder.File(name + ".png");
         ProcessResult run = RunProcess({VORN_DEMO_PATH, "--frames", "2", "--size", "400x300",
                                         "--screenshot", png, folder.File(name + ".gltf")},
                                        {"SDL_VIDEODRIVER=offscreen"}, folder.path);
@@ -287,9 +286,9 @@ TEST_F(ShapesMesaTest, PointsAndLinesShowInTheirColours) {
         points.insert(points.end(), {float(r * std::cos(a)), float(y), float(r * std::sin(a))});
         colours.insert(colours.end(), {y > 0 ? 1.0f : 0.0f, y > 0 ? 0.0f : 1.0f, 0});
     }
-    Accessors a;
-    int       position = a.AddPositions(points);
-    int       colour = a.Add(colours, 5126, "VEC3", colours.size() / 3);
+    Accessors   a;
+    int         position = a.AddPositions(points);
+    int         colour = a.Add(colours, 5126, "VEC3", colours.size() / 3);
     std::string cloud = std::string(header) + R"("scenes":[{"nodes":[0]}],)" +
                         R"("nodes":[{"name":"cloud","mesh":0}],)" +
                         R"("meshes":[{"primitives":[{"attributes":{"POSITION":)" +
@@ -311,28 +310,28 @@ TEST_F(ShapesMesaTest, PointsAndLinesShowInTheirColours) {
     }
 
     // The square of faces (blue), the points around it, and its outline as lines (yellow).
-    Accessors  b;
+    Accessors          b;
     std::vector<float> square = {-0.5f, -0.5f, 0, 0.5f, -0.5f, 0, 0.5f, 0.5f, 0, -0.5f, 0.5f, 0};
     std::vector<float> outline = {-0.7f, -0.7f, 0, 0.7f, -0.7f, 0, 0.7f, 0.7f, 0, -0.7f, 0.7f, 0};
-    int squarePositions = b.AddPositions(square);
-    int squareIndices = b.Add(std::vector<uint16_t>{0, 1, 2, 0, 2, 3}, 5123, "SCALAR", 6);
-    int outlinePositions = b.AddPositions(outline);
-    int outlineIndices = b.Add(std::vector<uint16_t>{0, 1, 1, 2, 2, 3, 3, 0}, 5123, "SCALAR", 8);
-    int cloudPositions = b.AddPositions(points);
-    int cloudColours = b.Add(colours, 5126, "VEC3", colours.size() / 3);
+    int                squarePositions = b.AddPositions(square);
+    int  squareIndices = b.Add(std::vector<uint16_t>{0, 1, 2, 0, 2, 3}, 5123, "SCALAR", 6);
+    int  outlinePositions = b.AddPositions(outline);
+    int  outlineIndices = b.Add(std::vector<uint16_t>{0, 1, 1, 2, 2, 3, 3, 0}, 5123, "SCALAR", 8);
+    int  cloudPositions = b.AddPositions(points);
+    int  cloudColours = b.Add(colours, 5126, "VEC3", colours.size() / 3);
     auto n = [](int i) { return std::to_string(i); };
-    std::string mixed =
-        std::string(header) + R"("scenes":[{"nodes":[0]}],)" +
-        R"("nodes":[{"name":"all","mesh":0}],"meshes":[{"primitives":[)" +
-        R"({"attributes":{"POSITION":)" + n(squarePositions) + R"(},"indices":)" +
-        n(squareIndices) + R"(,"material":0},)" + R"({"attributes":{"POSITION":)" +
-        n(outlinePositions) + R"(},"indices":)" + n(outlineIndices) +
-        R"(,"material":1,"mode":1},)" + R"({"attributes":{"POSITION":)" + n(cloudPositions) +
-        R"(,"COLOR_0":)" + n(cloudColours) + R"(},"mode":0}]}],)" +
-        R"("materials":[{"pbrMetallicRoughness":{"baseColorFactor":[0,0,1,1]},)" +
-        R"("extensions":{"KHR_materials_unlit":{}},"doubleSided":true},)" +
-        R"({"pbrMetallicRoughness":{"baseColorFactor":[1,1,0,1]}}],)" +
-        R"("extensionsUsed":["KHR_materials_unlit"],)" + b.Members() + "}";
+    std::string mixed = std::string(header) + R"("scenes":[{"nodes":[0]}],)" +
+                        R"("nodes":[{"name":"all","mesh":0}],"meshes":[{"primitives":[)" +
+                        R"({"attributes":{"POSITION":)" + n(squarePositions) + R"(},"indices":)" +
+                        n(squareIndices) + R"(,"material":0},)" + R"({"attributes":{"POSITION":)" +
+                        n(outlinePositions) + R"(},"indices":)" + n(outlineIndices) +
+                        R"(,"material":1,"mode":1},)" + R"({"attributes":{"POSITION":)" +
+                        n(cloudPositions) + R"(,"COLOR_0":)" + n(cloudColours) +
+                        R"(},"mode":0}]}],)" +
+                        R"("materials":[{"pbrMetallicRoughness":{"baseColorFactor":[0,0,1,1]},)" +
+                        R"("extensions":{"KHR_materials_unlit":{}},"doubleSided":true},)" +
+                        R"({"pbrMetallicRoughness":{"baseColorFactor":[1,1,0,1]}}],)" +
+                        R"("extensionsUsed":["KHR_materials_unlit"],)" + b.Members() + "}";
     Picture picture(Shoot("mixed", mixed));
     ASSERT_NE(picture.pixels, nullptr);
     EXPECT_GT(count(picture, blue), 2000);

@@ -80,44 +80,47 @@ inline void Blend(const SkinColumns* palette, const SkinInfluence& f, const Vect
 
 #if VORN_SKIN_FMA
 
-// Blend with fused multiply-adds: the same sums with one rounding each, in half the instructions.
-VORN_FMA_TARGET inline __m128 TurnedFused(const SkinColumns& m, __m128 x, __m128 y, __m128 z,
-                                          __m128 start) {
-    __m128 r = _mm_fmadd_ps(_mm_load_ps(m.c[0]), x, start);
-    r = _mm_fmadd_ps(_mm_load_ps(m.c[1]), y, r);
-    return _mm_fmadd_ps(_mm_load_ps(m.c[2]), z, r);
-}
-
-template <bool withNormals>
-VORN_FMA_TARGET inline void AddJointFused(const SkinColumns& m, __m128 w, __m128 px, __m128 py,
-                                          __m128 pz, __m128 nx, __m128 ny, __m128 nz, __m128* sum,
-                                          __m128* normalSum) {
-    *sum = _mm_fmadd_ps(TurnedFused(m, px, py, pz, _mm_load_ps(m.c[3])), w, *sum);
-    if (withNormals)
-        *normalSum = _mm_fmadd_ps(TurnedFused(m, nx, ny, nz, _mm_setzero_ps()), w, *normalSum);
-}
+// Joint k's palette columns, weighted, added to the blended columns c0 to c3.
+#define VORN_ADD_JOINT(k)                                                                          \
+    {                                                                                              \
+        const SkinColumns& m = palette[f.joints[k]];                                               \
+        __m128             w = _mm_broadcast_ss(&f.weights[k]);                                    \
+        c0 = _mm_fmadd_ps(_mm_load_ps(m.c[0]), w, c0);                                             \
+        c1 = _mm_fmadd_ps(_mm_load_ps(m.c[1]), w, c1);                                             \
+        c2 = _mm_fmadd_ps(_mm_load_ps(m.c[2]), w, c2);                                             \
+        c3 = _mm_fmadd_ps(_mm_load_ps(m.c[3]), w, c3);                                             \
+    }
 
 template <bool withNormals>
 VORN_FMA_TARGET void BlendAllFused(const SkinColumns* palette, const SkinInfluence* influences,
                                    const Vector3* from, const Vector3* fromNormals,
                                    MeshVertex* vertices, int32_t count) {
+    // The four joints' palette matrices are blended by their weights first, column by column:
+    // one matrix then moves the point and turns the normal, in fewer operations than moving each
+    // by every joint.
     for (int32_t i = 0; i < count; ++i) {
         const SkinInfluence& f = influences[i];
-        __m128               px = _mm_broadcast_ss(&from[i].x), py = _mm_broadcast_ss(&from[i].y);
-        __m128               pz = _mm_broadcast_ss(&from[i].z), nx = px, ny = py, nz = pz;
+        __m128               c0 = _mm_setzero_ps(), c1 = c0, c2 = c0, c3 = c0;
+        VORN_ADD_JOINT(0)
+        VORN_ADD_JOINT(1)
+        VORN_ADD_JOINT(2)
+        VORN_ADD_JOINT(3)
+        const Vector3& p = from[i];
+        __m128         point = _mm_fmadd_ps(c0, _mm_broadcast_ss(&p.x), c3);
+        point = _mm_fmadd_ps(c1, _mm_broadcast_ss(&p.y), point);
+        point = _mm_fmadd_ps(c2, _mm_broadcast_ss(&p.z), point);
+        StorePoint(point, &vertices[i].x);
         if (withNormals) {
             const Vector3& n = fromNormals[i];
-            nx = _mm_broadcast_ss(&n.x), ny = _mm_broadcast_ss(&n.y), nz = _mm_broadcast_ss(&n.z);
-        }
-        __m128 point = _mm_setzero_ps(), normal = point;
-        for (int k = 0; k < 4; ++k)
-            AddJointFused<withNormals>(palette[f.joints[k]], _mm_broadcast_ss(&f.weights[k]), px,
-                                       py, pz, nx, ny, nz, &point, &normal);
-        StorePoint(point, &vertices[i].x);
-        if (withNormals)
+            __m128         normal = _mm_mul_ps(c0, _mm_broadcast_ss(&n.x));
+            normal = _mm_fmadd_ps(c1, _mm_broadcast_ss(&n.y), normal);
+            normal = _mm_fmadd_ps(c2, _mm_broadcast_ss(&n.z), normal);
             StorePoint(Unit(normal), &vertices[i].nx);
+        }
     }
 }
+
+#undef VORN_ADD_JOINT
 
 const bool fusedMultiplyAdd = __builtin_cpu_supports("avx") && __builtin_cpu_supports("fma");
 

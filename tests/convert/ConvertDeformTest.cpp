@@ -477,6 +477,9 @@ TEST(ConvertDeform, TheCheckerNamesEachRefusalOfTheNewChunksWithItsOffset) {
 
 // ---- the importer's point and line files ----
 
+// Every point and line file of the importer's converts and validates, but for two that draw
+// nothing, refused with their reason: random numbers spread wider than a float holds, and a
+// file whose every vertex lies at one place.
 TEST(ConvertDeform, TheImportersPointAndLineFilesConvertAndValidate) {
     const char* models[] = {
         "AC/closedLine.ac",
@@ -486,7 +489,6 @@ TEST(ConvertDeform, TheImportersPointAndLineFilesConvertAndValidate) {
         "OBJ/testpoints.obj",
         "PLY/issue623.ply",
         "PLY/points.ply",
-        "PLY/pond.0.ply",
         "glTF2/glTF-Asset-Generator/Mesh_PrimitiveMode/Mesh_PrimitiveMode_00.gltf",
         "glTF2/glTF-Asset-Generator/Mesh_PrimitiveMode/Mesh_PrimitiveMode_03.gltf",
         "glTF2/glTF-Asset-Generator/Mesh_PrimitiveMode/Mesh_PrimitiveMode_10.gltf",
@@ -505,6 +507,20 @@ TEST(ConvertDeform, TheImportersPointAndLineFilesConvertAndValidate) {
         EXPECT_EQ(checked.status, 0) << model << ": " << checked.out;
         ToolResult described = RunTool({"info", scene});
         EXPECT_THAT(described.out, testing::ContainsRegex("[1-9][0-9]* (points|lines)")) << model;
+        std::filesystem::remove_all(out);
+    }
+    const char* refused[][2] = {{"PLY/pond.0.ply", "spreads beyond what a float holds"},
+                                {"OFF/invalid.off", "every vertex of the model lies at"}};
+    for (auto& [model, says] : refused) {
+        std::filesystem::path out =
+            std::filesystem::temp_directory_path() / ("vorn-points-" + std::to_string(::getpid()));
+        ToolResult converted =
+            RunTool({"convert", std::string(VORN_ASSIMP_MODELS) + "/" + model, out.string()});
+        EXPECT_NE(converted.status, 0) << model;
+        EXPECT_THAT(converted.err, HasSubstr(says)) << model;
+        EXPECT_FALSE(
+            std::filesystem::exists(out / (std::filesystem::path(model).stem().string() + ".MES")))
+            << model;
         std::filesystem::remove_all(out);
     }
 }

@@ -672,6 +672,8 @@ void AddPrimitives(const aiMesh& mesh, unsigned corners, const std::vector<int32
             continue;
         if (corners == 1 && slot[face.mIndices[0]] < 0)
             continue; // a point dropped for its non-finite position
+        if (corners == 2 && mesh.mVertices[face.mIndices[0]] == mesh.mVertices[face.mIndices[1]])
+            continue; // a line of no length draws nothing
         for (unsigned i = 0; i < corners; ++i)
             indices->push_back(slot[face.mIndices[i]]);
     }
@@ -1019,6 +1021,19 @@ bool BuildScene(const aiScene& input, const std::string& baseName, const std::st
         }
     }
     Recentre(out);
+    const Vector3 &low = out->boundsMin, &high = out->boundsMax;
+    if (!std::isfinite(high.x - low.x) || !std::isfinite(high.y - low.y) ||
+        !std::isfinite(high.z - low.z)) {
+        *problem = "the model spreads beyond what a float holds (from " +
+                   Coordinates({low.x, low.y, low.z}) + " to " +
+                   Coordinates({high.x, high.y, high.z}) + ")";
+        return false;
+    }
+    if (out->pointCount == 0 && low.x == high.x && low.y == high.y && low.z == high.z) {
+        *problem = "every vertex of the model lies at " + Coordinates({low.x, low.y, low.z}) +
+                   ": its triangles and lines have no size to draw";
+        return false;
+    }
     if (turned > 0)
         out->notes.push_back(std::to_string(turned) +
                              " triangles were wound against all three of their vertex normals; "

@@ -31,6 +31,6 @@ float PointSizeFor(int64_t pointCount, int32_t width, int32_t height) {
     if (pointCount <= 0 || width <= 0 || height <= 0)
         return least;
     double share = std::sqrt(double(width) * double(height) / double(pointCount));
-    float  most = std::max(least, std::floor(std::min(width, height) / 100.0f));
+    float  most = std::max(least, std::floor(std::min(width, height) / 50.0f));
     return std::clamp(std::round(static_cast<float>(share / 4.0)), least, most);
 }

@@ -29,7 +29,7 @@ struct MeshPrimitives {
 
 // The size in pixels at which pointCount points are drawn in a view of width x height pixels:
 // about a quarter of the side of each point's share of the view, sqrt(width x height / points) / 4,
-// rounded, at least 2 (a one-pixel point is lost on most screens) and at most a hundredth of the
+// rounded, at least 2 (a one-pixel point is lost on most screens) and at most a fiftieth of the
 // view's shorter side (or 2, when that is smaller). A dense cloud is drawn in 2-pixel dots; a
-// few dozen points on a large window in dots a hundredth of the window across.
+// few dozen points on a large window in dots a fiftieth of the window across.
 float PointSizeFor(int64_t pointCount, int32_t width, int32_t height);

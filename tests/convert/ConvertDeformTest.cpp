@@ -83,10 +83,11 @@ void Build(ModelRecord record, Built* out, double fps = 4.0) {
     ASSERT_TRUE(scene);
     std::string why;
     ASSERT_TRUE(BuildScene(*scene, "model", ".", &out->scene, &why)) << why;
-    if (scene->mNumAnimations > 0)
+    if (scene->mNumAnimations > 0) {
         ASSERT_TRUE(
             SampleAnimation(*scene->mAnimations[0], fps, &out->scene, &out->animation, &why))
             << why;
+    }
     ASSERT_TRUE(EncodeMes(out->scene.scene, &out->bytes, &why)) << why;
 }
 
@@ -501,6 +502,10 @@ TEST(ConvertDeform, TheImportersPointAndLineFilesConvertAndValidate) {
             RunTool({"convert", std::string(VORN_ASSIMP_MODELS) + "/" + model, out.string()});
         ASSERT_EQ(converted.status, 0) << model << ": " << converted.err;
         EXPECT_THAT(converted.out, testing::ContainsRegex("(points|lines) +[1-9]")) << model;
+        // Six polylines of four corners: the cube's twelve edges, six of them drawn twice.
+        if (std::string(model) == "OBJ/testline.obj") {
+            EXPECT_THAT(converted.out, testing::ContainsRegex("lines +18"));
+        }
         std::string scene =
             (out / (std::filesystem::path(model).stem().string() + ".MES")).string();
         ToolResult checked = RunTool({"validate", "--strict", scene});

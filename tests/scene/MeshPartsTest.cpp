@@ -310,13 +310,13 @@ TEST_F(SceneTest, PointsAndLinesAreDrawnAfterTheFacesUnlitInTheirColours) {
     EXPECT_LT(triangles, points);
     EXPECT_LT(points, lines);
     // Mesh 0's points: state saved, lighting and texturing off, red, sized, drawn, state back.
-    // Two points in 800 x 600 take the largest size, 6.
+    // Two points in 800 x 600 take the largest size, 12.
     ASSERT_GE(points, 5u);
     EXPECT_EQ(std::vector<std::string>(texts.begin() + points - 5, texts.begin() + points + 2),
               (std::vector<std::string>{
                   "glPushAttrib(GL_CURRENT_BIT | GL_POINT_BIT | GL_ENABLE_BIT)",
                   "glDisable(GL_LIGHTING)", "glDisable(GL_TEXTURE_2D)", "glColor4f(1, 0, 0.6, 1)",
-                  "glPointSize(6)", texts[points], "glPopAttrib()"}));
+                  "glPointSize(12)", texts[points], "glPopAttrib()"}));
     // Mesh 2's lines take the colour array, which is on around them, and no colour of their own.
     EXPECT_EQ(std::vector<std::string>(texts.begin() + lines - 3, texts.begin() + lines + 3),
               (std::vector<std::string>{"glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT)",
@@ -334,7 +334,7 @@ TEST(PointSize, SuitsTheNumberOfPointsAndTheView) {
     const Case cases[] = {
         {1000000, 800, 600, 2}, // a dense cloud: the least size
         {1000, 800, 600, 5},    // sqrt(480) / 4
-        {10, 1920, 1080, 10},   // a few points: a hundredth of the shorter side
+        {10, 1920, 1080, 21},   // a few points: a fiftieth of the shorter side
         {10, 100, 100, 2},      // a small view keeps the least
         {0, 800, 600, 2},       // nothing known: the least
         {10, 0, 0, 2},

@@ -664,16 +664,33 @@ VertexLook Look(const aiMesh& mesh, const UsedMaterial& material, bool colours) 
 }
 
 // The mesh's points or lines, as indices of the vertices kept, into indices.
+// The segment from vertex a to vertex b, unless it has no length (it would draw nothing).
+void AddSegment(const aiMesh& mesh, unsigned a, unsigned b, const std::vector<int32_t>& slot,
+                std::vector<int32_t>* indices) {
+    if (a >= mesh.mNumVertices || b >= mesh.mNumVertices || slot[a] < 0 || slot[b] < 0 ||
+        mesh.mVertices[a] == mesh.mVertices[b])
+        return;
+    indices->push_back(slot[a]);
+    indices->push_back(slot[b]);
+}
+
 void AddPrimitives(const aiMesh& mesh, unsigned corners, const std::vector<int32_t>& slot,
                    std::vector<int32_t>* indices) {
     for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
         const aiFace& face = mesh.mFaces[f];
+        if (corners == 2 && face.mNumIndices > 2) { // a polyline: a segment per two neighbours
+            for (unsigned i = 0; i + 1 < face.mNumIndices; ++i)
+                AddSegment(mesh, face.mIndices[i], face.mIndices[i + 1], slot, indices);
+            continue;
+        }
         if (!UsableFace(mesh, face, corners))
             continue;
+        if (corners == 2) {
+            AddSegment(mesh, face.mIndices[0], face.mIndices[1], slot, indices);
+            continue;
+        }
         if (corners == 1 && slot[face.mIndices[0]] < 0)
             continue; // a point dropped for its non-finite position
-        if (corners == 2 && mesh.mVertices[face.mIndices[0]] == mesh.mVertices[face.mIndices[1]])
-            continue; // a line of no length draws nothing
         for (unsigned i = 0; i < corners; ++i)
             indices->push_back(slot[face.mIndices[i]]);
     }

@@ -13,6 +13,7 @@
 
 #include <assimp/scene.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +35,32 @@ void Build(const aiScene& input) {
     std::vector<uint8_t> bytes;
     FUZZ_CHECK(EncodeMes(scene.scene, &bytes, &why));
     if (input.mNumAnimations == 0)
+        return;
+    // An animation of many minutes is sampled within the converter's limits, but takes longer
+    // than a fuzzing run allows under the sanitizers: the harness samples those of a few
+    // megabytes of keys.
+    const aiAnimation& given = *input.mAnimations[0];
+    double             first = 0.0, last = 0.0;
+    auto               span = [&](double time) {
+        first = std::min(first, time);
+        last = std::max(last, time);
+    };
+    for (unsigned c = 0; c < given.mNumChannels; ++c) {
+        const aiNodeAnim& channel = *given.mChannels[c];
+        for (unsigned k = 0; k < channel.mNumPositionKeys; ++k)
+            span(channel.mPositionKeys[k].mTime);
+        for (unsigned k = 0; k < channel.mNumRotationKeys; ++k)
+            span(channel.mRotationKeys[k].mTime);
+        for (unsigned k = 0; k < channel.mNumScalingKeys; ++k)
+            span(channel.mScalingKeys[k].mTime);
+    }
+    for (unsigned c = 0; c < given.mNumMorphMeshChannels; ++c) {
+        const aiMeshMorphAnim& channel = *given.mMorphMeshChannels[c];
+        for (unsigned k = 0; k < channel.mNumKeys; ++k)
+            span(channel.mKeys[k].mTime);
+    }
+    double seconds = given.mTicksPerSecond > 0.0 ? (last - first) / given.mTicksPerSecond : 0.0;
+    if (!(seconds * 30.0 * double(scene.scene.nodes.size() + 1) * 28.0 <= double(8 << 20)))
         return;
     KnxAnimation animation;
     if (SampleAnimation(*input.mAnimations[0], 30.0, &scene, &animation, &why))

@@ -483,8 +483,11 @@ LinearKeys Linearised(const ModelChannel& channel, int components) {
             keys.values.insert(keys.values.end(), value.begin(), value.end());
         } else if (channel.interpolation == ModelChannel::CubicSpline) {
             double span = double(channel.times[k + 1]) - channel.times[k];
-            size_t steps = std::clamp<size_t>(size_t(std::ceil(span * splineKeysPerSecond)), 1,
-                                              splineKeysPerSpan);
+            // Clamped as a double: a span of many seconds asks for more keys than a size holds.
+            double wanted = std::ceil(span * splineKeysPerSecond);
+            size_t steps = wanted >= double(splineKeysPerSpan) ? splineKeysPerSpan
+                           : wanted > 1.0                      ? size_t(wanted)
+                                                               : 1;
             for (size_t i = 1; i < steps; ++i) {
                 Spline(channel, components, k, double(i) / double(steps), value.data());
                 add(channel.times[k] + span * double(i) / double(steps), value.data());

@@ -6,6 +6,7 @@
 #include "math/Math.h"
 
 #include <cmath>
+#include <cstdint>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -27,6 +28,17 @@ inline __m128 Turned(const SkinColumns& m, __m128 x, __m128 y, __m128 z) {
     __m128 r = _mm_mul_ps(_mm_load_ps(m.c[0]), x);
     r = _mm_add_ps(r, _mm_mul_ps(_mm_load_ps(m.c[1]), y));
     return _mm_add_ps(r, _mm_mul_ps(_mm_load_ps(m.c[2]), z));
+}
+
+// A vertex is written in part (its position, perhaps its normal), so its cache line is read
+// first: asking for the line a few vertices ahead keeps those reads in flight while the blends run,
+// which makes the four-joint blend as fast as the memory moves its data. The address is reckoned
+// as a number, since near the end it lies past the array (a prefetch never faults).
+const uintptr_t prefetchAhead = 8 * sizeof(MeshVertex);
+
+inline void PrefetchAhead(const MeshVertex* vertex) {
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(vertex) + prefetchAhead),
+                 _MM_HINT_T0);
 }
 
 inline void StorePoint(__m128 p, float* xyz) {
@@ -99,6 +111,7 @@ VORN_FMA_TARGET void BlendAllFused(const SkinColumns* palette, const SkinInfluen
     // one matrix then moves the point and turns the normal, in fewer operations than moving each
     // by every joint.
     for (int32_t i = 0; i < count; ++i) {
+        PrefetchAhead(&vertices[i]);
         const SkinInfluence& f = influences[i];
         __m128               c0 = _mm_setzero_ps(), c1 = c0, c2 = c0, c3 = c0;
         VORN_ADD_JOINT(0)
@@ -157,9 +170,13 @@ inline void Blend(const SkinColumns* palette, const SkinInfluence& f, const Vect
 template <bool withNormals>
 void BlendAll(const SkinColumns* palette, const SkinInfluence* influences, const Vector3* from,
               const Vector3* fromNormals, MeshVertex* vertices, int32_t count) {
-    for (int32_t i = 0; i < count; ++i)
+    for (int32_t i = 0; i < count; ++i) {
+#if VORN_SKIN_SSE
+        PrefetchAhead(&vertices[i]);
+#endif
         Blend<withNormals>(palette, influences[i], from[i], withNormals ? &fromNormals[i] : nullptr,
                            &vertices[i]);
+    }
 }
 
 } // namespace

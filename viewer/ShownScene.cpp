@@ -123,7 +123,7 @@ bool LoadShownScene(const ViewerFile& file, size_t index, const std::string& sce
             (file.model ? file.path + ": the extras block of its converted scene"
                         : next.sceneFile + ": the extras block") +
             " is refused (vorn-tool validate names the problem), so the scene is drawn without its "
-            "vertex colours and material extras";
+            "vertex colours, material extras, skins, morph targets, points and lines";
     next.morphWarning = LoadMorphWeights(next);
     if (poseAt)
         PoseKeyFrameAt(next.animation, *poseAt);

@@ -169,8 +169,8 @@ TEST_F(LightingMesaTest, TheViewerDrawsAScenesExtrasAndNamesABlockItRefuses) {
     EXPECT_EQ(std::vector<int>({grey.red, grey.green, grey.blue}),
               std::vector<int>({204, 204, 204}));
     EXPECT_EQ(err, "vorn-demo: warning: quad.MES: the extras block is refused (vorn-tool validate "
-                   "names the problem), so the scene is drawn without its vertex colours and "
-                   "material extras\n");
+                   "names the problem), so the scene is drawn without its vertex colours, material "
+                   "extras, skins, morph targets, points and lines\n");
 }
 
 // A .MES of points alone (no face group) opens framed by its points, each in its vertex colour,

@@ -537,60 +537,6 @@ struct ExtrasWalk {
         return true;
     }
 
-    bool Colours(size_t end, int32_t index, int32_t previous, int32_t* mesh) {
-        std::string place = "extras block, VCOL record " + std::to_string(index);
-        size_t      at = in.at;
-        int32_t     count = static_cast<int32_t>(scene->meshes.size()), vertices = 0;
-        if (!Word(mesh, end, place, "mesh index"))
-            return false;
-        if (*mesh < 0 || *mesh >= count)
-            return Fail(place, at,
-                        "mesh index " + std::to_string(*mesh) + " names no mesh (0 to " +
-                            std::to_string(count - 1) + ")");
-        if (*mesh <= previous)
-            return Fail(place, at,
-                        "mesh index " + std::to_string(*mesh) +
-                            " does not follow the one before it (" + std::to_string(previous) +
-                            ")");
-        size_t countAt = in.at;
-        if (!Word(&vertices, end, place, "vertex count"))
-            return false;
-        const MesMesh& target = scene->meshes[*mesh];
-        if (static_cast<size_t>(vertices) != target.vertices.size() || vertices < 0)
-            return Fail(place, countAt,
-                        "vertex count " + std::to_string(vertices) + " is not the " +
-                            std::to_string(target.vertices.size()) + " of mesh " +
-                            std::to_string(*mesh) + " " + Quoted(target.name));
-        int64_t bytes = vertices * mesColourBytes;
-        if (bytes > static_cast<int64_t>(end - in.at))
-            return Fail(place, in.at,
-                        "the colours need " + std::to_string(bytes) + " bytes, the chunk has " +
-                            std::to_string(end - in.at) + " left");
-        std::vector<uint32_t> values(static_cast<size_t>(vertices));
-        for (uint32_t& value : values) {
-            int32_t word = 0;
-            in.Word(&word, place, "colour");
-            value = static_cast<uint32_t>(word);
-        }
-        colours.emplace_back(static_cast<size_t>(*mesh), std::move(values));
-        return true;
-    }
-
-    bool ColourChunk(size_t end) {
-        int32_t count = 0;
-        if (!Count(&count, mesMinColoursBytes, end, static_cast<int64_t>(scene->meshes.size()),
-                   "extras block, VCOL chunk", "record count"))
-            return false;
-        for (int32_t i = 0, mesh = -1; i < count; ++i) {
-            if (!Colours(end, i, mesh, &mesh))
-                return false;
-        }
-        if (in.at != end)
-            return Fail("extras block, VCOL chunk", in.at,
-                        std::to_string(end - in.at) + " bytes of the chunk follow its last record");
-        return true;
-    }
-
     // A record's mesh index (naming a mesh, after previous) and, when withVertices, its vertex
     // count (the mesh's).
     bool MeshHead(size_t end, const std::string& place, int32_t previous, bool withVertices,
@@ -629,6 +575,39 @@ struct ExtrasWalk {
                     std::string(what) + " need " + std::to_string(bytes) +
                         " bytes, the chunk has " + std::to_string(end - in.at) + " left");
     }
+
+    bool Colours(size_t end, int32_t index, int32_t previous, int32_t* mesh) {
+        std::string place = "extras block, VCOL record " + std::to_string(index);
+        if (!MeshHead(end, place, previous, true, mesh))
+            return false;
+        size_t vertices = scene->meshes[*mesh].vertices.size();
+        if (!Room(end, int64_t(vertices) * mesColourBytes, place, "the colours"))
+            return false;
+        std::vector<uint32_t> values(vertices);
+        for (uint32_t& value : values) {
+            int32_t word = 0;
+            in.Word(&word, place, "colour");
+            value = static_cast<uint32_t>(word);
+        }
+        colours.emplace_back(static_cast<size_t>(*mesh), std::move(values));
+        return true;
+    }
+
+    bool ColourChunk(size_t end) {
+        int32_t count = 0;
+        if (!Count(&count, mesMinColoursBytes, end, static_cast<int64_t>(scene->meshes.size()),
+                   "extras block, VCOL chunk", "record count"))
+            return false;
+        for (int32_t i = 0, mesh = -1; i < count; ++i) {
+            if (!Colours(end, i, mesh, &mesh))
+                return false;
+        }
+        if (in.at != end)
+            return Fail("extras block, VCOL chunk", in.at,
+                        std::to_string(end - in.at) + " bytes of the chunk follow its last record");
+        return true;
+    }
+
     float NextFloat() {
         float value = 0.0f;
         in.Float(&value, "", ""); // within a size checked before

@@ -90,16 +90,6 @@ int Base64Digit(char c) {
     return -1;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 class Parser {
 public:
     Parser(const Json& json, GltfDocument* doc, std::string* problem)

@@ -7,13 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
-
-bool Digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-int Hex(char c) {
+int HexDigit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -21,6 +15,12 @@ int Hex(char c) {
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
+}
+
+namespace {
+
+bool Digit(char c) {
+    return c >= '0' && c <= '9';
 }
 
 void AppendUtf8(unsigned code, std::string* out) {
@@ -250,7 +250,7 @@ bool Json::ParseUnit(unsigned* unit) {
         return false;
     *unit = 0;
     for (int i = 0; i < 4; ++i) {
-        int digit = Hex(*p++);
+        int digit = HexDigit(*p++);
         if (digit < 0)
             return false;
         *unit = *unit << 4 | unsigned(digit);

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// The value of a hexadecimal digit of either case, or -1 for any other character (the reader's
+// \u escapes; a model reader's percent-encoded names).
+int HexDigit(char c);
+
 // One value of a document. An array's items and an object's key and value pairs (two entries
 // each, the key an index into the document's strings) are a run of the document's items from
 // first; a string's text is the document's string first.

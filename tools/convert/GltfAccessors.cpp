@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace {
+
+const uint32_t one = 1;
+const bool     littleEndian = *reinterpret_cast<const unsigned char*>(&one) == 1;
 
 uint32_t ComponentBytes(uint32_t type) {
     return type == 5120 || type == 5121 ? 1 : type == 5122 || type == 5123 ? 2 : 4;
@@ -75,6 +79,12 @@ template <> bool Component(const unsigned char* at, uint32_t type, bool normaliz
 
 template <> bool Component(const unsigned char* at, uint32_t type, bool, uint32_t* out) {
     return Integer(at, type, out);
+}
+
+// Whether the file's components are T's own bytes: floats as floats, 32-bit indices as
+// unsigned integers, on a processor that stores numbers least significant byte first as glTF does.
+template <typename T> bool StoredAs(uint32_t type) {
+    return littleEndian && type == (std::is_same<T, float>::value ? 5126u : 5125u);
 }
 
 // Whether count elements of size bytes, stride apart from offset, lie within length bytes.
@@ -166,7 +176,16 @@ bool GltfAccessors::Read(uint32_t index, bool integer, std::vector<T>* out, std:
     }
     Charge(a.count * a.components * sizeof(T), problem);
     out->assign(size_t(a.count * a.components), T(0));
-    if (a.view != gltfNone) {
+    if (a.view != gltfNone && a.count > 0 && StoredAs<T>(a.componentType)) {
+        // The usual case, copied as it lies: the whole run when packed, else element by element.
+        const unsigned char* from = span.bytes + a.offset;
+        if (span.stride == size)
+            std::memcpy(out->data(), from, size_t(a.count * size));
+        else
+            for (uint64_t e = 0; e < a.count; ++e)
+                std::memcpy(&(*out)[size_t(e * a.components)], from + e * span.stride,
+                            size_t(size));
+    } else if (a.view != gltfNone) {
         T* to = out->data();
         for (uint64_t e = 0; e < a.count; ++e) {
             const unsigned char* at = span.bytes + a.offset + e * span.stride;

@@ -247,6 +247,7 @@ bool Builder::Corners(const GltfPrimitive& primitive, std::vector<uint32_t> list
                                                                  : 0;
     if (!accessors.Charge(made * 4, &problem))
         return false;
+    corners.reserve(size_t(made));
     switch (primitive.mode) {
     case 2: // line loop
     case 3: // line strip
@@ -395,16 +396,19 @@ bool Builder::BuildPrimitive(uint32_t meshIndex, uint32_t p, ModelMesh* mesh) {
     if (!accessors.Charge(count * 160, &problem) ||
         !Corners(primitive, std::move(indices), indexed, count, where, mesh))
         return false;
+    // Each list is sized once: a list grown a vertex at a time touches twice its memory.
     mesh->positions.resize(size_t(count));
     for (size_t v = 0; v < count; ++v)
         mesh->positions[v] = At3(position.values, v);
-    for (size_t v = 0; v < normal.Count(); ++v)
-        mesh->normals.push_back(At3(normal.values, v));
+    mesh->normals.resize(size_t(normal.Count()));
+    for (size_t v = 0; v < mesh->normals.size(); ++v)
+        mesh->normals[v] = At3(normal.values, v);
     Coordinates(coordinates[0], &mesh->textureCoordinates);
     Coordinates(coordinates[1], &mesh->textureCoordinates2);
-    for (size_t v = 0; v < colour.Count(); ++v) {
+    mesh->colours.resize(size_t(colour.Count()));
+    for (size_t v = 0; v < mesh->colours.size(); ++v) {
         const float* c = &colour.values[v * colour.components];
-        mesh->colours.push_back(RecordColour{c[0], c[1], c[2], colour.components == 4 ? c[3] : 1});
+        mesh->colours[v] = RecordColour{c[0], c[1], c[2], colour.components == 4 ? c[3] : 1};
     }
     uint32_t skin = meshes[meshIndex].skin;
     uint32_t joints = skin == gltfNone ? 0 : uint32_t(doc.skins[skin].joints.size());

@@ -1,9 +1,9 @@
 // The import child and its parent's side. The child loads the converter module, converts with it
-// and exits with the outcome (ConvertOutcome), writing the converter's notes or a failure's line on
-// stderr; the parent passes the notes on, and turns crashes, the time limit and running out of
-// memory into a line of its own. The first model's child
-// is a fork started before the window (StartEarlyImport); later ones run this program again, since
-// threads exist by then.
+// and exits with the outcome (ConvertOutcome), writing its progress on stdout and the converter's
+// notes or a failure's line on stderr; the parent shows the progress, passes the notes on, and
+// turns crashes, a stall and running out of memory into a line of its own. The first model's
+// child is a fork started before the window (StartEarlyImport); later ones run this program again,
+// since threads exist by then.
 #include "viewer/Import.h"
 
 #include "platform/Heap.h"
@@ -12,6 +12,7 @@
 #include "tools/convert/ConvertEntry.h"
 #include "viewer/EarlyImport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -37,7 +38,8 @@ const char* const baseName = "model"; // the converted files: model.MES, model.K
 const char* const linePrefix = "vorn-demo: ";
 const char* const notePrefix = "vorn-demo: note: "; // a converter's note, passed on as it is
 
-// The limits, which tests may lower: VORN_IMPORT_SECONDS and VORN_IMPORT_MEMORY_MB.
+// The limits, which tests may lower: VORN_IMPORT_SECONDS (how long the child may go without
+// progress) and VORN_IMPORT_MEMORY_MB.
 double EnvironmentNumber(const char* name, double fallback) {
     const char* text = std::getenv(name);
     char*       end = nullptr;
@@ -45,7 +47,7 @@ double EnvironmentNumber(const char* name, double fallback) {
     return text && end != text && *end == '\0' && value > 0.0 ? value : fallback;
 }
 
-double TimeLimit() {
+double QuietLimit() {
     return EnvironmentNumber("VORN_IMPORT_SECONDS", 60.0);
 }
 
@@ -110,6 +112,20 @@ void PrintNote(const char* note, void*) {
     std::fprintf(stderr, "%s%s\n", notePrefix, line.c_str());
 }
 
+// Writes the converter's progress on stdout, where the parent reads it (ChildLimits): a line
+// "PERCENT STAGE" (PERCENT -1 when not known) whenever either changes. A child that writes no new
+// line for the quiet limit is stopped.
+void PrintProgress(const char* stage, float fraction, void*) {
+    static std::string shownStage;
+    static int         shownPercent = -2;
+    int percent = fraction >= 0.0f ? static_cast<int>(std::min(fraction, 1.0f) * 100.0f) : -1;
+    if (percent == shownPercent && shownStage == stage)
+        return;
+    shownStage = stage, shownPercent = percent;
+    std::printf("%d %s\n", percent, stage);
+    std::fflush(stdout);
+}
+
 std::string OutOfMemory(const std::string& model) {
     char limit[64];
     std::snprintf(limit, sizeof limit, "%g MB", MemoryLimitMegabytes());
@@ -122,8 +138,9 @@ std::string Describe(const std::string& model, const ChildResult& result) {
     case ChildSignalled:
         return model + ": the importer crashed (" + result.signalName + ")";
     case ChildTimedOut:
-        std::snprintf(limit, sizeof limit, "%g s", TimeLimit());
-        return model + ": the importer did not finish within " + limit + " and was stopped";
+    case ChildStalled:
+        std::snprintf(limit, sizeof limit, "%g s", QuietLimit());
+        return model + ": the importer made no progress for " + limit + " and was stopped";
     case ChildExited: {
         if (result.code == ConvertOutOfMemory)
             return OutOfMemory(model);
@@ -138,8 +155,9 @@ std::string Describe(const std::string& model, const ChildResult& result) {
     return model + ": the importer could not be started: " + result.errorOutput;
 }
 
-// What a test asks of the child through VORN_TEST_IMPORT_CHILD: "crash", "hang" or "hog" (use
-// memory until the limit stops it); the real import otherwise.
+// What a test asks of the child through VORN_TEST_IMPORT_CHILD: "crash", "hang", "hog" (use
+// memory until the limit stops it) or "slow" (three seconds of progress before the real import);
+// the real import otherwise.
 void TestMisbehaviour() {
     const char* test = std::getenv("VORN_TEST_IMPORT_CHILD");
     if (!test)
@@ -153,6 +171,12 @@ void TestMisbehaviour() {
         std::vector<std::vector<char>> blocks;
         for (int i = 0; i < 64; ++i)
             blocks.emplace_back(64 << 20, 1);
+    }
+    if (std::strcmp(test, "slow") == 0) {
+        for (int step = 0; step < 15; ++step) {
+            PrintProgress("reading the model", static_cast<float>(step) / 15.0f, nullptr);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
     }
 }
 
@@ -175,7 +199,7 @@ bool FinishImport(const std::string& model, const ChildResult& result, std::stri
 ChildLimits Limits() {
     ChildLimits limits;
     limits.memoryBytes = MemoryLimitBytes();
-    limits.seconds = TimeLimit();
+    limits.quietSeconds = QuietLimit(); // a large model may take minutes, so long as it goes on
     return limits;
 }
 
@@ -236,7 +260,7 @@ int Convert(const std::string& model, const std::string& folder, int32_t animati
         try {
             TestMisbehaviour();
             outcome = convert(model.c_str(), folder.c_str(), baseName, animationIndex, PrintNote,
-                              nullptr, why, sizeof why);
+                              nullptr, PrintProgress, nullptr, why, sizeof why);
         } catch (const std::bad_alloc&) {
             outcome = ConvertOutOfMemory;
         }
@@ -405,6 +429,18 @@ void ModelImports::Stop() {
         RemoveImportFolder(running.folder);
     }
     running = Conversion();
+}
+
+std::string ModelImports::Progress() const {
+    if (!running.active || running.ended)
+        return "";
+    const std::string& line = running.child.progress; // "PERCENT STAGE"
+    size_t             space = line.find(' ');
+    if (space == std::string::npos)
+        return "";
+    int percent = std::atoi(line.c_str());
+    return line.substr(space + 1) +
+           (percent >= 0 && percent <= 100 ? " " + std::to_string(percent) + "%" : "");
 }
 
 double ModelImports::Seconds() const {

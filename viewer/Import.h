@@ -1,8 +1,8 @@
 // Model files through the import child, which converts MODEL with the converter library into
-// OUTDIR, a private temporary folder, under limits on memory and time: for the first model a copy
-// of this process forked before the window (StartEarlyImport), for later ones this program run
-// again as `vorn-demo --import-child MODEL OUTDIR ANIM`. The viewer then loads the result with the
-// engine's own loaders. Nothing here draws.
+// OUTDIR, a private temporary folder, under limits on memory and on time without progress: for the
+// first model a copy of this process forked before the window (StartEarlyImport), for later ones
+// this program run again as `vorn-demo --import-child MODEL OUTDIR ANIM`. The viewer then loads the
+// result with the engine's own loaders. Nothing here draws.
 #pragma once
 
 #include "platform/Process.h"
@@ -13,9 +13,9 @@
 
 // The models converted so far, each kept in its private folder until the program ends, so that
 // a model opens again at once, and the one conversion under way. A conversion runs in a child
-// process under limits on memory and time; it is started (Start), then either waited for (Wait)
-// or looked at now and then (Busy) while the program goes on. Every folder is removed with the
-// object, and a child still converting is stopped.
+// process under limits on memory and on time without progress; it is started (Start), then either
+// waited for (Wait) or looked at now and then (Busy) while the program goes on. Every folder is
+// removed with the object, and a child still converting is stopped.
 class ModelImports {
 public:
     ModelImports() = default;
@@ -37,9 +37,11 @@ public:
     bool Result(std::string* scene, std::string* animation, std::string* problem);
     // Stops the conversion under way, if any, and removes its folder.
     void Stop();
-    // The model being converted, and the seconds since its conversion started.
+    // The model being converted, the seconds since its conversion started, and what the child
+    // last said of its progress ("reading the model 42%"; empty before it has said anything).
     const std::string& Model() const { return running.model; }
     double             Seconds() const;
+    std::string        Progress() const;
 
     // Start, Wait and Result.
     bool Convert(const std::string& model, int32_t animationIndex, bool fresh, std::string* scene,

@@ -86,7 +86,7 @@ bool CViewerApplication::OpenFile(size_t index) {
     if (index >= files.size())
         return false;
     BeginOpen(index, OpenStep);
-    Settle(true);
+    Settle(waitForImports);
     return shown.scene && shown.index == index;
 }
 

@@ -66,7 +66,9 @@ public:
     // False while nothing moves (no animation, or paused) and nothing changed: no drag, no key,
     // no new second on the loading line.
     bool NeedsFrame() const;
-    // Shows files[index], waiting for its conversion; false (one stderr line) keeps the scene.
+    // Shows files[index]: true once it is shown; false when it failed (one stderr line) or, while
+    // imports are not waited for, is still converting (the loading line shows). Either way the
+    // scene shown so far stays until the new one replaces it.
     bool OpenFile(size_t index);
     // Loads the file shown again (a model file is converted again), keeping the camera, the
     // lighting and the animation time. True once it is shown; false when it failed (one stderr

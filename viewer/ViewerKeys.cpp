@@ -272,9 +272,11 @@ void CViewerApplication::AddOverlayLines() {
     if (opening.active && opening.file.model) {
         double seconds = imports.Seconds();
         loadingTenths = static_cast<int32_t>(seconds * 10.0);
-        char line[1024];
-        std::snprintf(line, sizeof line, "Loading %s ... %.1f s",
-                      NamePart(opening.file.path).c_str(), seconds);
+        std::string progress = imports.Progress();
+        char        line[1024];
+        std::snprintf(line, sizeof line, "Loading %s ... %s%s%.1f s",
+                      NamePart(opening.file.path).c_str(), progress.c_str(),
+                      progress.empty() ? "" : ", ", seconds);
         overlay.AddLine(line, infoColour);
     }
     if (!overlayShown)

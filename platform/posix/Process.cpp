@@ -1,6 +1,6 @@
 // Child processes and private folders on POSIX: fork (then exec, or a function of this program)
-// with setrlimit, a pipe for stderr read while waiting, SIGKILL at the time limit; mkdtemp for
-// the folders.
+// with setrlimit, pipes for stderr and stdout (its progress) read while waiting, SIGKILL at the
+// time limit or after too long without progress; mkdtemp for the folders.
 #include "platform/Process.h"
 
 #include <fcntl.h>
@@ -28,6 +28,7 @@
 namespace {
 
 const size_t maxErrorOutput = 64 * 1024;
+const size_t maxProgressLine = 4096; // longer lines are cut
 
 double Now() {
     timespec now;
@@ -36,7 +37,7 @@ double Now() {
 }
 
 // In the new process, before it execs or runs its function: only calls that are safe there.
-void LimitChild(const ChildLimits& limits, int errorPipe, pid_t parent) {
+void LimitChild(const ChildLimits& limits, int errorPipe, int progressPipe, pid_t parent) {
 #ifdef __linux__
     // The parent enforces the time limit, so the child does not outlive it.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -51,40 +52,47 @@ void LimitChild(const ChildLimits& limits, int errorPipe, pid_t parent) {
     rlimit noCore = {0, 0}; // a crashing importer leaves no core file behind
     setrlimit(RLIMIT_CORE, &noCore);
     int null = open("/dev/null", O_RDWR);
-    if (null >= 0) {
+    if (null >= 0)
         dup2(null, STDIN_FILENO);
-        dup2(null, STDOUT_FILENO);
-    }
+    dup2(progressPipe, STDOUT_FILENO);
     dup2(errorPipe, STDERR_FILENO);
-    if (errorPipe != STDERR_FILENO) // a child that closes its stderr closes the pipe
-        close(errorPipe);
+    for (int end : {errorPipe, progressPipe}) { // a child that closes stderr closes the pipe
+        if (end != STDOUT_FILENO && end != STDERR_FILENO)
+            close(end);
+    }
 }
 
-// Forks with a pipe for the child's stderr; in the child, run(context) never returns.
+// Forks with pipes for the child's stderr and stdout; in the child, run(context) never returns.
 bool Fork(void (*run)(void*), void* context, const ChildLimits& limits, ChildProcess* child,
           std::string* problem) {
     *child = ChildProcess();
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+    int errorEnds[2], progressEnds[2];
+    if (pipe2(errorEnds, O_CLOEXEC) != 0) {
         *problem = std::strerror(errno);
+        return false;
+    }
+    if (pipe2(progressEnds, O_CLOEXEC) != 0) {
+        *problem = std::strerror(errno);
+        close(errorEnds[0]), close(errorEnds[1]);
         return false;
     }
     double started = Now();
     pid_t  parent = getpid();
     pid_t  pid = fork();
     if (pid == 0) {
-        close(pipeEnds[0]);
-        LimitChild(limits, pipeEnds[1], parent);
+        close(errorEnds[0]), close(progressEnds[0]);
+        LimitChild(limits, errorEnds[1], progressEnds[1], parent);
         run(context);
         _exit(127);
     }
-    close(pipeEnds[1]);
+    close(errorEnds[1]), close(progressEnds[1]);
     if (pid < 0) {
         *problem = std::strerror(errno);
-        close(pipeEnds[0]);
+        close(errorEnds[0]), close(progressEnds[0]);
         return false;
     }
-    child->id = pid, child->errorPipe = pipeEnds[0], child->started = started;
+    child->id = pid, child->errorPipe = errorEnds[0], child->progressPipe = progressEnds[0];
+    child->started = child->progressed = started;
     return true;
 }
 
@@ -103,66 +111,117 @@ struct Function {
 void Call(void* function) {
     Function* call = static_cast<Function*>(function);
     int       code = call->function(call->context);
+    std::fflush(stdout);
     std::fflush(stderr);
     _exit(code);
 }
 
-// Waits up to ms for the child's stderr and reads what is there; the pipe counts as closed at its
-// end. True when something was read.
-bool ReadSome(ChildProcess* child, int ms) {
-    pollfd wait = {child->errorPipe, POLLIN, 0};
-    if (poll(&wait, 1, ms) <= 0)
-        return false;
-    char    buffer[4096];
-    ssize_t got = read(child->errorPipe, buffer, sizeof buffer);
-    if (got > 0 && child->errorOutput.size() < maxErrorOutput)
-        child->errorOutput.append(buffer, static_cast<size_t>(got));
-    else if (got == 0)
-        child->pipeOpen = false;
-    return got > 0;
+// Takes what the child wrote on stdout: each whole line that differs from the last is progress.
+void TakeProgress(ChildProcess* child, const char* bytes, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+        if (bytes[i] != '\n') {
+            if (child->progressPart.size() < maxProgressLine)
+                child->progressPart += bytes[i];
+            continue;
+        }
+        if (child->progressPart != child->progress) {
+            child->progress.swap(child->progressPart);
+            child->progressed = Now();
+        }
+        child->progressPart.clear();
+    }
 }
 
-// One look at the child: what waits in its pipe is read (waiting up to ms for it), then whether it
-// has ended (status) or run out of time. Done when it has ended; TimedOut past the time limit.
-enum Look { Running, Done, TimedOut };
+// Waits up to ms for either of the child's pipes and reads what is there; a pipe counts as closed
+// at its end. True when something was read.
+bool ReadSome(ChildProcess* child, int ms) {
+    pollfd waits[2] = {{child->pipeOpen ? child->errorPipe : -1, POLLIN, 0},
+                       {child->progressOpen ? child->progressPipe : -1, POLLIN, 0}};
+    if (poll(waits, 2, ms) <= 0)
+        return false;
+    bool took = false;
+    char buffer[4096];
+    if (waits[0].revents) {
+        ssize_t got = ::read(child->errorPipe, buffer, sizeof buffer);
+        if (got > 0 && child->errorOutput.size() < maxErrorOutput)
+            child->errorOutput.append(buffer, static_cast<size_t>(got));
+        else if (got <= 0)
+            child->pipeOpen = false;
+        took = took || got > 0;
+    }
+    if (waits[1].revents) {
+        ssize_t got = ::read(child->progressPipe, buffer, sizeof buffer);
+        if (got > 0)
+            TakeProgress(child, buffer, static_cast<size_t>(got));
+        else
+            child->progressOpen = false;
+        took = took || got > 0;
+    }
+    return took;
+}
+
+bool AnyPipeOpen(const ChildProcess& child) {
+    return child.pipeOpen || child.progressOpen;
+}
+
+// One look at the child: what waits in its pipes is read (waiting up to ms for it), then whether
+// it has ended (status) or run out of time. Done when it has ended; TimedOut past the time limit,
+// Stalled past the quiet limit since its last progress.
+enum Look { Running, Done, TimedOut, Stalled };
 
 Look LookAt(ChildProcess* child, const ChildLimits& limits, int ms, int* status) {
     pid_t done = waitpid(child->id, status, WNOHANG);
-    if (done == child->id) { // what it wrote before it ended may still wait in the pipe
-        while (child->pipeOpen && ReadSome(child, 0)) {
+    if (done == child->id) { // what it wrote before it ended may still wait in the pipes
+        while (AnyPipeOpen(*child) && ReadSome(child, 0)) {
         }
         return Done;
     }
-    double deadline = limits.seconds > 0.0 ? child->started + limits.seconds : 0.0;
-    double left = deadline > 0.0 ? deadline - Now() : 1.0;
-    if (left <= 0.0)
-        return TimedOut;
-    if (child->pipeOpen)
+    if (AnyPipeOpen(*child)) // progress made while nobody looked counts before the limits
+        ReadSome(child, 0);
+    double now = Now(), left = 1.0;
+    if (limits.seconds > 0.0) {
+        double timeLeft = child->started + limits.seconds - now;
+        if (timeLeft <= 0.0)
+            return TimedOut;
+        left = std::min(left, timeLeft);
+    }
+    if (limits.quietSeconds > 0.0) {
+        double quietLeft = child->progressed + limits.quietSeconds - now;
+        if (quietLeft <= 0.0)
+            return Stalled;
+        left = std::min(left, quietLeft);
+    }
+    if (AnyPipeOpen(*child))
         ReadSome(child, std::min(ms, static_cast<int>(left * 1000.0) + 1));
     return Running;
 }
 
-// Reads what the child writes on stderr until it ends or the time runs out; true when it ended.
-bool Collect(ChildProcess* child, const ChildLimits& limits, int* status) {
+// Reads what the child writes until it ends or a limit stops it.
+Look Collect(ChildProcess* child, const ChildLimits& limits, int* status) {
     int pause = 500; // microseconds between looks once the pipe has closed
     for (;;) {
         Look look = LookAt(child, limits, 100, status);
         if (look != Running)
-            return look == Done;
-        if (!child->pipeOpen) { // the pipe closes as the child ends, or it lives on without it
+            return look;
+        if (!AnyPipeOpen(*child)) { // the pipes close as the child ends, or it lives on without
             usleep(pause);
             pause = std::min(pause * 2, 20000);
         }
     }
 }
 
-// The outcome of a child that ended (or was killed at the time limit), collected; its pipe closed.
-void Finish(ChildProcess* child, bool ended, int status, ChildResult* result) {
+void ClosePipes(ChildProcess* child) {
+    close(child->errorPipe);
+    close(child->progressPipe);
+}
+
+// The outcome of a child that ended (or was killed at a limit), collected; its pipes closed.
+void Finish(ChildProcess* child, Look look, int status, ChildResult* result) {
     *result = ChildResult();
-    if (!ended) {
+    if (look != Done) {
         kill(child->id, SIGKILL);
         waitpid(child->id, &status, 0);
-        result->outcome = ChildTimedOut;
+        result->outcome = look == Stalled ? ChildStalled : ChildTimedOut;
     } else if (WIFSIGNALED(status)) {
         result->outcome = ChildSignalled;
         const char* name = strsignal(WTERMSIG(status));
@@ -172,7 +231,7 @@ void Finish(ChildProcess* child, bool ended, int status, ChildResult* result) {
         result->code = WEXITSTATUS(status);
     }
     result->errorOutput = std::move(child->errorOutput);
-    close(child->errorPipe);
+    ClosePipes(child);
     *child = ChildProcess();
 }
 
@@ -222,7 +281,7 @@ bool PollChildProcess(ChildProcess* child, const ChildLimits& limits, ChildResul
     Look look = LookAt(child, limits, 0, &status);
     if (look == Running)
         return false;
-    Finish(child, look == Done, status, result);
+    Finish(child, look, status, result);
     return true;
 }
 
@@ -238,8 +297,8 @@ bool StartChildFunction(int (*function)(void*), void* context, const ChildLimits
 
 void WaitChildProcess(ChildProcess* child, const ChildLimits& limits, ChildResult* result) {
     int  status = 0;
-    bool ended = Collect(child, limits, &status);
-    Finish(child, ended, status, result);
+    Look look = Collect(child, limits, &status);
+    Finish(child, look, status, result);
 }
 
 void StopChildProcess(ChildProcess* child) {
@@ -247,7 +306,7 @@ void StopChildProcess(ChildProcess* child) {
         return;
     kill(child->id, SIGKILL);
     waitpid(child->id, nullptr, 0);
-    close(child->errorPipe);
+    ClosePipes(child);
     *child = ChildProcess();
 }
 

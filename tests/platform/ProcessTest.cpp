@@ -1,6 +1,7 @@
 // Child processes on POSIX, run as a function of this program (fork) or as another program
 // (exec): the exit code with what the child wrote on stderr, even when it ends at once; a crash
-// named by its signal; the time limit, also for a child that closed its stderr and lives on.
+// named by its signal; the time limit, also for a child that closed its stderr and lives on; the
+// quiet limit, which a child that keeps reporting progress on stdout is not stopped by.
 #include "platform/Process.h"
 
 #include "platform/Heap.h"
@@ -112,6 +113,50 @@ TEST(ProcessTest, AProgramChildKeepsTheLineItWroteJustBeforeItEnded) {
 
     EXPECT_FALSE(RunChildProcess({}, ChildLimits(), &result));
     EXPECT_EQ(result.outcome, ChildNotStarted);
+}
+
+// Writes count lines on stdout, 50 ms apart, each the same when same, else numbered; then ends.
+template <int count, bool same> int Report(void*) {
+    for (int i = 0; i < count; ++i) {
+        std::printf("%d working\n", same ? 0 : i);
+        std::fflush(stdout);
+        usleep(50000);
+    }
+    return 5;
+}
+
+TEST(ProcessTest, AChildIsStoppedOnlyWhenItMakesNoProgressForTheQuietLimit) {
+    struct Case {
+        const char* name;
+        int (*function)(void*);
+        ChildOutcome outcome;
+        std::string  progress;
+    } cases[] = {
+        // A second of new lines outlasts a quiet limit of 0.3 s.
+        {"progress all along", Report<20, false>, ChildExited, "working"},
+        {"the same line again and again", Report<20, true>, ChildStalled, "0 working"},
+        {"silent", Hang, ChildStalled, ""},
+    };
+    ChildLimits limits;
+    limits.quietSeconds = 0.3;
+    for (const Case& c : cases) {
+        ChildProcess child;
+        std::string  problem;
+        ASSERT_TRUE(StartChildFunction(c.function, nullptr, limits, &child, &problem)) << c.name;
+        ChildResult result;
+        std::string progress;
+        while (!PollChildProcess(&child, limits, &result)) {
+            progress = child.progress;
+            usleep(10000);
+        }
+        EXPECT_EQ(result.outcome, c.outcome) << c.name;
+        if (c.outcome == ChildExited) {
+            EXPECT_EQ(result.code, 5) << c.name;
+            EXPECT_NE(progress.find(" working"), std::string::npos) << c.name << ": " << progress;
+        } else {
+            EXPECT_EQ(progress, c.progress) << c.name;
+        }
+    }
 }
 
 TEST(ProcessTest, AChildIsSeenToEndWithoutBeingCollected) {

@@ -154,7 +154,7 @@ TEST(ViewerProgramTest, AnImporterThatCrashesOrHangsIsOneLineAndTheViewerGoesOn)
         std::string what;
     } cases[] = {
         {"crash", "60", "the importer crashed (Segmentation fault)"},
-        {"hang", "1", "the importer did not finish within 1 s and was stopped"},
+        {"hang", "1", "the importer made no progress for 1 s and was stopped"},
         {"hog", "60", "the importer ran out of memory (limit 256 MB)"},
     };
     for (const Case& c : cases) {
@@ -179,6 +179,17 @@ TEST(ViewerProgramTest, AnImporterThatCrashesOrHangsIsOneLineAndTheViewerGoesOn)
         EXPECT_EQ(second.err, line) << c.behaviour;
         EXPECT_TRUE(temporary.Empty()) << c.behaviour;
     }
+}
+
+// A child that takes three seconds but says how far it has come all along is not stopped by a
+// limit of one second without progress.
+TEST(ViewerProgramTest, AnImporterThatKeepsMakingProgressIsNotStopped) {
+    TempFolder    temporary;
+    ProcessResult run = Demo({"--frames", "1", boxModel}, temporary,
+                             {"VORN_TEST_IMPORT_CHILD=slow", "VORN_IMPORT_SECONDS=1"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(temporary.Empty());
 }
 
 // A copy of vorn-demo in a folder without vorn-convert.so (or with a file that is no library

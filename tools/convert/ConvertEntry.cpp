@@ -9,14 +9,16 @@
 
 extern "C" __attribute__((visibility("default"))) int
 VornConvertModelFile(const char* input, const char* outFolder, const char* name, long animation,
-                     ConvertNoteFunction note, void* noteContext, char* problem,
-                     size_t problemSize) {
+                     ConvertNoteFunction note, void* noteContext, ConvertProgressFunction progress,
+                     void* progressContext, char* problem, size_t problemSize) {
     ConvertRequest request;
     request.input = input;
     request.outFolder = outFolder;
     request.name = name;
     request.animation = animation;
     request.animationGiven = true;
+    request.progress = progress;
+    request.progressContext = progressContext;
     ConvertResult result;
     std::string   why;
     try {

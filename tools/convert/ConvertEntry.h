@@ -18,13 +18,18 @@ extern "C" {
 // Receives one note of a conversion: a line (without its ending) on what the files cannot say
 // exactly, worded as `vorn-tool convert` words it after "note: ".
 typedef void (*ConvertNoteFunction)(const char* note, void* context);
+// Receives the conversion's progress now and then: the stage it is in ("reading the model") and
+// the fraction of it done, from 0 to 1, or -1 when that is not known.
+typedef void (*ConvertProgressFunction)(const char* stage, float fraction, void* context);
 
 // Converts input (animation animation, which must exist) into NAME.MES, NAME.KNX and the TGA
-// textures in outFolder, as ConvertModel does, and hands each of its notes to note (which may be
-// null) with noteContext. The outcome: ConvertConverted; ConvertFailed with the one-line problem in
+// textures in outFolder, as ConvertModel does, hands each of its notes to note (which may be null)
+// with noteContext, and its progress to progress (which may be null) with progressContext. The
+// outcome: ConvertConverted; ConvertFailed with the one-line problem in
 // problem (cut to problemSize bytes with its terminating zero); or ConvertOutOfMemory.
 typedef int (*ConvertModelFileFunction)(const char* input, const char* outFolder, const char* name,
                                         long animation, ConvertNoteFunction note, void* noteContext,
+                                        ConvertProgressFunction progress, void* progressContext,
                                         char* problem, size_t problemSize);
 }
 

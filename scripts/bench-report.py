@@ -9,13 +9,16 @@ that measures itself against a reference in the same binary reports counters "X.
 and their ratio "X/Y" (ours_ms, stb_ms and ours/stb); its row shows the figure, the reference and
 the ratio, and the target that ratio has (TARGETS) with whether it is met. Any other benchmark
 shows its time per iteration (and its throughput) without one; one labelled "skipped: ..." shows
-the reason. Fails when a benchmark fails or reports an error.
+the reason. The large-model benchmarks' time and peak memory against their triangles, ours
+beside f3d's, are drawn with gnuplot into BUILD_DIR/bench-growth.png. Fails when a benchmark
+fails or reports an error.
 """
 import re
 import glob
 import json
 import os
 import platform
+import shutil
 import subprocess
 import sys
 
@@ -33,6 +36,7 @@ REFERENCES = {
     "rss_demo/rss_floor": "vorn_first_triangle's peak memory",
     "ours/f3d": "f3d --output, same model",
     "rss_ours/rss_f3d": "f3d's peak memory",
+    "time_40m/time_10m": "the 10 M-triangle STL (target 4.4 for four times the triangles)",
 }
 
 # The target of each ratio, by benchmark (its name up to "/iterations") and ratio.
@@ -53,6 +57,13 @@ TARGETS = {
     ("ModelToPicture/glb_1280k_triangles", "peak_ours/peak_f3d"): "<= 1.0",
     ("BM_ConvertGrowth", "convert_1280k/convert_320k"): "<= 4.4",
     ("BM_OpenModelDirectlyOrInTwoSteps", "open/steps"): "<= 1.0",
+    ("LargeModelToPicture/stl_10m_triangles", "time_ours/time_f3d"): "<= 0.5",
+    ("LargeModelToPicture/stl_10m_triangles", "peak_ours/peak_f3d"): "<= 1.0",
+    ("LargeModelToPicture/ply_10m_triangles", "time_ours/time_f3d"): "<= 0.5",
+    ("LargeModelToPicture/ply_10m_triangles", "peak_ours/peak_f3d"): "<= 1.0",
+    ("LargeModelToPicture/obj_10m_triangles", "time_ours/time_f3d"): "<= 0.5",
+    ("LargeModelToPicture/obj_10m_triangles", "peak_ours/peak_f3d"): "<= 1.0",
+    ("LargeModelToPicture/stl_40m_triangles", "time_40m/time_10m"): "<= 4.4",
 }
 
 
@@ -128,6 +139,60 @@ def rows_of(entry):
     return rows
 
 
+def growth_plot(build, entries):
+    """Draws the large-model benchmarks' time and peak memory against their triangles, ours beside
+    f3d's, one line a format, into bench-growth.png beside the report; returns its path, or None
+    without gnuplot or figures."""
+    series = {}
+    for entry in entries:
+        if "triangles" not in entry:
+            continue
+        kind = entry["name"].split("/")[1].split("_")[0]  # stl, ply, obj
+        series.setdefault(kind, []).append(
+            [entry["triangles"] / 1e6] +
+            [entry.get(k, float("nan")) / 1e3 for k in
+             ("time_ours_ms", "peak_ours_MB", "time_f3d_ms", "peak_f3d_MB")])
+    gnuplot = shutil.which("gnuplot")
+    if not series or not gnuplot:
+        if series:
+            print("bench-report: no gnuplot, so no plot of the growth")
+        return None
+    out_dir = os.path.join(build, "bench-results")
+    lines = {"time": [], "peak": []}
+    for colour, (kind, points) in enumerate(sorted(series.items()), 1):
+        data = os.path.join(out_dir, "growth-%s.dat" % kind)
+        with open(data, "w") as f:
+            for point in sorted(points):
+                f.write(" ".join("NaN" if v != v else "%g" % v for v in point) + "\n")
+        for figure, ours, theirs in (("time", 2, 4), ("peak", 3, 5)):
+            lines[figure].append("'%s' using 1:%d with linespoints lc %d title '%s, Vorn'" %
+                                 (data, ours, colour, kind.upper()))
+            lines[figure].append(
+                "'%s' using 1:%d with linespoints lc %d dashtype 2 title '%s, f3d'" %
+                (data, theirs, colour, kind.upper()))
+    plot = os.path.join(build, "bench-growth.png")
+    partial = plot + ".part"
+    script = "\n".join([
+        "set terminal pngcairo size 1200,500 font ',10'",
+        "set output '%s'" % partial,
+        "set multiplot layout 1,2",
+        "set key top left",
+        "set grid",
+        "set xlabel 'million triangles'",
+        "set ylabel 'seconds, model to picture'",
+        "plot " + ", ".join(lines["time"]),
+        "set ylabel 'peak memory, GB'",
+        "plot " + ", ".join(lines["peak"]),
+        "unset multiplot",
+        "set output",
+    ])
+    if subprocess.run([gnuplot], input=script.encode()).returncode != 0:
+        print("bench-report: gnuplot failed, so no plot of the growth")
+        return None
+    os.replace(partial, plot)
+    return plot
+
+
 IGNORED = {"family_index", "per_family_instance_index", "repetitions", "repetition_index",
            "threads", "iterations", "real_time", "cpu_time", "bytes_per_second",
            "items_per_second"}
@@ -143,7 +208,7 @@ def main():
         sys.exit("bench-report: no benchmarks in %s/bench" % build)
     out_dir = os.path.join(build, "bench-results")
     os.makedirs(out_dir, exist_ok=True)
-    rows, context = [], None
+    rows, context, large = [], None, []
     for binary in binaries:
         result = run(binary, out_dir)
         context = context or result.get("context", {})
@@ -151,6 +216,8 @@ def main():
             if entry.get("error_occurred"):
                 sys.exit("bench-report: %s: %s" % (entry["name"], entry.get("error_message")))
             if entry.get("run_type", "iteration") == "iteration":
+                if entry["name"].startswith("LargeModelToPicture/"):
+                    large.append(entry)
                 for row in rows_of(entry):
                     rows.append((os.path.basename(binary),) + row)
     report = os.path.join(build, "bench-report.md")
@@ -167,8 +234,12 @@ def main():
         f.write("|---|---|---|---|---|---|---|\n")
         for row in rows:
             f.write("| " + " | ".join(cell.replace("|", "\\|") for cell in row) + " |\n")
+    plot = growth_plot(build, large)
+    with open(report, "a") as f:
+        if plot:
+            f.write("\n![Time and peak memory against triangles](%s)\n" % os.path.basename(plot))
     print(open(report).read())
-    print("bench-report: written to " + report)
+    print("bench-report: written to " + report + (" and " + plot if plot else ""))
 
 
 if __name__ == "__main__":

@@ -79,8 +79,14 @@ bool ModelToPictureRun(const std::string& model, const std::string& folder, bool
     ours->peakMB.push_back(run.peakMB);
     if (!withF3d || !F3dReady())
         return true;
-    run = RunProcess({"/usr/bin/f3d", "--output", "f3d.png", model},
-                     {"DISPLAY=" + F3dServer()->display}, folder, programSeconds);
+    // f3d under the virtual X server now and then ends at once without a word (about one run in
+    // ten on a busy machine): such a run is tried again, twice at most.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        run = RunProcess({"/usr/bin/f3d", "--output", "f3d.png", model},
+                         {"DISPLAY=" + F3dServer()->display}, folder, programSeconds);
+        if (run.status == 0 || !run.err.empty())
+            break;
+    }
     if (run.status != 0) {
         *error = Failure("f3d", run);
         return false;

@@ -494,7 +494,8 @@ bool NoCaseIs(std::string_view text, const char* word) {
 
 // A real number as the importer's reader takes it whole: [+-] then nan, inf or infinity, or
 // digits with a fraction after a point or a comma (or a point alone after them), and an exponent
-// of at least one digit.
+// of at least one digit. The reader cannot count more than 19 digits before the point or in the
+// exponent (it logs the text as a C string and reads 0), so those are not taken either.
 bool RealText(std::string_view text) {
     size_t           i = text.size() > 0 && (text[0] == '+' || text[0] == '-') ? 1 : 0;
     std::string_view body = text.substr(i);
@@ -507,7 +508,9 @@ bool RealText(std::string_view text) {
         return i - from;
     };
     size_t whole = digits();
-    bool   point = i < text.size() && (text[i] == '.' || text[i] == ',');
+    if (whole > 19)
+        return false;
+    bool point = i < text.size() && (text[i] == '.' || text[i] == ',');
     if (point && i + 1 < text.size() && Digit(text[i + 1])) {
         ++i;
         digits();
@@ -520,7 +523,8 @@ bool RealText(std::string_view text) {
         ++i;
         if (i < text.size() && (text[i] == '+' || text[i] == '-'))
             ++i;
-        if (digits() == 0)
+        size_t exponent = digits();
+        if (exponent == 0 || exponent > 19)
             return false;
     }
     return i == text.size();

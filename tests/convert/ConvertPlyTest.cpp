@@ -224,9 +224,8 @@ TEST(ConvertPly, ReadsWhatTheImporterMisreads) {
     EXPECT_EQ(none.record.meshes[0].primitive, ModelPrimitive::Points);
     EXPECT_EQ(none.record.meshes[0].triangles, (std::vector<uint32_t>{0, 1, 2, 3}));
 
-    // The texture is the one a comment names anywhere in the header (the importer takes it only
-    // right after the format line, and so misses it behind MeshLab's own comment), its name
-    // without the spaces after it.
+    // The texture a comment names, without the spaces after its name (the importer keeps them,
+    // and then finds no such file).
     Reading texture = Read("ply\nformat ascii 1.0\ncomment VCGLIB generated\n"
                            "comment TextureFile  my texture.png \r\n" +
                            Header(xyz, 4, faces).substr(21) + square + "3 0 1 2\n3 0 2 3\n");

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -394,6 +395,31 @@ template <typename T> T Load(const unsigned char* at, bool swap) {
     return value;
 }
 
+// The value of the type at, its bytes swapped when the file's byte order is not the machine's.
+double Decode(const unsigned char* at, Type type, bool swap) {
+    switch (type) {
+    case Type::Int8:
+        return int8_t(at[0]);
+    case Type::UInt8:
+        return at[0];
+    case Type::Int16:
+        return Load<int16_t>(at, swap);
+    case Type::UInt16:
+        return Load<uint16_t>(at, swap);
+    case Type::Int32:
+        return Load<int32_t>(at, swap);
+    case Type::UInt32:
+        return Load<uint32_t>(at, swap);
+    case Type::Float32:
+        return Load<float>(at, swap);
+    case Type::Float64:
+        return Load<double>(at, swap);
+    case Type::None:
+        break;
+    }
+    return 0.0;
+}
+
 // The values of a binary body, read in order from a cursor that never passes its end. Every
 // value of every type fits a double exactly.
 class BinaryValues {
@@ -407,7 +433,7 @@ public:
     bool Value(Type type, double* value) {
         if (size_t(end - at) < SizeOf(type))
             return Fail("the file ends within it");
-        *value = Decode(type);
+        *value = Decode(at, type, swap);
         at += SizeOf(type);
         return true;
     }
@@ -432,37 +458,19 @@ public:
         return ListCount(type, item, &count) && Skip(item, count);
     }
     // count instances of an element whose values have fixed sizes, size bytes each.
-    bool SkipFixed(uint64_t count, size_t size) {
+    bool SkipFixed(uint64_t count, size_t size) { return Block(count, size) != nullptr; }
+    // The start of the next count * size bytes, which the cursor passes; null past the end.
+    const unsigned char* Block(uint64_t count, size_t size) {
         if (size > 0 && count > size_t(end - at) / size)
-            return Fail("the file ends within them");
+            return Fail("the file ends within them"), nullptr;
+        const unsigned char* start = at;
         at += count * size;
-        return true;
+        return start;
     }
+    size_t Left() const { return size_t(end - at); }
+    bool   Swapped() const { return swap; }
 
 private:
-    double Decode(Type type) const {
-        switch (type) {
-        case Type::Int8:
-            return int8_t(at[0]);
-        case Type::UInt8:
-            return at[0];
-        case Type::Int16:
-            return Load<int16_t>(at, swap);
-        case Type::UInt16:
-            return Load<uint16_t>(at, swap);
-        case Type::Int32:
-            return Load<int32_t>(at, swap);
-        case Type::UInt32:
-            return Load<uint32_t>(at, swap);
-        case Type::Float32:
-            return Load<float>(at, swap);
-        case Type::Float64:
-            return Load<double>(at, swap);
-        case Type::None:
-            break;
-        }
-        return 0.0;
-    }
     bool Fail(const std::string& why) {
         problem = why;
         return false;
@@ -875,17 +883,39 @@ std::string Where(const char* what, uint64_t index, uint32_t count) {
     return std::string(what) + " " + std::to_string(index) + " (of " + std::to_string(count) + ")";
 }
 
-template <typename Values>
-OwnRead ReadVertices(const Element& element, const Plan& plan, Values* values, ModelMesh* mesh,
-                     std::string* problem) {
-    uint32_t count = element.count;
+// A vertex's values in Role order: alpha 1 and everything else 0 where the file gives none.
+struct Vertex {
+    float value[Unused] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0};
+    void  Set(Role role, Type type, double number) {
+         value[role] = role >= Red && role <= Alpha ? Channel(number, type) : float(number);
+    }
+};
+
+void ReserveVertices(uint32_t count, const Plan& plan, ModelMesh* mesh) {
     mesh->positions.reserve(count);
     mesh->normals.reserve(plan.normals ? count : 0);
     mesh->colours.reserve(plan.colours ? count : 0);
     mesh->textureCoordinates.reserve(plan.coordinates ? count : 0);
-    for (uint32_t v = 0; v < count; ++v) {
-        float value[Unused] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0};
-        bool  read = values->Instance();
+}
+
+void AddVertex(const Vertex& vertex, const Plan& plan, ModelMesh* mesh) {
+    const float* value = vertex.value;
+    mesh->positions.push_back({value[X], value[Y], value[Z]});
+    if (plan.normals)
+        mesh->normals.push_back({value[NX], value[NY], value[NZ]});
+    if (plan.colours)
+        mesh->colours.push_back({value[Red], value[Green], value[Blue], value[Alpha]});
+    if (plan.coordinates)
+        mesh->textureCoordinates.push_back({value[U], 1.0f - value[V], 0.0f});
+}
+
+template <typename Values>
+OwnRead ReadVertices(const Element& element, const Plan& plan, Values* values, ModelMesh* mesh,
+                     std::string* problem) {
+    ReserveVertices(element.count, plan, mesh);
+    for (uint32_t v = 0; v < element.count; ++v) {
+        Vertex vertex;
+        bool   read = values->Instance();
         for (size_t p = 0; read && p < element.properties.size(); ++p) {
             const Property& property = element.properties[p];
             double          number = 0;
@@ -895,20 +925,42 @@ OwnRead ReadVertices(const Element& element, const Plan& plan, Values* values, M
                 read = values->Skip(property.type);
             } else {
                 read = values->Value(property.type, &number);
-                value[property.role] = property.role >= Red && property.role <= Alpha
-                                           ? Channel(number, property.type)
-                                           : float(number);
+                vertex.Set(property.role, property.type, number);
             }
         }
         if (!read)
-            return Broken(problem, Where("vertex", v, count) + ": " + values->Problem());
-        mesh->positions.push_back({value[X], value[Y], value[Z]});
-        if (plan.normals)
-            mesh->normals.push_back({value[NX], value[NY], value[NZ]});
-        if (plan.colours)
-            mesh->colours.push_back({value[Red], value[Green], value[Blue], value[Alpha]});
-        if (plan.coordinates)
-            mesh->textureCoordinates.push_back({value[U], 1.0f - value[V], 0.0f});
+            return Broken(problem, Where("vertex", v, element.count) + ": " + values->Problem());
+        AddVertex(vertex, plan, mesh);
+    }
+    return OwnRead::Taken;
+}
+
+// The binary vertices of an element without lists: one block, each value read at its offset in
+// its vertex's bytes, those that nothing reads not at all.
+OwnRead ReadFixedVertices(const Element& element, const Plan& plan, BinaryValues* values,
+                          ModelMesh* mesh, std::string* problem) {
+    struct Field {
+        size_t offset;
+        Type   type;
+        Role   role;
+    };
+    std::vector<Field> fields;
+    size_t             stride = 0;
+    for (const Property& p : element.properties) {
+        if (p.role != Unused)
+            fields.push_back({stride, p.type, p.role});
+        stride += SizeOf(p.type);
+    }
+    const unsigned char* block = values->Block(element.count, stride);
+    if (!block)
+        return Broken(problem, "element \"vertex\": " + values->Problem());
+    ReserveVertices(element.count, plan, mesh);
+    bool swap = values->Swapped();
+    for (uint32_t v = 0; v < element.count; ++v, block += stride) {
+        Vertex vertex;
+        for (const Field& field : fields)
+            vertex.Set(field.role, field.type, Decode(block + field.offset, field.type, swap));
+        AddVertex(vertex, plan, mesh);
     }
     return OwnRead::Taken;
 }
@@ -967,15 +1019,52 @@ OwnRead ReadFaces(const Element& element, const Plan& plan, size_t bytesLeft, Va
     return OwnRead::Taken;
 }
 
+// The binary faces of an element that holds their corner list alone, read straight from the
+// bytes; its problems are named as ReadFaces names them.
+OwnRead ReadListFaces(const Element& element, const Plan& plan, BinaryValues* values,
+                      Triangles* triangles, uint32_t vertices, std::string* problem) {
+    const Property& list = element.properties[0];
+    size_t          countSize = SizeOf(list.count), itemSize = SizeOf(list.type);
+    bool            swap = values->Swapped();
+    triangles->list.reserve(3 * std::min<size_t>(element.count, values->Left() / plan.perFace));
+    std::vector<uint32_t> corners; // one face's, reused
+    for (uint32_t f = 0; f < element.count; ++f) {
+        const unsigned char* at = values->Block(1, countSize);
+        if (!at)
+            return Broken(problem, Where("face", f, element.count) + ": the file ends within it");
+        double count = Decode(at, list.count, swap);
+        if (count < 0 || count > double(values->Left() / itemSize))
+            return Broken(problem, Where("face", f, element.count) + ": its list of " +
+                                       NumberText(count) + " values runs past the file's end");
+        at = values->Block(uint64_t(count), itemSize);
+        corners.resize(size_t(count));
+        for (size_t i = 0; i < corners.size(); ++i, at += itemSize) {
+            double index = Decode(at, list.type, swap);
+            if (!(index >= 0 && index < double(vertices)))
+                return Broken(problem, Where("face", f, element.count) + ": it names vertex " +
+                                           NumberText(index) + ", and the file has " +
+                                           std::to_string(vertices) + " vertices");
+            corners[i] = uint32_t(index);
+        }
+        if (!triangles->Add(corners.data(), corners.size()))
+            return OwnRead::Declined;
+    }
+    return OwnRead::Taken;
+}
+
+bool Fixed(const Element& element) {
+    for (const Property& p : element.properties)
+        if (p.count != Type::None)
+            return false;
+    return true;
+}
+
 // The instances of an element that nothing reads.
 template <typename Values>
 OwnRead SkipElement(const Element& element, Format format, Values* values, std::string* problem) {
     if (element.properties.empty())
         return OwnRead::Taken;
-    bool fixed = true;
-    for (const Property& p : element.properties)
-        fixed = fixed && p.count == Type::None;
-    if (fixed || format == Format::Ascii) {
+    if (Fixed(element) || format == Format::Ascii) {
         if (!values->SkipFixed(element.count, Smallest(element, format)))
             return Broken(problem, "element " + Quoted(element.name) + ": " + values->Problem());
         return OwnRead::Taken;
@@ -992,6 +1081,28 @@ OwnRead SkipElement(const Element& element, Format format, Values* values, std::
     return OwnRead::Taken;
 }
 
+// Binary vertices without lists and faces of a corner list alone, as most files hold them, are
+// read by the paths for those.
+template <typename Values>
+OwnRead VertexElement(const Element& element, const Plan& plan, Values* values, ModelMesh* mesh,
+                      std::string* problem) {
+    if constexpr (std::is_same_v<Values, BinaryValues>) {
+        if (Fixed(element))
+            return ReadFixedVertices(element, plan, values, mesh, problem);
+    }
+    return ReadVertices(element, plan, values, mesh, problem);
+}
+
+template <typename Values>
+OwnRead FaceElement(const Element& element, const Plan& plan, size_t bytesLeft, Values* values,
+                    Triangles* triangles, uint32_t vertices, std::string* problem) {
+    if constexpr (std::is_same_v<Values, BinaryValues>) {
+        if (element.properties.size() == 1)
+            return ReadListFaces(element, plan, values, triangles, vertices, problem);
+    }
+    return ReadFaces(element, plan, bytesLeft, values, triangles, vertices, problem);
+}
+
 // Every element in the file's order: the vertices into mesh, the faces into triangles.
 template <typename Values>
 OwnRead ReadBody(const Header& header, const Plan& plan, size_t size, Values values,
@@ -1000,10 +1111,10 @@ OwnRead ReadBody(const Header& header, const Plan& plan, size_t size, Values val
         const Element& element = header.elements[e];
         OwnRead        read;
         if (int(e) == plan.vertex)
-            read = ReadVertices(element, plan, &values, mesh, problem);
+            read = VertexElement(element, plan, &values, mesh, problem);
         else if (int(e) == plan.face && plan.corners >= 0)
-            read = ReadFaces(element, plan, size - header.body, &values, triangles,
-                             uint32_t(mesh->positions.size()), problem);
+            read = FaceElement(element, plan, size - header.body, &values, triangles,
+                               uint32_t(mesh->positions.size()), problem);
         else
             read = SkipElement(element, header.format, &values, problem);
         if (read != OwnRead::Taken)

@@ -5,6 +5,7 @@
 // The fuzzers grow their own corpora from these.
 #include "CompressedGltf.h"
 #include "FuzzFiles.h"
+#include "PlyFile.h"
 #include "io/Image.h"
 #include "tools/Commands.h"
 #include "tools/Sample.h"
@@ -432,8 +433,45 @@ std::string MorphSparseSeed(GltfSeed* seed) {
            seed->Buffers() + "}";
 }
 
+// Hand-made PLY files, each written ascii and binary of both byte orders: every type, with
+// elements and properties (lists too) passed over; triangles and quads, one concave; a point cloud
+// in colours with alpha; texture coordinates with the texture a comment names.
+const char* const plySeeds[][2] = {
+    {"types", "ply\nformat ascii 1.0\ncomment made by hand\nobj_info none\nelement vertex 4\n"
+              "property double x\nproperty float32 y\nproperty short z\nproperty float nx\n"
+              "property float ny\nproperty float nz\nproperty ushort red\nproperty uint8 green\n"
+              "property char blue\nproperty uint alpha\nproperty list uchar int unused\n"
+              "element edge 1\nproperty int a\nproperty list ushort uint16 b\nelement face 2\n"
+              "property uchar flags\nproperty list uint8 uint32 vertex_indices\n"
+              "property float quality\nend_header\n0 0 0 0 0 1 65535 255 127 4294967295 1 7\n"
+              "1 0 0 0 0 1 0 128 -127 0 0\n1 1 0 0 0 1 300 1 0 2147483648 0\n"
+              "0 1 0 0 0 1 1 2 3 4 2 1 2\n0 2 0 1\n1 3 0 1 2 0.5\n0 3 0 2 3 1.5\n"},
+    {"quads", "ply\nformat ascii 1.0\nelement vertex 6\nproperty float x\nproperty float y\n"
+              "property float z\nelement face 5\nproperty list uchar int vertex_index\n"
+              "end_header\n0 0 0\n2 0 0\n2 2 0\n0.8 0.4 0\n0 2 0\n-1 1 0\n3 0 1 2\n"
+              "4 0 1 2 3\n3 0 4 5\n4 0 2 4 5\n3 2 4 0\n"},
+    {"points", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+               "property float z\nproperty float red\nproperty float green\nproperty float blue\n"
+               "property float alpha\nend_header\n0 0 0 1 0 0 1\n1 0 0 0 1 0 0.5\n"
+               "1 1 0 0 0 1 1\n"},
+    {"texture", "ply\nformat ascii 1.0\ncomment TextureFile pic.png\nelement vertex 3\n"
+                "property float x\nproperty float y\nproperty float z\nproperty float s\n"
+                "property float t\nelement face 1\nproperty list uchar int vertex_indices\n"
+                "end_header\n0 0 0 0 0\n1 0 0 1 0\n0 1 0 0 1\n3 0 1 2\n"},
+};
+
+void WritePlySeeds(const std::string& corpus) {
+    for (const auto& [name, ascii] : plySeeds) {
+        const std::string forms[][2] = {
+            {"-ascii", ascii}, {"-le", PlyBinary(ascii, false)}, {"-be", PlyBinary(ascii, true)}};
+        for (const auto& [suffix, bytes] : forms)
+            Save(corpus, name + suffix, Bytes(bytes.begin(), bytes.end()));
+    }
+}
+
 // Each own reader's seeds: the importer's test models of its format, and for glTF the compressed
-// and quantized fixtures and the hand-made documents above, as text or binary files.
+// and quantized fixtures and the hand-made documents above, as text or binary files, and for PLY
+// the hand-made files above.
 void WriteOwnReaderSeeds() {
     static const char* const models[][2] = {
         {"obj", "OBJ/box.obj"},
@@ -445,6 +483,12 @@ void WriteOwnReaderSeeds() {
         {"gltf", "glTF2/RecursiveNodes/RecursiveNodes.gltf"},
         {"glb", "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb"},
         {"glb", "glTF2/BoxWithInfinites-glTF-Binary/BoxWithInfinites.glb"},
+        {"ply", "PLY/cube.ply"},
+        {"ply", "PLY/cube_binary.ply"},
+        {"ply", "PLY/cube_uv.ply"},
+        {"ply", "PLY/float-color.ply"},
+        {"ply", "PLY/points.ply"},
+        {"ply", "PLY/issue623.ply"},
     };
     for (const OwnReader& reader : OwnReaders()) {
         std::string format = reader.extension + 1, corpus = "read-" + format;
@@ -454,6 +498,8 @@ void WriteOwnReaderSeeds() {
                 if (!bytes.empty())
                     Save(corpus, std::filesystem::path(model).filename().string(), bytes);
             }
+        if (format == "ply")
+            WritePlySeeds(corpus);
         if (format != "gltf" && format != "glb")
             continue;
         GltfContainer container = format == "glb" ? GltfContainer::Glb : GltfContainer::Text;

@@ -479,8 +479,9 @@ TEST(ConvertDeform, TheCheckerNamesEachRefusalOfTheNewChunksWithItsOffset) {
 // ---- the importer's point and line files ----
 
 // Every point and line file of the importer's converts and validates, but for two that draw
-// nothing, refused with their reason: random numbers spread wider than a float holds, and a
-// file whose every vertex lies at one place.
+// nothing, refused with their reason: a binary PLY file 69 bytes short of the vertices it declares
+// (its numbers after the first few hundred vertices are garbage, spread wider than a float holds),
+// and a file whose every vertex lies at one place.
 TEST(ConvertDeform, TheImportersPointAndLineFilesConvertAndValidate) {
     const char* models[] = {
         "AC/closedLine.ac",
@@ -514,7 +515,7 @@ TEST(ConvertDeform, TheImportersPointAndLineFilesConvertAndValidate) {
         EXPECT_THAT(described.out, testing::ContainsRegex("[1-9][0-9]* (points|lines)")) << model;
         std::filesystem::remove_all(out);
     }
-    const char* refused[][2] = {{"PLY/pond.0.ply", "spreads beyond what a float holds"},
+    const char* refused[][2] = {{"PLY/pond.0.ply", "70051 of them take at least 2171581 bytes"},
                                 {"OFF/invalid.off", "every vertex of the model lies at"}};
     for (auto& [model, says] : refused) {
         std::filesystem::path out =

@@ -27,6 +27,9 @@ const std::map<std::string, std::string> samples = {
               R"(%00%00%80%3F%00%00%00%00%00%00%00%00%00%00%00%00%00%00%00%00%00%00%80%3F%00%00)"
               R"(%00%00"}],"bufferViews":[{"buffer":0,"byteLength":36}],)"
               R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"}]})"},
+    {".ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+             "property float z\nelement face 1\nproperty list uchar int vertex_indices\n"
+             "end_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n"},
 };
 
 // Whether the reader takes the bytes; a file it does not take leaves the record as it was.
@@ -65,6 +68,7 @@ TEST(OwnReaders, EachTakesItsOwnFormatAndDeclinesEmptyAndOtherFiles) {
     }
     EXPECT_EQ(FindOwnReader(".OBJ"), FindOwnReader(".obj"));
     EXPECT_EQ(FindOwnReader(".GLTF"), FindOwnReader(".gltf"));
+    EXPECT_EQ(FindOwnReader(".PLY"), FindOwnReader(".ply"));
     EXPECT_EQ(FindOwnReader(""), nullptr);
 }
 

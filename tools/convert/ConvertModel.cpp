@@ -90,9 +90,10 @@ void FacelessToPoints(aiScene* scene) {
     }
 }
 
-// The model as the importer reads it with ConvertImportFlags; a model the importer's checks
-// refuse for a mesh without faces is read again without any step, its faceless meshes made
-// points, and then checked and processed. Null with the importer's error otherwise.
+} // namespace
+
+// A model refused for a mesh without faces is read again without any step, its faceless meshes
+// made points, and then checked and processed.
 const aiScene* ReadWithPoints(Assimp::Importer& importer, const std::string& input) {
     if (const aiScene* scene = importer.ReadFile(input, ConvertImportFlags()))
         return scene;
@@ -104,6 +105,8 @@ const aiScene* ReadWithPoints(Assimp::Importer& importer, const std::string& inp
     FacelessToPoints(const_cast<aiScene*>(raw)); // the importer's own, before any step has run
     return importer.ApplyPostProcessing(ConvertImportFlags());
 }
+
+namespace {
 
 // The model, finished (FinishMeshes), with the own reader's notes into notes; or null with the
 // problem saying why it cannot be read.

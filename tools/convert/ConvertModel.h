@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace Assimp {
+class Importer;
+}
+
 struct ConvertRequest {
     std::string input;     // the model file
     std::string outFolder; // created when missing
@@ -38,3 +42,9 @@ struct ConvertResult {
 // be converted, holds no triangles, lacks the animation asked for, cannot be converted, or a file
 // cannot be written.
 bool ConvertModel(const ConvertRequest& request, ConvertResult* result, std::string* problem);
+
+// The model as the importer reads it for the converter, without our own readers: with
+// ConvertImportFlags, and a model that its checks refuse for a mesh without faces read again with
+// those meshes made points. Null with the importer's error otherwise. The scene is the importer's
+// and not yet finished (FinishMeshes); the tests compare our own readers with it.
+const aiScene* ReadWithPoints(Assimp::Importer& importer, const std::string& input);

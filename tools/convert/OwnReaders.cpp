@@ -1,5 +1,5 @@
 // The table of the converter's own model readers; the readers live in a file each
-// (ConvertObj.cpp; GltfScene.cpp with GltfDocument and GltfAccessors).
+// (ConvertObj.cpp; GltfScene.cpp with GltfDocument and GltfAccessors; ConvertPly.cpp).
 #include "tools/convert/OwnReaders.h"
 
 #include "io/FileName.h"
@@ -9,6 +9,7 @@ const std::vector<OwnReader>& OwnReaders() {
         {".obj", ReadPlainObj},
         {".glb", ReadGltf},
         {".gltf", ReadGltf},
+        {".ply", ReadPly},
     };
     return readers;
 }

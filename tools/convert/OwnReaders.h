@@ -56,3 +56,13 @@ OwnRead ReadPlainObj(const unsigned char* bytes, size_t size, const ModelSource&
 // naming what does not hold (each required extension it does not support, for one).
 OwnRead ReadGltf(const unsigned char* bytes, size_t size, const ModelSource& source,
                  ModelRecord* out, std::string* problem);
+
+// A PLY file, ascii or binary of either byte order: its vertices' positions, normals, colours and
+// texture coordinates, its faces made triangles (those of fewer than three corners left out with
+// a note) or, without faces, its vertices as points, and the texture a comment TextureFile names,
+// as the importer reads them; every other element and property is passed over by its size. A
+// header, count or index that does not hold is Broken, the problem naming the element and its
+// instance; faces of more than four corners that are not plainly convex, triangle strips,
+// material elements and per-face texture coordinates are Declined.
+OwnRead ReadPly(const unsigned char* bytes, size_t size, const ModelSource& source,
+                ModelRecord* out, std::string* problem);

@@ -5,6 +5,7 @@
 // The fuzzers grow their own corpora from these.
 #include "CompressedGltf.h"
 #include "FuzzFiles.h"
+#include "StlFile.h"
 #include "io/Image.h"
 #include "tools/Commands.h"
 #include "tools/Sample.h"
@@ -432,8 +433,36 @@ std::string MorphSparseSeed(GltfSeed* seed) {
            seed->Buffers() + "}";
 }
 
-// Each own reader's seeds: the importer's test models of its format, and for glTF the compressed
-// and quantized fixtures and the hand-made documents above, as text or binary files.
+// The STL reader's hand-made seeds: binary files plain, coloured in either form, with zero normals
+// and with a header that begins with "solid"; ASCII files of several solids in any letter case.
+void WriteStlSeeds(const std::string& corpus) {
+    auto facet = [](float nz, float x, uint16_t attribute) {
+        return StlFacet{{0, 0, nz}, {{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}}, attribute};
+    };
+    std::vector<StlFacet> plain = {facet(1, 0, 0), facet(1, 1, 0), facet(0, 2, 0)};
+    std::vector<StlFacet> coloured = {facet(1, 0, 0x8000 | 31 << 10), facet(1, 1, 0),
+                                      facet(1, 2, 0x8000 | 31)};
+    std::string           materialise =
+        std::string("COLOR=") + char(200) + char(100) + char(0) + char(255) + ",MATERIAL=";
+    std::string                        ascii = "solid one part\n facet normal 0 0 1\n  outer loop\n"
+                                               "   vertex 0 0 0\n   vertex 1 0 0\n   vertex 0 1.5e0 0\n"
+                                               "  endloop\n endfacet\nendsolid one part\nSOLID\r\nendsolid\r\n"
+                                               "Solid\tTwo\nFACET NORMAL 0 0 0 OUTER LOOP VERTEX 1 1 1 VERTEX "
+                                               "2,5 1 1 VERTEX 1 -2 INF ENDLOOP ENDFACET\n";
+    std::map<std::string, std::string> files = {
+        {"binary.stl", BinaryStl(plain)},
+        {"binary-solid-header.stl", BinaryStl(plain, "solid header")},
+        {"binary-colours.stl", BinaryStl(coloured)},
+        {"binary-materialise.stl", BinaryStl(coloured, materialise)},
+        {"ascii.stl", ascii},
+    };
+    for (const auto& [name, text] : files)
+        Save(corpus, name, Bytes(text.begin(), text.end()));
+}
+
+// Each own reader's seeds: the importer's test models of its format, and for glTF and STL the
+// hand-made files above (for glTF with the compressed and quantized fixtures, as text or binary
+// files).
 void WriteOwnReaderSeeds() {
     static const char* const models[][2] = {
         {"obj", "OBJ/box.obj"},
@@ -445,6 +474,8 @@ void WriteOwnReaderSeeds() {
         {"gltf", "glTF2/RecursiveNodes/RecursiveNodes.gltf"},
         {"glb", "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb"},
         {"glb", "glTF2/BoxWithInfinites-glTF-Binary/BoxWithInfinites.glb"},
+        {"stl", "STL/triangle_with_two_solids.stl"},
+        {"stl", "STL/Spider_binary.stl"},
     };
     for (const OwnReader& reader : OwnReaders()) {
         std::string format = reader.extension + 1, corpus = "read-" + format;
@@ -454,6 +485,8 @@ void WriteOwnReaderSeeds() {
                 if (!bytes.empty())
                     Save(corpus, std::filesystem::path(model).filename().string(), bytes);
             }
+        if (format == "stl")
+            WriteStlSeeds(corpus);
         if (format != "gltf" && format != "glb")
             continue;
         GltfContainer container = format == "glb" ? GltfContainer::Glb : GltfContainer::Text;

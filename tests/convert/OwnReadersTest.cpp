@@ -27,6 +27,8 @@ const std::map<std::string, std::string> samples = {
               R"(%00%00%80%3F%00%00%00%00%00%00%00%00%00%00%00%00%00%00%00%00%00%00%80%3F%00%00)"
               R"(%00%00"}],"bufferViews":[{"buffer":0,"byteLength":36}],)"
               R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"}]})"},
+    {".stl", "solid tri\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+             "endloop\nendfacet\nendsolid tri\n"},
 };
 
 // Whether the reader takes the bytes; a file it does not take leaves the record as it was.

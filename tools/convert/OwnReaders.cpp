@@ -1,5 +1,5 @@
 // The table of the converter's own model readers; the readers live in a file each
-// (ConvertObj.cpp; GltfScene.cpp with GltfDocument and GltfAccessors).
+// (ConvertObj.cpp; ConvertStl.cpp; GltfScene.cpp with GltfDocument and GltfAccessors).
 #include "tools/convert/OwnReaders.h"
 
 #include "io/FileName.h"
@@ -9,6 +9,7 @@ const std::vector<OwnReader>& OwnReaders() {
         {".obj", ReadPlainObj},
         {".glb", ReadGltf},
         {".gltf", ReadGltf},
+        {".stl", ReadStl},
     };
     return readers;
 }

@@ -216,15 +216,17 @@ void JoinVertices(aiMesh* mesh, const std::vector<uint32_t>& position) {
 } // namespace
 
 void FinishMeshes(aiScene* scene) {
-    for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
-        aiMesh* mesh = scene->mMeshes[m];
-        if (!mesh || mesh->mNumVertices == 0 || !mesh->mVertices)
-            continue;
-        std::vector<uint32_t> position;
-        if (!mesh->mNormals)
-            position = SmoothNormals(mesh);
-        // Morph targets list every vertex of their mesh, so such a mesh keeps its vertices.
-        if (mesh->mNumAnimMeshes == 0)
-            JoinVertices(mesh, position);
-    }
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m)
+        FinishMesh(scene->mMeshes[m], false);
+}
+
+void FinishMesh(aiMesh* mesh, bool joined) {
+    if (!mesh || mesh->mNumVertices == 0 || !mesh->mVertices)
+        return;
+    std::vector<uint32_t> position;
+    if (!mesh->mNormals)
+        position = SmoothNormals(mesh);
+    // Morph targets list every vertex of their mesh, so such a mesh keeps its vertices.
+    if (mesh->mNumAnimMeshes == 0 && !joined)
+        JoinVertices(mesh, position);
 }

@@ -67,23 +67,25 @@ Vector3 FacetNormal(const Vector3& given, const Vector3 corner[3]) {
 }
 
 // A mesh filled a facet at a time, each distinct corner held once in the order first given: equal
-// when their positions, normals and colours are (-0 meeting 0), as FinishMeshes joins them. Once
-// a facet brings a colour, every vertex has one: those of facets without take the fallback.
+// when their positions, normals and colours are (-0 meeting 0), as FinishMeshes joins them. The
+// table holds each position's first vertex, and the others at that position (another facet
+// normal or colour) follow it in a chain, so the table grows with the positions and a lookup
+// walks only the few vertices around one point. Once a facet brings a colour, every vertex has
+// one: those of facets without take the fallback.
 class JoinedMesh {
 public:
-    // Room for facets facets; expected is the vertex count that the table is first sized for.
+    // Room for facets facets; expected is the position count that the table is first sized for.
     JoinedMesh(ModelMesh* mesh, size_t facets, size_t expected, const RecordColour& fallback)
         : mesh(mesh), table(expected), fallback(fallback), facets(facets) {
         mesh->triangles.reserve(3 * facets);
         mesh->positions.reserve(3 * facets);
         mesh->normals.reserve(3 * facets);
+        next.reserve(3 * facets);
+        mesh->joined = true;
     }
-    // A corner's hash: its position and normal (a colour seldom tells corners apart).
-    static uint64_t Hash(const Vector3& p, const Vector3& n) {
-        uint64_t hash = hashSeed;
-        for (float value : {p.x, p.y, p.z, n.x, n.y, n.z})
-            hash = HashMix(hash, HashBits(value));
-        return hash;
+    // A corner's hash, which its position alone makes.
+    static uint64_t Hash(const Vector3& p) {
+        return HashMix(HashMix(HashMix(hashSeed, HashBits(p.x)), HashBits(p.y)), HashBits(p.z));
     }
     const IndexTable& Table() const { return table; }
     // One facet: its corners with their hashes, its normal and its colour (null: none).
@@ -95,31 +97,39 @@ public:
             mesh->colours.assign(mesh->positions.size(), fallback);
         }
         for (int i = 0; i < 3; ++i)
-            mesh->triangles.push_back(Corner(hash[i], corner[i], normal, colour));
+            mesh->triangles.push_back(
+                Corner(hash[i], corner[i], normal, colour ? *colour : fallback));
     }
 
 private:
-    uint32_t Corner(uint64_t hash, const Vector3& p, const Vector3& n, const RecordColour* colour) {
-        const RecordColour& c = colour ? *colour : fallback;
-        uint32_t            next = uint32_t(mesh->positions.size());
-        uint32_t            found = table.Find(hash, next, [&](uint32_t o) {
-            return Same(mesh->positions[o], p) && Same(mesh->normals[o], n) &&
-                   (!coloured || Same(mesh->colours[o], c));
-        });
-        if (found == next) {
-            mesh->positions.push_back(p);
-            mesh->normals.push_back(n);
-            if (coloured)
-                mesh->colours.push_back(c);
+    static constexpr uint32_t none = 0xffffffffu;
+    uint32_t Corner(uint64_t hash, const Vector3& p, const Vector3& n, const RecordColour& c) {
+        uint32_t added = uint32_t(mesh->positions.size());
+        uint32_t v =
+            table.Find(hash, added, [&](uint32_t o) { return Same(mesh->positions[o], p); });
+        if (v != added) {
+            for (;; v = next[v]) {
+                if (Same(mesh->normals[v], n) && (!coloured || Same(mesh->colours[v], c)))
+                    return v;
+                if (next[v] == none)
+                    break;
+            }
+            next[v] = added;
         }
-        return found;
+        mesh->positions.push_back(p);
+        mesh->normals.push_back(n);
+        if (coloured)
+            mesh->colours.push_back(c);
+        next.push_back(none);
+        return added;
     }
 
-    ModelMesh*   mesh;
-    IndexTable   table;
-    RecordColour fallback;
-    size_t       facets;
-    bool         coloured = false;
+    ModelMesh*            mesh;
+    IndexTable            table; // each position's first vertex
+    std::vector<uint32_t> next;  // per vertex, the next at its position, or none
+    RecordColour          fallback;
+    size_t                facets;
+    bool                  coloured = false;
 };
 
 // ---- binary: an 80-byte header, a triangle count, then 50 bytes per facet ----
@@ -179,26 +189,16 @@ void ReadBinary(const unsigned char* bytes, uint32_t count, ModelRecord* out) {
     ModelMesh&           mesh = record.meshes[0];
     JoinedMesh           joined(&mesh, count, count / 2, objectColour ? object : greyFacet);
     const unsigned char* facets = bytes + headerSize;
-    auto                 normalOf = [facets](size_t f, const Vector3 corner[3]) {
-        return FacetNormal(Vector(facets + facetSize * f), corner);
-    };
-    auto cornersOf = [facets](size_t f, Vector3 corner[3]) {
-        for (int i = 0; i < 3; ++i)
-            corner[i] = Vector(facets + facetSize * f + 12 * (i + 1));
-    };
-    HashesAhead hashes(joined.Table(), 3 * count, [&](uint32_t c) {
-        Vector3 corner[3];
-        cornersOf(c / 3, corner);
-        return JoinedMesh::Hash(corner[c % 3], normalOf(c / 3, corner));
+    HashesAhead          hashes(joined.Table(), 3 * count, [facets](uint32_t c) {
+        return JoinedMesh::Hash(Vector(facets + facetSize * (c / 3) + 12 * (c % 3 + 1)));
     });
     for (uint32_t f = 0; f < count; ++f) {
-        Vector3 corner[3];
-        cornersOf(f, corner);
-        uint64_t hash[3] = {hashes.Take(3 * f), hashes.Take(3 * f + 1), hashes.Take(3 * f + 2)};
-        const unsigned char* attribute = facets + facetSize * f + 48;
-        RecordColour         colour;
-        bool coloured = FacetColour(attribute[0] | attribute[1] << 8, objectColour, &colour);
-        joined.Facet(corner, hash, normalOf(f, corner), coloured ? &colour : nullptr);
+        const unsigned char* at = facets + facetSize * f;
+        Vector3              corner[3] = {Vector(at + 12), Vector(at + 24), Vector(at + 36)};
+        uint64_t     hash[3] = {hashes.Take(3 * f), hashes.Take(3 * f + 1), hashes.Take(3 * f + 2)};
+        RecordColour colour;
+        bool         coloured = FacetColour(at[48] | at[49] << 8, objectColour, &colour);
+        joined.Facet(corner, hash, FacetNormal(Vector(at), corner), coloured ? &colour : nullptr);
     }
     if (objectColour && mesh.colours.empty()) {
         record.materials[0].diffuse = object;
@@ -399,7 +399,7 @@ bool AsciiReader::Facet(JoinedMesh* joined) {
     Vector3  normal = FacetNormal(given, corner);
     uint64_t hash[3];
     for (int i = 0; i < 3; ++i)
-        hash[i] = JoinedMesh::Hash(corner[i], normal);
+        hash[i] = JoinedMesh::Hash(corner[i]);
     joined->Facet(corner, hash, normal, nullptr);
     return true;
 }

@@ -383,8 +383,9 @@ TEST(ConvertStl, BinaryColoursAreReadAsTheirFormSays) {
 }
 
 // A coordinate that is not finite is refused by the converter as the importer's reading is, with
-// the same reason.
-TEST(ConvertStl, ACoordinateNotFiniteIsRefusedAsTheImportersIs) {
+// the same reason; a facet normal that is not finite, which the importer's reading is refused
+// for too, is made from the corners.
+TEST(ConvertStl, ACoordinateNotFiniteIsRefusedAsTheImportersIsButANormalIsMadeAgain) {
     std::vector<StlFacet> facets = square;
     facets[1].corner[1][2] = std::numeric_limits<float>::infinity();
     TempFolder folder("vorn-stl");
@@ -400,6 +401,14 @@ TEST(ConvertStl, ACoordinateNotFiniteIsRefusedAsTheImportersIs) {
         EXPECT_NE(problem.find("non-finite position"), std::string::npos) << problem;
         EXPECT_EQ(problem, BuildProblem(*theirs));
     }
+    std::string bytes = Replaced(asciiSquare, "normal 0 0 1", "normal nan 0 1");
+    std::ofstream(folder.File("model.stl"), std::ios::binary) << bytes;
+    ScenePointer theirs = ByImporter(folder.File("model.stl")), own = ByOwnReader(bytes);
+    ASSERT_NE(theirs, nullptr);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(BuildProblem(*theirs).find("non-finite normal"), std::string::npos);
+    EXPECT_EQ(BuildProblem(*own), "");
+    EXPECT_EQ(Built(*own), Built(*ByOwnReader(asciiSquare)));
 }
 
 } // namespace

@@ -212,22 +212,23 @@ void ReadBinary(const unsigned char* bytes, uint32_t count, ModelRecord* out) {
 
 // ---- ASCII: solids of facets, in words parted by white space ----
 
+// White space: blanks, tabs, line ends, and the other control characters and zeros that some
+// exporters leave between words.
 bool Space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == '\0';
+    return static_cast<unsigned char>(c) <= ' ';
 }
 
 bool Digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Whether the word is keyword (given in lower case) in any letter case.
+// Whether the word is keyword (lower-case letters) in any letter case.
 bool Is(const char* word, size_t length, const char* keyword) {
-    if (length != std::strlen(keyword))
-        return false;
-    for (size_t i = 0; i < length; ++i)
-        if (std::tolower(static_cast<unsigned char>(word[i])) != keyword[i])
+    size_t i = 0;
+    for (; i < length && keyword[i]; ++i)
+        if ((word[i] | 0x20) != keyword[i])
             return false;
-    return true;
+    return i == length && !keyword[i];
 }
 
 // What the importer's number reader would throw; the text is checked first, so it never is.
@@ -236,64 +237,69 @@ struct NumberFault {
 };
 
 // A number of an ASCII file: [+-] then digits with a point (or a comma, as some exporters write
-// it) among or before them and [e [+-] digits], or nan, inf or infinity in any case. Read by the
-// importer's reader, but for integer parts beyond its 64-bit arithmetic; false for any other text.
-bool Number(const char* text, size_t length, float* value) {
+// it) among or before them and [e [+-] digits], or nan, inf or infinity in any case; false for any
+// other text. Read by the importer's reader in place, where the text is followed by a byte of the
+// file that ends the number (before end), and otherwise from a copy; integer parts beyond its
+// 64-bit arithmetic are read exactly.
+bool Number(const char* text, size_t length, const char* end, float* value) {
     if (length == 0 || length > 60)
         return false;
-    char copy[64];
-    std::memcpy(copy, text, length);
-    copy[length] = 0;
-    const char *p = copy, *end = copy + length;
+    const char *p = text, *stop = text + length;
     bool        negative = *p == '-';
     if (*p == '+' || *p == '-')
         ++p;
-    size_t rest = size_t(end - p);
+    char copy[64];
+    std::memcpy(copy, text, stop < end ? 0 : length);
+    copy[stop < end ? 0 : length] = 0;
+    const char* source = stop < end ? text : copy;
+    size_t      rest = size_t(stop - p);
     if (Is(p, rest, "nan") || Is(p, rest, "inf") || Is(p, rest, "infinity")) {
-        Assimp::fast_atoreal_move<float, NumberFault>(copy, *value, false);
+        Assimp::fast_atoreal_move<float, NumberFault>(source, *value, false);
         return true;
     }
     size_t whole = 0, fraction = 0, exponent = 0;
-    while (p < end && Digit(*p))
+    while (p < stop && Digit(*p))
         ++p, ++whole;
-    if (p < end && (*p == '.' || *p == ',')) {
+    if (p < stop && (*p == '.' || *p == ',')) {
         bool comma = *p == ',';
-        for (++p; p < end && Digit(*p);)
+        for (++p; p < stop && Digit(*p);)
             ++p, ++fraction;
         if (comma && fraction == 0)
             return false;
     }
     if (whole + fraction == 0)
         return false;
-    if (p < end && (*p == 'e' || *p == 'E')) {
-        if (++p < end && (*p == '+' || *p == '-'))
+    if (p < stop && (*p == 'e' || *p == 'E')) {
+        if (++p < stop && (*p == '+' || *p == '-'))
             ++p;
-        while (p < end && Digit(*p))
+        while (p < stop && Digit(*p))
             ++p, ++exponent;
         if (exponent == 0 || exponent > 3)
             return false;
     }
-    if (p != end)
+    if (p != stop)
         return false;
     if (whole <= 19) {
-        Assimp::fast_atoreal_move<float, NumberFault>(copy, *value, true);
+        Assimp::fast_atoreal_move<float, NumberFault>(source, *value, true);
         if (std::isnan(*value)) // zero times a power of ten past a float's range
             *value = negative ? -0.0f : 0.0f;
         return true;
     }
     // The importer's reader wraps such integers around; they are read exactly, past a float's
     // range as infinite or zero.
+    std::memcpy(copy, text, length);
+    copy[length] = 0;
     char* start = copy + (copy[0] == '+');
     if (char* comma = std::strchr(start, ','))
         *comma = '.';
-    std::from_chars_result read = std::from_chars(start, end, *value);
+    std::from_chars_result read = std::from_chars(start, copy + length, *value);
     if (read.ec == std::errc::result_out_of_range) {
         bool small = std::strstr(start, "e-") || std::strstr(start, "E-");
         *value = small ? 0.0f : std::numeric_limits<float>::infinity();
         if (negative)
             *value = -*value;
     }
-    return read.ptr == end;
+    return read.ptr == copy + length;
 }
 
 // The words of a text one at a time, each with the line it is on.
@@ -373,7 +379,7 @@ bool AsciiReader::Triple(Vector3* out) {
         size_t      length;
         if (!words.Next(&word, &length))
             return Fail("the file ends where a number was expected");
-        if (!Number(word, length, &v))
+        if (!Number(word, length, words.end, &v))
             return Fail(Quoted(word, length) + " where a number was expected");
     }
     *out = Vector3{value[0], value[1], value[2]};

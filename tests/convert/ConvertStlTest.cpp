@@ -199,7 +199,7 @@ TEST(ConvertStl, TakesEachFormAsTheImporterDoesAndRefusesBrokenFilesWithTheReaso
         {"a truncated binary file whose header begins with solid",
          BinaryStl(square, "solid square").substr(0, 150),
          "nor a binary one (its header gives 2 triangles", ""},
-        {"a truncated ASCII file", ascii.substr(0, ascii.find("1 1 0") + 2),
+        {"a truncated ASCII file", ascii.substr(0, ascii.find("1 1 0") + 3),
          "line 12: the file ends where a number was expected", ""},
         {"a misspelt keyword", Replaced(ascii, "endloop", "end loop"),
          "line 7: \"end\" where \"endloop\" was expected", ""},

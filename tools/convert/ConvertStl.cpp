@@ -12,7 +12,6 @@
 #include <assimp/fast_atof.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>

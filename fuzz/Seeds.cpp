@@ -6,6 +6,7 @@
 #include "CompressedGltf.h"
 #include "FuzzFiles.h"
 #include "PlyFile.h"
+#include "StlFile.h"
 #include "io/Image.h"
 #include "tools/Commands.h"
 #include "tools/Sample.h"
@@ -469,9 +470,36 @@ void WritePlySeeds(const std::string& corpus) {
     }
 }
 
-// Each own reader's seeds: the importer's test models of its format, and for glTF the compressed
-// and quantized fixtures and the hand-made documents above, as text or binary files, and for PLY
-// the hand-made files above.
+// The STL reader's hand-made seeds: binary files plain, coloured in either form, with zero normals
+// and with a header that begins with "solid"; ASCII files of several solids in any letter case.
+void WriteStlSeeds(const std::string& corpus) {
+    auto facet = [](float nz, float x, uint16_t attribute) {
+        return StlFacet{{0, 0, nz}, {{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}}, attribute};
+    };
+    std::vector<StlFacet> plain = {facet(1, 0, 0), facet(1, 1, 0), facet(0, 2, 0)};
+    std::vector<StlFacet> coloured = {facet(1, 0, 0x8000 | 31 << 10), facet(1, 1, 0),
+                                      facet(1, 2, 0x8000 | 31)};
+    std::string           materialise =
+        std::string("COLOR=") + char(200) + char(100) + char(0) + char(255) + ",MATERIAL=";
+    std::string                        ascii = "solid one part\n facet normal 0 0 1\n  outer loop\n"
+                                               "   vertex 0 0 0\n   vertex 1 0 0\n   vertex 0 1.5e0 0\n"
+                                               "  endloop\n endfacet\nendsolid one part\nSOLID\r\nendsolid\r\n"
+                                               "Solid\tTwo\nFACET NORMAL 0 0 0 OUTER LOOP VERTEX 1 1 1 VERTEX "
+                                               "2,5 1 1 VERTEX 1 -2 INF ENDLOOP ENDFACET\n";
+    std::map<std::string, std::string> files = {
+        {"binary.stl", BinaryStl(plain)},
+        {"binary-solid-header.stl", BinaryStl(plain, "solid header")},
+        {"binary-colours.stl", BinaryStl(coloured)},
+        {"binary-materialise.stl", BinaryStl(coloured, materialise)},
+        {"ascii.stl", ascii},
+    };
+    for (const auto& [name, text] : files)
+        Save(corpus, name, Bytes(text.begin(), text.end()));
+}
+
+// Each own reader's seeds: the importer's test models of its format, and for glTF, PLY and STL
+// the hand-made files above (for glTF with the compressed and quantized fixtures, as text or
+// binary files).
 void WriteOwnReaderSeeds() {
     static const char* const models[][2] = {
         {"obj", "OBJ/box.obj"},
@@ -489,6 +517,8 @@ void WriteOwnReaderSeeds() {
         {"ply", "PLY/float-color.ply"},
         {"ply", "PLY/points.ply"},
         {"ply", "PLY/issue623.ply"},
+        {"stl", "STL/triangle_with_two_solids.stl"},
+        {"stl", "STL/Spider_binary.stl"},
     };
     for (const OwnReader& reader : OwnReaders()) {
         std::string format = reader.extension + 1, corpus = "read-" + format;
@@ -500,6 +530,8 @@ void WriteOwnReaderSeeds() {
             }
         if (format == "ply")
             WritePlySeeds(corpus);
+        if (format == "stl")
+            WriteStlSeeds(corpus);
         if (format != "gltf" && format != "glb")
             continue;
         GltfContainer container = format == "glb" ? GltfContainer::Glb : GltfContainer::Text;

@@ -43,12 +43,16 @@ unsigned ConvertImportFlags();
 // then joins the vertices of each mesh that are equal in every attribute, keeping the first of
 // each in order.
 void FinishMeshes(aiScene* scene);
+// FinishMeshes for one mesh; a joined mesh (no two vertices equal in every attribute) only gets
+// its normals, since there is nothing to join.
+void FinishMesh(aiMesh* mesh, bool joined);
 
-// The importer's scene for a record of our own readers, finished (FinishMeshes), as the importer's
-// own reading of the same model would be after ConvertImportFlags. The record's lists are emptied
-// on the way. Null when the record does not hold together (an index past its list, an attribute,
-// skin or target list of another length than the positions, a parent after its child, a channel
-// whose values do not fit its keys, or weights animated on a node without targets).
+// The importer's scene for a record of our own readers, finished (FinishMesh, taking each mesh's
+// joined at its word), as the importer's own reading of the same model would be after
+// ConvertImportFlags. The record's lists are emptied on the way. Null when the record does not
+// hold together (an index past its list, an attribute, skin or target list of another length than
+// the positions, a parent after its child, a channel whose values do not fit its keys, or weights
+// animated on a node without targets).
 ScenePointer SceneFromRecord(ModelRecord record);
 
 // One input node, in output order: parents before children (a depth-first walk), so its index is

@@ -2,6 +2,8 @@
 // exact bits of the vertex, where the importer's own steps sort and search by distance.
 #include "tools/convert/Convert.h"
 
+#include "tools/convert/VertexTable.h"
+
 #include <assimp/scene.h>
 
 #include <algorithm>
@@ -12,130 +14,25 @@
 
 namespace {
 
-// The bits of a coordinate, with -0 read as 0 so that both meet.
-uint32_t Bits(float value) {
-    if (value == 0.0f)
-        value = 0.0f;
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-uint64_t Mix(uint64_t hash, uint32_t word) {
-    hash ^= word;
-    hash *= 0x100000001b3ull;
-    return hash ^ (hash >> 29);
-}
-
 uint64_t Mix(uint64_t hash, const aiVector3D& v) {
-    return Mix(Mix(Mix(hash, Bits(v.x)), Bits(v.y)), Bits(v.z));
+    return HashMix(HashMix(HashMix(hash, HashBits(v.x)), HashBits(v.y)), HashBits(v.z));
 }
 
 bool Same(const aiVector3D& a, const aiVector3D& b) {
-    return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y) && Bits(a.z) == Bits(b.z);
+    return HashBits(a.x) == HashBits(b.x) && HashBits(a.y) == HashBits(b.y) &&
+           HashBits(a.z) == HashBits(b.z);
 }
 
 bool Same(const aiColor4D& a, const aiColor4D& b) {
-    return Bits(a.r) == Bits(b.r) && Bits(a.g) == Bits(b.g) && Bits(a.b) == Bits(b.b) &&
-           Bits(a.a) == Bits(b.a);
+    return HashBits(a.r) == HashBits(b.r) && HashBits(a.g) == HashBits(b.g) &&
+           HashBits(a.b) == HashBits(b.b) && HashBits(a.a) == HashBits(b.a);
 }
-
-// An open-addressed table of vertex indices, each beside 32 bits of its hash; it doubles when
-// half full, so its size follows the distinct vertices held. Sized for an expected count, it does
-// not grow until that many are held.
-class IndexTable {
-public:
-    explicit IndexTable(size_t expected = 0) {
-        size_t size = 1024;
-        while (size < 2 * expected)
-            size *= 2;
-        slots.resize(size);
-        mask = size - 1;
-    }
-    // Where a Find of hash starts looking, to be asked of the processor ahead of that Find:
-    // lookups in a table larger than the caches each wait for memory otherwise.
-    const void* Start(uint64_t hash) const { return &slots[Scramble(hash) & mask]; }
-    // The index already held under hash that same() accepts, or v, newly held.
-    template <typename SameAs> uint32_t Find(uint64_t hash, uint32_t v, SameAs same) {
-        uint32_t tag = Scramble(hash);
-        for (size_t at = tag & mask;; at = (at + 1) & mask) {
-            Slot& slot = slots[at];
-            if (slot.index == empty) {
-                slot = {tag, v};
-                if (++held * 2 > slots.size())
-                    Grow();
-                return v;
-            }
-            if (slot.tag == tag && same(slot.index))
-                return slot.index;
-        }
-    }
-
-private:
-    static constexpr uint32_t empty = 0xffffffffu;
-    struct Slot {
-        uint32_t tag = 0, index = empty;
-    };
-    static uint32_t Scramble(uint64_t hash) {
-        hash ^= hash >> 33;
-        hash *= 0xff51afd7ed558ccdull;
-        hash ^= hash >> 33;
-        return uint32_t(hash);
-    }
-    void Grow() {
-        std::vector<Slot> old(slots.size() * 2);
-        old.swap(slots);
-        mask = slots.size() - 1;
-        for (const Slot& slot : old) {
-            if (slot.index == empty)
-                continue;
-            size_t at = slot.tag & mask;
-            while (slots[at].index != empty)
-                at = (at + 1) & mask;
-            slots[at] = slot;
-        }
-    }
-    std::vector<Slot> slots;
-    size_t            mask;
-    size_t            held = 0;
-};
 
 // The table size to expect for a mesh's distinct vertices: every vertex when its triangles share
 // them, half when each corner has its own (then most are repeats).
 size_t ExpectedDistinct(const aiMesh& mesh) {
     return std::min<size_t>(mesh.mNumVertices, 3 * size_t(mesh.mNumFaces) / 2);
 }
-
-// The hashes of vertices 0, 1, 2, ... in turn, each computed a few vertices ahead of its lookup
-// so that the table's slot for it is asked for in time.
-template <typename HashOf> class HashesAhead {
-public:
-    HashesAhead(const IndexTable& table, uint32_t count, HashOf hashOf)
-        : table(table), count(count), hashOf(hashOf) {
-        for (uint32_t v = 0; v < count && v < ahead; ++v)
-            Ask(v);
-    }
-    // The hash of v, the vertex after the one asked for before.
-    uint64_t Take(uint32_t v) {
-        uint64_t hash = hashes[v % ahead];
-        if (v + ahead < count)
-            Ask(v + ahead);
-        return hash;
-    }
-
-private:
-    static constexpr uint32_t ahead = 16;
-    void                      Ask(uint32_t v) {
-                             hashes[v % ahead] = hashOf(v);
-                             // In the caller's own body: a function that only prefetches counts as doing nothing,
-                             // and the compiler drops calls to it.
-                             __builtin_prefetch(table.Start(hashes[v % ahead]));
-    }
-    const IndexTable& table;
-    uint32_t          count;
-    HashOf            hashOf;
-    uint64_t          hashes[ahead];
-};
 
 bool Triangle(const aiMesh& mesh, const aiFace& face) {
     return face.mNumIndices == 3 && face.mIndices[0] < mesh.mNumVertices &&
@@ -149,9 +46,8 @@ std::vector<uint32_t> SmoothNormals(aiMesh* mesh) {
     unsigned              count = mesh->mNumVertices;
     std::vector<uint32_t> position(count);
     IndexTable            table(ExpectedDistinct(*mesh));
-    HashesAhead           hashes(table, count, [mesh](uint32_t v) {
-        return Mix(0xcbf29ce484222325ull, mesh->mVertices[v]);
-    });
+    HashesAhead           hashes(table, count,
+                                 [mesh](uint32_t v) { return Mix(hashSeed, mesh->mVertices[v]); });
     for (uint32_t v = 0; v < count; ++v) {
         const aiVector3D& p = mesh->mVertices[v];
         position[v] =
@@ -193,7 +89,7 @@ struct Weights {
             return false;
         for (uint32_t i = 0; i < length; ++i) {
                                                auto x = entries[start[a] + i], y = entries[start[b] + i];
-                                               if (x.first != y.first || Bits(x.second) != Bits(y.second))
+                                               if (x.first != y.first || HashBits(x.second) != HashBits(y.second))
                 return false;
         }
                                            return true;
@@ -241,7 +137,7 @@ void JoinVertices(aiMesh* mesh, const std::vector<uint32_t>& position) {
     if (mesh->mNumBones > 0)
         weights = WeightsOf(*mesh);
     auto hashOf = [&](uint32_t v) {
-        uint64_t hash = Mix(0xcbf29ce484222325ull, mesh->mVertices[v]);
+        uint64_t hash = Mix(hashSeed, mesh->mVertices[v]);
         if (mesh->mNormals)
             hash = Mix(hash, mesh->mNormals[v]);
         if (mesh->mTextureCoords[0])
@@ -320,15 +216,17 @@ void JoinVertices(aiMesh* mesh, const std::vector<uint32_t>& position) {
 } // namespace
 
 void FinishMeshes(aiScene* scene) {
-    for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
-        aiMesh* mesh = scene->mMeshes[m];
-        if (!mesh || mesh->mNumVertices == 0 || !mesh->mVertices)
-            continue;
-        std::vector<uint32_t> position;
-        if (!mesh->mNormals)
-            position = SmoothNormals(mesh);
-        // Morph targets list every vertex of their mesh, so such a mesh keeps its vertices.
-        if (mesh->mNumAnimMeshes == 0)
-            JoinVertices(mesh, position);
-    }
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m)
+        FinishMesh(scene->mMeshes[m], false);
+}
+
+void FinishMesh(aiMesh* mesh, bool joined) {
+    if (!mesh || mesh->mNumVertices == 0 || !mesh->mVertices)
+        return;
+    std::vector<uint32_t> position;
+    if (!mesh->mNormals)
+        position = SmoothNormals(mesh);
+    // Morph targets list every vertex of their mesh, so such a mesh keeps its vertices.
+    if (mesh->mNumAnimMeshes == 0 && !joined)
+        JoinVertices(mesh, position);
 }

@@ -606,7 +606,8 @@ ScenePointer SceneFromRecord(ModelRecord record) {
             scene->mTextures[scene->mNumTextures++] = MakeImage(&image);
     }
     scene->mRootNode = MakeNodes(record, names);
-    FinishMeshes(scene.get());
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m)
+        FinishMesh(scene->mMeshes[m], record.meshes[m].joined);
     return scene;
 }
 

@@ -97,6 +97,9 @@ struct ModelMesh {
     // Morph targets, and the weight of each as the file gives it when nothing animates it.
     std::vector<ModelMorph> morphs;
     std::vector<float>      morphWeights; // empty, or one per target
+    // No two vertices are equal in every attribute (the reader joined them as it read), so the
+    // converter does not look for such vertices again.
+    bool joined = false;
 };
 
 // A node's transform to its parent is matrix, then translation, rotation and scale, each where

@@ -1,15 +1,14 @@
 // The table of the converter's own model readers; the readers live in a file each
-// (ConvertObj.cpp; GltfScene.cpp with GltfDocument and GltfAccessors; ConvertPly.cpp).
+// (ConvertObj.cpp; GltfScene.cpp with GltfDocument and GltfAccessors; ConvertPly.cpp;
+// ConvertStl.cpp).
 #include "tools/convert/OwnReaders.h"
 
 #include "io/FileName.h"
 
 const std::vector<OwnReader>& OwnReaders() {
     static const std::vector<OwnReader> readers = {
-        {".obj", ReadPlainObj},
-        {".glb", ReadGltf},
-        {".gltf", ReadGltf},
-        {".ply", ReadPly},
+        {".obj", ReadPlainObj}, {".glb", ReadGltf}, {".gltf", ReadGltf},
+        {".ply", ReadPly},      {".stl", ReadStl},
     };
     return readers;
 }

@@ -66,3 +66,17 @@ OwnRead ReadGltf(const unsigned char* bytes, size_t size, const ModelSource& sou
 // material elements and per-face texture coordinates are Declined.
 OwnRead ReadPly(const unsigned char* bytes, size_t size, const ModelSource& source,
                 ModelRecord* out, std::string* problem);
+
+// An STL file, binary (of the exact size its triangle count gives, whatever its header begins
+// with) or ASCII (solids of facets, in any letter case and white space; several solids, empty
+// ones among them), as the importer reads it: a root node above one node per solid, each with one
+// mesh that holds every distinct corner (position, facet normal, colour) once. Where the importer
+// reads a file wrongly this reader does not: a facet normal of zero or not finite is made from the
+// corners (the importer draws such facets black or refuses the model), the 15-bit facet colours
+// are read at five bits a channel and the header's "COLOR=" form by its own rule (bit 15 clear
+// marks a facet's own colour, red first), a facet without a colour beside coloured ones is an
+// opaque grey, an empty solid is a node without a mesh, a solid's name is its whole line, and the
+// keywords may come in any case. Never Declined: a file of neither form is Broken, the problem
+// saying what size a binary file of its count would have.
+OwnRead ReadStl(const unsigned char* bytes, size_t size, const ModelSource& source,
+                ModelRecord* out, std::string* problem);

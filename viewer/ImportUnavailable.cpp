@@ -33,6 +33,10 @@ double ModelImports::Seconds() const {
     return 0.0;
 }
 
+std::string ModelImports::Progress() const {
+    return "";
+}
+
 bool ModelImports::Convert(const std::string& model, int32_t animationIndex, bool fresh,
                            std::string* scene, std::string* animation, std::string* problem) {
     Start(model, animationIndex, fresh);

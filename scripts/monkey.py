@@ -330,10 +330,9 @@ class Monkey:
 
     # Checks --------------------------------------------------------------------------------
 
-    def checkpoint(self, what):
-        """S must write the next screenshot within a minute (an import may be under way), and it
-        must show more than one colour. The list place is the one last tried: a broken file
-        leaves the last good one shown."""
+    def shoot(self):
+        """Presses S and waits up to a minute for the new screenshot (an import may be under
+        way); its path, or "" when none came."""
         self.xdotool("windowfocus", self.window)
         before = self.screenshots()
         self.key("s")
@@ -345,7 +344,21 @@ class Monkey:
                 break
             time.sleep(0.25)
         time.sleep(0.3)
+        return path
+
+    def checkpoint(self, what):
+        """S must write the next screenshot within a minute, and it must show more than one
+        colour. Drags and wheel turns may have left the camera looking away from the scene (or
+        inside it), so a picture of one colour is taken again after R has put the camera back
+        where the file opened it; only a second picture of one colour fails. The list place is
+        the one last tried: a broken file leaves the last good one shown."""
+        path = self.shoot()
         colours = png_colours(path)
+        if path and colours < 2:
+            self.key("r")
+            time.sleep(0.3)
+            path = self.shoot()
+            colours = png_colours(path)
         if colours < 2:
             self.failures.append("%s: the screenshot %s" % (
                 what, path + " shows one colour" if path else "did not appear within a minute"))

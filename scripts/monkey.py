@@ -8,7 +8,7 @@ loss and regain.
     scripts/monkey.py --demo BUILD/vorn-demo --sample BUILD/sample [--seconds N] [--seed N]
 
 It fails when the program dies, stops drawing (an S screenshot at each checkpoint must appear and
-show more than one colour), does not end with 0 on the final Escape (1 when a broken file of the
+show more than one colour, if need be after R has put the camera back), does not end with 0 on the final Escape (1 when a broken file of the
 list was tried), grows its resident memory after warm-up by more than both GROWTH_MB and
 GROWTH_SHARE plus the sanitizer's quarantine (medians of the first and the last fifth of the
 readings), or raises any sanitizer report (the program's and its import children's, through
